@@ -1,0 +1,34 @@
+// A block of 0x00RRGGBB pixels: the memory behind a bitmap or a top-level window.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace dw::video {
+
+class Surface {
+public:
+    // Pixels are not cleared: a new surface holds whatever the pool gives it.
+    Surface(int width, int height);
+    ~Surface();
+    Surface(const Surface&) = delete;
+    Surface& operator=(const Surface&) = delete;
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    uint32_t* pixels() { return pixels_.get(); }
+    const uint32_t* pixels() const { return pixels_.get(); }
+    uint32_t* row(int y) { return pixels_.get() + static_cast<size_t>(y) * width_; }
+    const uint32_t* row(int y) const { return pixels_.get() + static_cast<size_t>(y) * width_; }
+
+private:
+    struct PoolDeleter {
+        size_t count;
+        void operator()(uint32_t* p) const;
+    };
+    int width_;
+    int height_;
+    std::unique_ptr<uint32_t[], PoolDeleter> pixels_;
+};
+
+}  // namespace dw::video
