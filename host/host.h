@@ -1,0 +1,27 @@
+// The saver host: entry, command line, the saver window and its handling of user input.
+#pragma once
+
+#include "win16.h"
+
+#define SAVER_CLASS_NAME "WindowsScreenSaverClass"
+#define SAVER_CLASS_STYLE (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS)
+#define PROGRAM_ICON 100
+#define SETUP_DIALOG 2003
+
+extern HINSTANCE hMainInstance;
+extern UINT WM_SAVERHELP;
+extern HWND saverWindow;
+
+int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine, int nCmdShow);
+BOOL CreateSaverWindow(HINSTANCE hInstance, HINSTANCE hPrevInstance);
+int RunSetupDialog(HINSTANCE hInstance, BOOL ownedByActiveWindow);
+LRESULT HELPMESSAGEFILTERHOOKFUNCTION(int code, WPARAM wParam, LPARAM lParam);
+
+// Input and dismissal.
+LRESULT SaverFallbackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL VerifySaverPassword(HWND owner);
+
+// Exposed for tests: the dismissal state.
+extern BOOL anchorKnown;
+extern POINT anchorPos;
+extern BOOL askingPassword;

@@ -1,0 +1,68 @@
+// Password scrambling: a typed password is upper-cased and mixed in place, keeping its length
+// and producing only characters that can stand in a line of an INI file.
+#include "password/password.h"
+#include "settings/settings.h"
+
+// The characters a mixing step may produce: printable ASCII but the blank, "=", "[" and "]",
+// the two single quotation marks of the ANSI set, and its upper half.
+static BOOL IsAcceptableCharacter(BYTE c)
+{
+    if (c >= 0x21 && c <= 0x7E)
+        return c != '=' && c != '[' && c != ']';
+    return c == 0x91 || c == 0x92 || c >= 0xA0;
+}
+
+BOOL MixCharacter(char* character, BYTE keyValue)
+{
+    BYTE mixed;
+
+    mixed = (BYTE)((BYTE)*character ^ keyValue);
+    if (!IsAcceptableCharacter(mixed))
+        return FALSE;
+    *character = (char)mixed;
+    return TRUE;
+}
+
+void ScramblePassword(LPSTR text)
+{
+    int length;
+    int i;
+    char c;
+
+    AnsiUpper(text);
+    length = lstrlen(text);
+    if (length == 0)
+        return;
+
+    for (i = 0; i < length; i++) {
+        c = text[i];
+        MixCharacter(&c, (BYTE)length);
+        if (i == 0) {
+            MixCharacter(&c, (BYTE)PASSWORD_END_CHARACTER);
+        } else {
+            MixCharacter(&c, (BYTE)i);
+            MixCharacter(&c, (BYTE)text[i - 1]);
+        }
+        text[i] = c;
+    }
+
+    if (length < 2)
+        return;
+    for (i = length - 1; i >= 0; i--) {
+        c = text[i];
+        MixCharacter(&c, (BYTE)length);
+        if (i == length - 1) {
+            MixCharacter(&c, (BYTE)PASSWORD_END_CHARACTER);
+        } else {
+            MixCharacter(&c, (BYTE)i);
+            MixCharacter(&c, (BYTE)text[i + 1]);
+        }
+        text[i] = c;
+    }
+}
+
+void ReadStoredPassword(LPSTR buffer)
+{
+    GetPrivateProfileString(passwordSection, passwordKey, "", buffer, PASSWORD_BUFFER_SIZE,
+                            settingsFileName);
+}

@@ -1,0 +1,62 @@
+#include "startup/platform_start.h"
+
+#include <csignal>
+
+#include "dwtest.h"
+#include "kernel/startup.h"
+#include "user/startup.h"
+#include "video/startup.h"
+
+namespace dw::startup {
+
+PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConfig& screen)
+{
+    kernel::KernelStart k = kernel::Startup(windowsDirectory);
+    video::Startup(screen);
+    user::Startup();
+    return PlatformStart{k.instance, k.previous};
+}
+
+void Stop()
+{
+    user::Shutdown();
+    video::Shutdown();
+    kernel::Shutdown();
+}
+
+namespace {
+extern "C" void OnCleanEndSignal(int)
+{
+    user::RequestCleanEnd();
+}
+}  // namespace
+
+void InstallCleanEndSignals()
+{
+    struct sigaction action {};
+    action.sa_handler = OnCleanEndSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace dw::startup
+
+namespace dwtest {
+
+HINSTANCE StartPlatform(const std::string& windowsDirectory, int width, int height)
+{
+    dw::video::ScreenConfig screen;
+    screen.backend = "headless";
+    screen.width = width;
+    screen.height = height;
+    screen.sizeGiven = true;
+    return dw::startup::Start(windowsDirectory, screen).instance;
+}
+
+void StopPlatform()
+{
+    dw::startup::Stop();
+}
+
+}  // namespace dwtest
