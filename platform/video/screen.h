@@ -2,8 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "video/surface.h"
@@ -25,6 +29,11 @@ struct InputEvent {
     bool repeat = false;
     char character = 0;      // Windows ANSI (code page 1252) for Kind::Character
 };
+// Keys arrive as KeyDown/KeyUp with their virtual key. Characters arrive as Character events
+// after the KeyDown that typed them, one per code-page-1252 character; Enter, Esc, Tab and
+// Backspace also give their control character ('\r', 0x1B, '\t', '\b'), as Windows would
+// turn them into WM_CHAR. Modifier flags (alt, shift, ctrl) are the state when the event
+// happened, for every kind of event.
 
 // A visible top-level window: its surface and where it stands on the screen.
 struct Layer {
@@ -32,6 +41,9 @@ struct Layer {
     int x = 0;
     int y = 0;
 };
+
+// The desktop background behind all windows.
+inline constexpr uint32_t kDesktopColor = 0x00008080;  // RGB(0, 128, 128)
 
 struct ScreenConfig {
     std::string backend;       // "sdl" or "headless"
@@ -42,7 +54,16 @@ struct ScreenConfig {
 };
 
 // Reads DW_VIDEO, DW_SCREEN and DW_SNAPSHOT (sdl when a display is present, else headless).
+// A malformed value is reported on stderr and the default is used instead.
 ScreenConfig ScreenConfigFromEnvironment();
+// The same, from any variable lookup (returns null for an unset variable), reporting on
+// `errors`. DISPLAY and WAYLAND_DISPLAY are looked up to tell whether a display is present.
+ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup,
+                              std::ostream& errors);
+// "WIDTHxHEIGHT" with both numbers from 1 to kMaxScreenSide; nothing for anything else.
+inline constexpr int kMaxScreenSide = 16384;
+struct ScreenSize { int width; int height; };
+std::optional<ScreenSize> ParseScreenSize(std::string_view text);
 
 class Screen {
 public:
@@ -60,16 +81,34 @@ public:
     // Ends a waitForInput from any thread.
     virtual void wake() = 0;
     virtual void showCursor(bool visible) = 0;
+    virtual bool cursorVisible() const = 0;
+    // Moves the pointer; the move is then seen as input, as a real pointer's warp is.
     virtual void warpCursor(int x, int y) = 0;
+    // Where the pointer is now, in screen coordinates.
+    virtual void cursorPosition(int& x, int& y) const = 0;
+    // Keeps the screen above other programs' windows (a topmost window is showing) or not.
+    virtual void setAlwaysOnTop(bool onTop) = 0;
     virtual void beep() = 0;
+    // MessageBeep calls so far that reached this screen.
+    virtual uint64_t beepCount() const = 0;
+    // Queues an event as if it came from the devices; safe from any thread. Ends a wait.
+    virtual void injectInput(const InputEvent& event) = 0;
     // Writes the current frame to the snapshot path, if one is configured.
     virtual void writeSnapshot() = 0;
 };
 
+// The backend the configuration names; null (with the reason on stderr) when an sdl screen
+// cannot be opened.
 std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config);
 
 // The process's one screen, set up at platform start and torn down at its end.
 void SetScreen(std::unique_ptr<Screen> screen);
 Screen* TheScreen();
+
+// Input for the current screen, as if from its devices (tests use it; any thread). Dropped
+// when there is no screen.
+void InjectInput(const InputEvent& event);
+// The current screen's beep count; 0 when there is no screen.
+uint64_t BeepCount();
 
 }  // namespace dw::video

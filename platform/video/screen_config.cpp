@@ -1,0 +1,86 @@
+// Display settings from the environment: DW_VIDEO, DW_SCREEN and DW_SNAPSHOT.
+#include <cstdlib>
+#include <iostream>
+
+#include "video/screen.h"
+
+namespace dw::video {
+
+namespace {
+
+constexpr ScreenSize kDefaultSize{640, 480};
+
+bool IsSet(const char* value) { return value != nullptr && *value != '\0'; }
+
+// Decimal digits only, 1..kMaxScreenSide.
+std::optional<int> ParseSide(std::string_view text) {
+    if (text.empty() || text.size() > 5) return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < 1 || value > kMaxScreenSide) return std::nullopt;
+    return value;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i] >= 'A' && a[i] <= 'Z' ? static_cast<char>(a[i] - 'A' + 'a') : a[i];
+        if (x != b[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<ScreenSize> ParseScreenSize(std::string_view text) {
+    size_t cross = text.find_first_of("xX");
+    if (cross == std::string_view::npos) return std::nullopt;
+    auto width = ParseSide(text.substr(0, cross));
+    auto height = ParseSide(text.substr(cross + 1));
+    if (!width || !height) return std::nullopt;
+    return ScreenSize{*width, *height};
+}
+
+ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup,
+                              std::ostream& errors) {
+    ScreenConfig config;
+    const bool displayPresent = IsSet(lookup("DISPLAY")) || IsSet(lookup("WAYLAND_DISPLAY"));
+    const std::string defaultBackend = displayPresent ? "sdl" : "headless";
+
+    config.backend = defaultBackend;
+    if (const char* video = lookup("DW_VIDEO"); IsSet(video)) {
+        if (EqualsIgnoringCase(video, "sdl")) {
+            config.backend = "sdl";
+        } else if (EqualsIgnoringCase(video, "headless")) {
+            config.backend = "headless";
+        } else {
+            errors << "DW_VIDEO=\"" << video << "\" is not a video backend (use sdl or headless); using "
+                   << defaultBackend << "\n";
+        }
+    }
+
+    config.width = kDefaultSize.width;
+    config.height = kDefaultSize.height;
+    if (const char* screen = lookup("DW_SCREEN"); IsSet(screen)) {
+        if (auto size = ParseScreenSize(screen)) {
+            config.width = size->width;
+            config.height = size->height;
+            config.sizeGiven = true;
+        } else {
+            errors << "DW_SCREEN=\"" << screen << "\" is not WIDTHxHEIGHT with sides from 1 to "
+                   << kMaxScreenSide << "; using the default size\n";
+        }
+    }
+
+    if (const char* snapshot = lookup("DW_SNAPSHOT"); IsSet(snapshot)) config.snapshotPath = snapshot;
+    return config;
+}
+
+ScreenConfig ScreenConfigFromEnvironment() {
+    return ScreenConfigFrom([](const char* name) { return std::getenv(name); }, std::cerr);
+}
+
+}  // namespace dw::video

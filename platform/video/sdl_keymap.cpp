@@ -1,0 +1,107 @@
+#include "video/sdl_keymap.h"
+
+#include "win16/user.h"
+
+namespace dw::video {
+
+namespace {
+
+// Virtual keys the shared header does not name.
+constexpr int kVkNumpad0 = 0x60;
+constexpr int kVkMultiply = 0x6A;
+constexpr int kVkAdd = 0x6B;
+constexpr int kVkSubtract = 0x6D;
+constexpr int kVkDecimal = 0x6E;
+constexpr int kVkDivide = 0x6F;
+constexpr int kVkNumLock = 0x90;
+constexpr int kVkScroll = 0x91;
+constexpr int kVkSnapshot = 0x2C;
+// US-layout punctuation keys.
+constexpr int kVkOem1 = 0xBA;       // ;
+constexpr int kVkOemPlus = 0xBB;    // =
+constexpr int kVkOemComma = 0xBC;   // ,
+constexpr int kVkOemMinus = 0xBD;   // -
+constexpr int kVkOemPeriod = 0xBE;  // .
+constexpr int kVkOem2 = 0xBF;       // /
+constexpr int kVkOem3 = 0xC0;       // `
+constexpr int kVkOem4 = 0xDB;       // [
+constexpr int kVkOem5 = 0xDC;       // backslash
+constexpr int kVkOem6 = 0xDD;       // ]
+constexpr int kVkOem7 = 0xDE;       // '
+
+}  // namespace
+
+int VirtualKeyFromSdl(SDL_Keycode key) {
+    if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+    if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+    if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return kVkNumpad0 + 1 + (key - SDLK_KP_1);
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_END: return VK_END;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_CAPSLOCK: return VK_CAPITAL;
+    case SDLK_NUMLOCKCLEAR: return kVkNumLock;
+    case SDLK_SCROLLLOCK: return kVkScroll;
+    case SDLK_PRINTSCREEN: return kVkSnapshot;
+    case SDLK_KP_0: return kVkNumpad0;
+    case SDLK_KP_MULTIPLY: return kVkMultiply;
+    case SDLK_KP_PLUS: return kVkAdd;
+    case SDLK_KP_MINUS: return kVkSubtract;
+    case SDLK_KP_PERIOD: return kVkDecimal;
+    case SDLK_KP_DIVIDE: return kVkDivide;
+    case SDLK_SEMICOLON: return kVkOem1;
+    case SDLK_EQUALS: return kVkOemPlus;
+    case SDLK_COMMA: return kVkOemComma;
+    case SDLK_MINUS: return kVkOemMinus;
+    case SDLK_PERIOD: return kVkOemPeriod;
+    case SDLK_SLASH: return kVkOem2;
+    case SDLK_BACKQUOTE: return kVkOem3;
+    case SDLK_LEFTBRACKET: return kVkOem4;
+    case SDLK_BACKSLASH: return kVkOem5;
+    case SDLK_RIGHTBRACKET: return kVkOem6;
+    case SDLK_QUOTE: return kVkOem7;
+    default: return 0;
+    }
+}
+
+int VirtualKeyFromSdl(const SDL_Keysym& keysym) {
+    if (int key = VirtualKeyFromSdl(keysym.sym)) return key;
+    const SDL_Scancode code = keysym.scancode;
+    if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) return 'A' + (code - SDL_SCANCODE_A);
+    if (code >= SDL_SCANCODE_1 && code <= SDL_SCANCODE_9) return '1' + (code - SDL_SCANCODE_1);
+    if (code == SDL_SCANCODE_0) return '0';
+    return 0;
+}
+
+char ControlCharacterForKey(int virtualKey) {
+    switch (virtualKey) {
+    case VK_RETURN: return '\r';
+    case VK_ESCAPE: return 0x1B;
+    case VK_TAB: return '\t';
+    case VK_BACK: return '\b';
+    default: return 0;
+    }
+}
+
+}  // namespace dw::video

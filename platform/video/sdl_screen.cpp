@@ -1,0 +1,280 @@
+#include "video/sdl_screen.h"
+
+#include <algorithm>
+
+#include "video/compositor.h"
+#include "video/cp1252.h"
+#include "video/sdl_keymap.h"
+#include "video/viewport.h"
+
+namespace dw::video {
+
+namespace {
+
+void SetHints() {
+    // The saver is a full-screen window that must stay up when another window takes focus.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // SIGINT and SIGTERM belong to the program, which ends cleanly on them; SDL keeps out.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A click that activates the window is still a click, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // One texture copied once a frame: the software renderer does that without a GPU context.
+    // SDL_RENDER_DRIVER in the environment still picks another.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+}
+
+void SetModifiers(Uint16 mod, InputEvent& event) {
+    event.alt = (mod & KMOD_ALT) != 0;
+    event.shift = (mod & KMOD_SHIFT) != 0;
+    event.ctrl = (mod & KMOD_CTRL) != 0;
+}
+
+int ButtonIndex(Uint8 sdlButton) {
+    switch (sdlButton) {
+    case SDL_BUTTON_LEFT: return 0;
+    case SDL_BUTTON_RIGHT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    default: return -1;
+    }
+}
+
+}  // namespace
+
+SdlScreen::VideoSubsystem::~VideoSubsystem() {
+    if (!started) return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    if (SDL_WasInit(0) == 0) SDL_Quit();
+}
+
+std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::string& error) {
+    std::unique_ptr<SdlScreen> screen(new SdlScreen());
+    SetHints();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        error = std::string("SDL cannot start its video: ") + SDL_GetError();
+        return nullptr;
+    }
+    screen->video_.started = true;
+
+    int width = config.width;
+    int height = config.height;
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (!config.sizeGiven) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+            error = std::string("SDL cannot tell the desktop's size: ") + SDL_GetError();
+            return nullptr;
+        }
+        width = mode.w;
+        height = mode.h;
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
+    }
+    screen->window_.reset(SDL_CreateWindow("Driftwhorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                           width, height, flags));
+    if (!screen->window_) {
+        error = std::string("SDL cannot open a window: ") + SDL_GetError();
+        return nullptr;
+    }
+    screen->renderer_.reset(SDL_CreateRenderer(screen->window_.get(), -1, 0));
+    if (!screen->renderer_) {
+        screen->renderer_.reset(SDL_CreateRenderer(screen->window_.get(), -1, SDL_RENDERER_SOFTWARE));
+    }
+    if (!screen->renderer_) {
+        error = std::string("SDL cannot draw into its window: ") + SDL_GetError();
+        return nullptr;
+    }
+    // XRGB8888: the same 0x00RRGGBB words as the surfaces, uploaded without conversion.
+    screen->texture_.reset(SDL_CreateTexture(screen->renderer_.get(), SDL_PIXELFORMAT_RGB888,
+                                             SDL_TEXTUREACCESS_STREAMING, width, height));
+    if (!screen->texture_) {
+        error = std::string("SDL cannot make the screen's texture: ") + SDL_GetError();
+        return nullptr;
+    }
+    screen->wakeEventType_ = SDL_RegisterEvents(1);
+    if (screen->wakeEventType_ == static_cast<uint32_t>(-1)) {
+        error = "SDL has no event type left for waking the message loop";
+        return nullptr;
+    }
+    screen->frame_ = std::make_unique<Surface>(width, height);
+    if (!config.snapshotPath.empty()) screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath);
+
+    SDL_StartTextInput();
+    if (!config.sizeGiven) {
+        // The saver takes the keyboard as well as the screen.
+        SDL_RaiseWindow(screen->window_.get());
+        SDL_SetWindowInputFocus(screen->window_.get());
+    }
+    int mouseX = 0;
+    int mouseY = 0;
+    SDL_GetMouseState(&mouseX, &mouseY);
+    int x = 0;
+    int y = 0;
+    screen->mapToScreen(mouseX, mouseY, x, y);
+    screen->cursorX_ = x;
+    screen->cursorY_ = y;
+    screen->present({});
+    return screen;
+}
+
+SdlScreen::~SdlScreen() {
+    if (video_.started) SDL_StopTextInput();
+}
+
+void SdlScreen::present(const std::vector<Layer>& layers) {
+    ComposeLayers(layers, kDesktopColor, *frame_);
+    SDL_UpdateTexture(texture_.get(), nullptr, frame_->pixels(), frame_->width() * static_cast<int>(sizeof(uint32_t)));
+    render();
+    if (snapshot_) snapshot_->submit(*frame_);
+}
+
+void SdlScreen::render() {
+    int outputWidth = 0;
+    int outputHeight = 0;
+    SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);
+    const Viewport viewport(width(), height(), outputWidth, outputHeight);
+    const SDL_Rect target{viewport.x(), viewport.y(), viewport.width(), viewport.height()};
+    SDL_SetRenderDrawColor(renderer_.get(), 0, 0, 0, 255);
+    SDL_RenderClear(renderer_.get());
+    SDL_RenderCopy(renderer_.get(), texture_.get(), nullptr, &target);
+    SDL_RenderPresent(renderer_.get());
+}
+
+void SdlScreen::mapToScreen(int windowX, int windowY, int& x, int& y) const {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    windowSize(windowWidth, windowHeight);
+    Viewport(width(), height(), windowWidth, windowHeight).windowToScreen(windowX, windowY, x, y);
+}
+
+bool SdlScreen::pollInput(InputEvent& event) {
+    if (injected_.pop(event)) return true;
+    SDL_Event sdlEvent;
+    while (translated_.empty() && SDL_PollEvent(&sdlEvent)) translate(sdlEvent);
+    if (translated_.empty()) return false;
+    event = translated_.front();
+    translated_.pop_front();
+    return true;
+}
+
+void SdlScreen::translate(const SDL_Event& e) {
+    using Kind = InputEvent::Kind;
+    InputEvent event;
+    switch (e.type) {
+    case SDL_QUIT:
+        event.kind = Kind::Quit;
+        translated_.push_back(event);
+        return;
+    case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+            event.kind = Kind::Quit;
+            translated_.push_back(event);
+        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            render();
+        }
+        return;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        event.virtualKey = VirtualKeyFromSdl(e.key.keysym);
+        if (event.virtualKey == 0) return;
+        event.kind = e.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
+        event.repeat = e.key.repeat != 0;
+        SetModifiers(e.key.keysym.mod, event);
+        translated_.push_back(event);
+        if (event.kind == Kind::KeyDown) {
+            if (char control = ControlCharacterForKey(event.virtualKey)) {
+                event.kind = Kind::Character;
+                event.character = control;
+                translated_.push_back(event);
+            }
+        }
+        return;
+    }
+    case SDL_TEXTINPUT: {
+        SetModifiers(SDL_GetModState(), event);
+        event.kind = Kind::Character;
+        for (char c : Utf8ToCp1252(e.text.text)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) continue;  // control characters come from their keys
+            event.character = c;
+            translated_.push_back(event);
+        }
+        return;
+    }
+    case SDL_MOUSEMOTION:
+        event.kind = Kind::MouseMove;
+        mapToScreen(e.motion.x, e.motion.y, event.x, event.y);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        event.button = ButtonIndex(e.button.button);
+        if (event.button < 0) return;
+        event.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp;
+        // Every second click of a run is a double click, as Windows counts them.
+        event.doubleClick = event.kind == Kind::ButtonDown && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
+        mapToScreen(e.button.x, e.button.y, event.x, event.y);
+        break;
+    default:
+        if (e.type == wakeEventType_) wakePending_ = false;
+        return;
+    }
+    SetModifiers(SDL_GetModState(), event);
+    cursorX_ = event.x;
+    cursorY_ = event.y;
+    translated_.push_back(event);
+}
+
+void SdlScreen::waitForInput(int timeoutMs) {
+    if (!injected_.empty() || !translated_.empty()) return;
+    SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
+}
+
+void SdlScreen::wake() {
+    if (wakePending_.exchange(true)) return;  // one wake event in the queue is enough
+    SDL_Event e{};
+    e.type = wakeEventType_;
+    if (SDL_PushEvent(&e) != 1) wakePending_ = false;
+}
+
+void SdlScreen::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
+
+bool SdlScreen::cursorVisible() const { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
+
+void SdlScreen::warpCursor(int x, int y) {
+    int windowWidth = 0;
+    int windowHeight = 0;
+    windowSize(windowWidth, windowHeight);
+    int windowX = 0;
+    int windowY = 0;
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    Viewport(width(), height(), windowWidth, windowHeight).screenToWindow(x, y, windowX, windowY);
+    SDL_WarpMouseInWindow(window_.get(), windowX, windowY);
+    cursorX_ = x;
+    cursorY_ = y;
+}
+
+void SdlScreen::cursorPosition(int& x, int& y) const {
+    x = cursorX_;
+    y = cursorY_;
+}
+
+void SdlScreen::setAlwaysOnTop(bool onTop) { SDL_SetWindowAlwaysOnTop(window_.get(), onTop ? SDL_TRUE : SDL_FALSE); }
+
+void SdlScreen::beep() {
+    ++beeps_;
+    beeper_.beep();
+}
+
+void SdlScreen::injectInput(const InputEvent& event) {
+    injected_.push(event);
+    wake();
+}
+
+void SdlScreen::writeSnapshot() {
+    if (snapshot_) snapshot_->writeNow(*frame_);
+}
+
+uint32_t SdlScreen::windowId() const { return SDL_GetWindowID(window_.get()); }
+
+void SdlScreen::windowSize(int& width, int& height) const { SDL_GetWindowSize(window_.get(), &width, &height); }
+
+}  // namespace dw::video

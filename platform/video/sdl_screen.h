@@ -1,0 +1,77 @@
+// The screen as one real SDL window: full screen on the desktop, or a window of DW_SCREEN's size.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <string>
+
+#include "video/input_queue.h"
+#include "video/screen.h"
+#include "video/sdl_beeper.h"
+#include "video/snapshot_writer.h"
+
+namespace dw::video {
+
+class SdlScreen final : public Screen {
+public:
+    // Null, with the reason in `error`, when SDL cannot open a window (no display, ...).
+    static std::unique_ptr<SdlScreen> Open(const ScreenConfig& config, std::string& error);
+    ~SdlScreen() override;
+
+    int width() const override { return frame_->width(); }
+    int height() const override { return frame_->height(); }
+    void present(const std::vector<Layer>& layers) override;
+    const Surface& frame() const override { return *frame_; }
+    bool pollInput(InputEvent& event) override;
+    void waitForInput(int timeoutMs) override;
+    void wake() override;
+    void showCursor(bool visible) override;
+    bool cursorVisible() const override;
+    void warpCursor(int x, int y) override;
+    void cursorPosition(int& x, int& y) const override;
+    void setAlwaysOnTop(bool onTop) override;
+    void beep() override;
+    uint64_t beepCount() const override { return beeps_; }
+    void injectInput(const InputEvent& event) override;
+    void writeSnapshot() override;
+
+    // The SDL window's id and size in window coordinates, for tests and diagnostics.
+    uint32_t windowId() const;
+    void windowSize(int& width, int& height) const;
+
+private:
+    // Holds SDL's video subsystem for as long as the screen lives.
+    struct VideoSubsystem {
+        bool started = false;
+        ~VideoSubsystem();
+    };
+    struct WindowDeleter { void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); } };
+    struct RendererDeleter { void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); } };
+    struct TextureDeleter { void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); } };
+
+    SdlScreen() = default;
+    void render();
+    // Turns one SDL event into input events on translated_; handles window events itself.
+    void translate(const SDL_Event& sdlEvent);
+    void mapToScreen(int windowX, int windowY, int& x, int& y) const;
+
+    VideoSubsystem video_;
+    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
+    std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
+    std::unique_ptr<Surface> frame_;
+    uint32_t wakeEventType_ = 0;
+    std::atomic<bool> wakePending_{false};
+    InputQueue injected_;                 // from injectInput, any thread
+    std::deque<InputEvent> translated_;   // from SDL, this thread only
+    std::atomic<int> cursorX_{0};
+    std::atomic<int> cursorY_{0};
+    std::atomic<uint64_t> beeps_{0};
+    SdlBeeper beeper_;
+    std::unique_ptr<SnapshotWriter> snapshot_;
+};
+
+}  // namespace dw::video

@@ -1,0 +1,14 @@
+// Bringing the screen up at platform start and down at its end.
+#pragma once
+
+#include "video/screen.h"
+
+namespace dw::video {
+
+// Makes the configured screen the process's screen. When an sdl screen cannot be opened,
+// says so on stderr and uses a headless screen of the configured size instead.
+void Startup(const ScreenConfig& config);
+// Writes the last snapshot (when one is configured) and tears the screen down.
+void Shutdown();
+
+}  // namespace dw::video
