@@ -54,4 +54,10 @@ ScreenImage CaptureScreen();
 // Number of transfers into a window's surface that covered the whole window.
 uint64_t FullWindowTransfers(HWND hwnd);
 
+// ---- ipx -----------------------------------------------------------------------------------
+// From now on every IPXInitialize (IPXOpenSocket) returns `result` and does nothing else;
+// 0 gives back the real behaviour.
+void FailIpxInitialize(int result);
+void FailIpxOpenSocket(int result);
+
 }  // namespace dwtest

@@ -58,6 +58,16 @@ typedef void (*IPXESRPROC)(DWORD ecbFarAddress);
 // IPXOpenSocket results.
 #define IPX_SOCKET_ALREADY_OPEN 0xFF
 #define IPX_SOCKET_TABLE_FULL 0xFE
+// IPXInitialize / IPXOpenSocket: no usable IPX (no valid [IPX] Address in NET.CFG, the address
+// cannot be bound, or no IPX use for the task).
+#define IPX_NOT_INSTALLED 0xF0
+// IPXListenForPacket: the ECB's socket is not open (the ECB completes at once with this code).
+#define IPX_SOCKET_NOT_OPEN 0xFF
+// IPXCancelEvent results: the ECB is being completed or is a send on its way; it is not in use.
+#define IPX_CANNOT_CANCEL 0xF9
+#define IPX_NOT_IN_USE 0xFF
+// IPXGetLocalTarget: the destination network is not this one and there is no router.
+#define IPX_NO_PATH 0xFA
 
 int IPXInitialize(DWORD* IPXTaskID, WORD maxECBs, WORD maxPacketSize);          // ordinal 1002
 int IPXOpenSocket(DWORD IPXTaskID, WORD* socket, BYTE socketType);              // ordinal 1003
