@@ -29,8 +29,30 @@ struct DwModuleResources {
     uint32_t count;
 };
 
+// The module definition's exported and imported procedures, as the resource compiler read
+// them; emitted as dwModuleLinkage next to dwModuleResources.
+struct DwModuleExport {
+    const char* name;     // as written in EXPORTS
+    uint16_t ordinal;     // 0 when none is given
+};
+
+struct DwModuleImport {
+    const char* name;     // the name the program calls it by
+    const char* module;   // the library, upper case ("NWIPXSPX")
+    uint16_t ordinal;     // 0 when imported by name
+    const char* entry;    // the library's entry name when imported by name, else nullptr
+};
+
+struct DwModuleLinkage {
+    const DwModuleExport* exports;
+    uint32_t exportCount;
+    const DwModuleImport* imports;
+    uint32_t importCount;
+};
+
 }  // namespace dw::kernel
 
 // Defined by the program's generated resource file; weak so that programs without resources
 // (the file server tools) link too.
 extern "C" const dw::kernel::DwModuleResources dwModuleResources __attribute__((weak));
+extern "C" const dw::kernel::DwModuleLinkage dwModuleLinkage __attribute__((weak));

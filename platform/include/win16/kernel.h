@@ -2,6 +2,8 @@
 // strings, wsprintf, private profiles and the Windows flags.
 #pragma once
 
+#include <cstdarg>
+
 #include "win16/types.h"
 
 // ---- Program entry -------------------------------------------------------------------------
@@ -85,9 +87,13 @@ UINT AnsiLowerBuff(LPSTR s, UINT length);
 BOOL IsCharAlpha(char c);
 BOOL IsCharUpper(char c);
 BOOL IsCharLower(char c);
-// Windows' own formatter: %c %d %i %u %x %X %s with l, width, precision and the -, 0, # flags;
-// at most 1024 characters are written.
+// Windows' own formatter: %c %d %i %u %x %X %s with l, width, precision and the -, 0, # flags.
+// Every integer argument is passed as an int or unsigned: without l it is a 16-bit value
+// (%d of an int16_t, %u/%x of a WORD/UINT; only the low 16 bits are printed), with l a 32-bit
+// long (%ld of a LONG/int32_t, %lu/%lx of a DWORD/uint32_t). At most 1024 bytes are written,
+// the terminating zero included; the result is the length of the text.
 int wsprintf(LPSTR buffer, LPCSTR format, ...);
+int wvsprintf(LPSTR buffer, LPCSTR format, va_list args);
 
 // ---- Private profiles ----------------------------------------------------------------------
 // A file name without a directory names a file of the Windows directory (DW_WINDIR); file,

@@ -1,0 +1,121 @@
+#include "kernel/atomic_file.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace dw::kernel {
+
+namespace {
+
+constexpr const char* kLockFileName = ".profile.lock";
+constexpr mode_t kNewFileMode = 0600;
+constexpr const char* kTempMarker = ".tmp-";
+constexpr size_t kTempSuffixLength = 6;   // the XXXXXX of mkstemp
+
+std::string DirectoryOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// "<dir>/.<leaf>.tmp-": the prefix of the temporary files of one target.
+std::string TempPrefix(const std::string& leaf) { return "." + leaf + kTempMarker; }
+
+bool WriteAll(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void RemoveStaleTemporaries(const std::string& directory, const std::string& leaf) {
+    const std::string prefix = TempPrefix(leaf);
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() == prefix.size() + kTempSuffixLength && name.compare(0, prefix.size(), prefix) == 0) {
+            stale.push_back(name);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : stale) ::unlink((directory + "/" + name).c_str());
+}
+
+void SyncDirectory(const std::string& directory) {
+    UniqueFd fd(::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) ::fsync(fd.get());
+}
+
+}  // namespace
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    std::string contents;
+    char chunk[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        contents.append(chunk, static_cast<size_t>(n));
+    }
+    return contents;
+}
+
+DirectoryWriteLock::DirectoryWriteLock(const std::string& directory) {
+    UniqueFd fd(::open((directory + "/" + kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
+    if (!fd.valid()) return;
+    while (::flock(fd.get(), LOCK_EX) != 0) {
+        if (errno != EINTR) return;
+    }
+    fd_ = std::move(fd);
+}
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
+    const std::string directory = DirectoryOf(path);
+    const std::string leaf = LeafOf(path);
+    RemoveStaleTemporaries(directory, leaf);
+
+    mode_t mode = kNewFileMode;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+
+    std::string tempPath = directory + "/" + TempPrefix(leaf) + "XXXXXX";
+    UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));
+    if (!fd.valid()) return false;
+    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
+    const bool closed = ::close(fd.Release()) == 0;
+    if (!written || !closed || ::rename(tempPath.c_str(), path.c_str()) != 0) {
+        ::unlink(tempPath.c_str());
+        return false;
+    }
+    SyncDirectory(directory);
+    return true;
+}
+
+}  // namespace dw::kernel

@@ -1,0 +1,164 @@
+#include "kernel/profile_document.h"
+
+#include "kernel/ansi_chars.h"
+
+namespace dw::kernel {
+
+namespace {
+
+constexpr size_t npos = std::string::npos;
+
+std::string_view Trim(std::string_view text) {
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == npos) return {};
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+std::string Unquote(std::string_view value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+    return std::string(value);
+}
+
+}  // namespace
+
+ProfileDocument::ProfileDocument(std::string_view text) {
+    size_t start = 0;
+    bool crlf = false;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        const bool lastLine = end == npos;
+        if (lastLine) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+            if (!lastLine) crlf = true;
+        }
+        lines_.push_back(Parse(std::string(line)));
+        start = end + 1;
+    }
+    if (crlf) lineEnd_ = "\r\n";
+}
+
+ProfileDocument::Line ProfileDocument::Parse(std::string text) {
+    Line line;
+    const std::string_view trimmed = Trim(text);
+    if (!trimmed.empty() && trimmed.front() == '[') {
+        const size_t close = trimmed.find(']');
+        line.kind = Kind::Section;
+        line.name = std::string(Trim(trimmed.substr(1, close == npos ? npos : close - 1)));
+    } else if (!trimmed.empty() && trimmed.front() != ';') {
+        const size_t equals = trimmed.find('=');
+        if (equals != npos && !Trim(trimmed.substr(0, equals)).empty()) {
+            line.kind = Kind::Entry;
+            line.name = std::string(Trim(trimmed.substr(0, equals)));
+            line.value = std::string(Trim(trimmed.substr(equals + 1)));
+        }
+    }
+    line.text = std::move(text);
+    return line;
+}
+
+size_t ProfileDocument::FindSection(std::string_view section) const {
+    const std::string_view name = Trim(section);
+    for (size_t i = 0; i < lines_.size(); ++i) {
+        if (lines_[i].kind == Kind::Section && EqualIgnoringCase(lines_[i].name, name)) return i;
+    }
+    return npos;
+}
+
+size_t ProfileDocument::SectionEnd(size_t header) const {
+    size_t i = header + 1;
+    while (i < lines_.size() && lines_[i].kind != Kind::Section) ++i;
+    return i;
+}
+
+std::optional<std::string> ProfileDocument::Value(std::string_view section, std::string_view key) const {
+    const size_t header = FindSection(section);
+    if (header == npos) return std::nullopt;
+    const std::string_view wanted = Trim(key);
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        if (lines_[i].kind == Kind::Entry && EqualIgnoringCase(lines_[i].name, wanted)) return Unquote(lines_[i].value);
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> ProfileDocument::Keys(std::string_view section) const {
+    std::vector<std::string> keys;
+    const size_t header = FindSection(section);
+    if (header == npos) return keys;
+    for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
+        if (lines_[i].kind == Kind::Entry) keys.push_back(lines_[i].name);
+    }
+    return keys;
+}
+
+std::vector<std::string> ProfileDocument::Sections() const {
+    std::vector<std::string> sections;
+    for (const Line& line : lines_) {
+        if (line.kind == Kind::Section) sections.push_back(line.name);
+    }
+    return sections;
+}
+
+bool ProfileDocument::Set(std::string_view section, std::string_view key, std::string_view value) {
+    const std::string_view wantedKey = Trim(key);
+    const std::string_view wantedValue = Trim(value);
+    size_t header = FindSection(section);
+    if (header == npos) {
+        if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Parse(""));
+        lines_.push_back(Parse("[" + std::string(Trim(section)) + "]"));
+        lines_.push_back(Parse(std::string(wantedKey) + "=" + std::string(wantedValue)));
+        return true;
+    }
+    const size_t end = SectionEnd(header);
+    size_t insertAt = header + 1;
+    for (size_t i = header + 1; i < end; ++i) {
+        Line& line = lines_[i];
+        if (line.kind == Kind::Entry && EqualIgnoringCase(line.name, wantedKey)) {
+            std::string text = line.name + "=" + std::string(wantedValue);
+            if (text == line.text) return false;
+            line = Parse(std::move(text));
+            return true;
+        }
+        if (!Trim(line.text).empty()) insertAt = i + 1;
+    }
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(insertAt),
+                  Parse(std::string(wantedKey) + "=" + std::string(wantedValue)));
+    return true;
+}
+
+bool ProfileDocument::DeleteKey(std::string_view section, std::string_view key) {
+    const size_t header = FindSection(section);
+    if (header == npos) return false;
+    const std::string_view wanted = Trim(key);
+    bool changed = false;
+    for (size_t i = header + 1; i < SectionEnd(header);) {
+        if (lines_[i].kind == Kind::Entry && EqualIgnoringCase(lines_[i].name, wanted)) {
+            lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(i));
+            changed = true;
+        } else {
+            ++i;
+        }
+    }
+    return changed;
+}
+
+bool ProfileDocument::DeleteSection(std::string_view section) {
+    const size_t header = FindSection(section);
+    if (header == npos) return false;
+    lines_.erase(lines_.begin() + static_cast<std::ptrdiff_t>(header),
+                 lines_.begin() + static_cast<std::ptrdiff_t>(SectionEnd(header)));
+    return true;
+}
+
+std::string ProfileDocument::Text() const {
+    std::string text;
+    for (const Line& line : lines_) {
+        text += line.text;
+        text += lineEnd_;
+    }
+    return text;
+}
+
+}  // namespace dw::kernel

@@ -1,0 +1,51 @@
+// The text of a private profile (INI) file, read and edited line by line.
+//
+// "[name]" starts a section; "key=value" is an entry of the section above it; a line starting
+// with ';' is a comment; other lines are kept as they are and otherwise ignored. Section
+// names, keys and values are trimmed of blanks and tabs; names are compared ignoring case; a
+// value in double quotes is read without them. The first section of a name and the first
+// entry of a key count. Edits keep every other line, comments included, as it was.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dw::kernel {
+
+class ProfileDocument {
+public:
+    ProfileDocument() = default;
+    explicit ProfileDocument(std::string_view text);
+
+    std::optional<std::string> Value(std::string_view section, std::string_view key) const;
+    std::vector<std::string> Keys(std::string_view section) const;
+    std::vector<std::string> Sections() const;
+
+    // Each returns whether the text changed.
+    bool Set(std::string_view section, std::string_view key, std::string_view value);
+    bool DeleteKey(std::string_view section, std::string_view key);
+    bool DeleteSection(std::string_view section);
+
+    // The text, with the line ending the file had ("\r\n" or "\n"; "\n" for a new file).
+    std::string Text() const;
+
+private:
+    enum class Kind { Section, Entry, Other };
+    struct Line {
+        std::string text;
+        Kind kind = Kind::Other;
+        std::string name;    // section name or key, trimmed
+        std::string value;   // entry value, trimmed
+    };
+    static Line Parse(std::string text);
+    // Index of the first section's header line, or npos; and the end of that section.
+    size_t FindSection(std::string_view section) const;
+    size_t SectionEnd(size_t header) const;
+
+    std::vector<Line> lines_;
+    std::string lineEnd_ = "\n";
+};
+
+}  // namespace dw::kernel
