@@ -4,6 +4,15 @@
 
 #include "win16/types.h"
 
+// Results. 0 is success; the saver examines only IsWorkstationLoggedIn's.
+#define NWNET_SUCCESS 0x0000
+#define NWNET_INVALID_CONNECTION 0x8801        // the connection identifier is not in use
+#define NWNET_NO_CONNECTION_TO_SERVER 0x880F   // not logged in (to that server)
+#define NWNET_NO_RESPONSE 0x8810               // the file server did not answer in time
+#define NWNET_NO_SUCH_CONNECTION 0x89FD        // the server has no connection of that number
+// GetConnectionInformation's object type of a user.
+#define NWNET_OT_USER 0x0001
+
 WORD GetConnectionInformation(DWORD connectionNumber, char* objectName, WORD* objectType,
                               DWORD* objectID, BYTE* loginTime);                // ordinal 1309
 DWORD GetConnectionNumber(void);                                                // ordinal 1310

@@ -1,0 +1,274 @@
+#include "netware/fileserver_protocol.h"
+
+#include <algorithm>
+
+namespace dw::netware {
+
+namespace {
+
+constexpr uint8_t kReplyFlag = 0x80;
+constexpr size_t kMaxCredentialsSize = 2 + kMaxNameLength + kMaxPasswordLength;
+constexpr size_t kMaxSealedCredentials = kMaxCredentialsSize + kSealOverhead;
+
+class Writer {
+public:
+    void byte(uint8_t value) { bytes_.push_back(value); }
+    void word(uint16_t value) {
+        byte(static_cast<uint8_t>(value >> 8));
+        byte(static_cast<uint8_t>(value));
+    }
+    void dword(uint32_t value) {
+        word(static_cast<uint16_t>(value >> 16));
+        word(static_cast<uint16_t>(value));
+    }
+    void raw(std::span<const uint8_t> bytes) { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+    void text(std::string_view text) {
+        byte(static_cast<uint8_t>(text.size()));
+        raw({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+    }
+    std::vector<uint8_t> take() { return std::move(bytes_); }
+
+private:
+    std::vector<uint8_t> bytes_;
+};
+
+// Reads fields in order; any read past the end leaves the reader failed, and every later
+// read then fails too.
+class Reader {
+public:
+    explicit Reader(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+
+    bool byte(uint8_t* value) {
+        if (!need(1)) return false;
+        *value = bytes_[0];
+        bytes_ = bytes_.subspan(1);
+        return true;
+    }
+    bool word(uint16_t* value) {
+        uint8_t high = 0, low = 0;
+        if (!byte(&high) || !byte(&low)) return false;
+        *value = static_cast<uint16_t>((high << 8) | low);
+        return true;
+    }
+    bool dword(uint32_t* value) {
+        uint16_t high = 0, low = 0;
+        if (!word(&high) || !word(&low)) return false;
+        *value = (uint32_t{high} << 16) | low;
+        return true;
+    }
+    template <size_t N>
+    bool raw(std::array<uint8_t, N>* value) {
+        if (!need(N)) return false;
+        std::copy_n(bytes_.begin(), N, value->begin());
+        bytes_ = bytes_.subspan(N);
+        return true;
+    }
+    bool text(std::string* value, size_t maximum) {
+        uint8_t length = 0;
+        if (!byte(&length) || length > maximum || !need(length)) return fail();
+        value->assign(reinterpret_cast<const char*>(bytes_.data()), length);
+        bytes_ = bytes_.subspan(length);
+        return true;
+    }
+    // Everything that is left, at most `maximum` bytes.
+    bool rest(std::vector<uint8_t>* value, size_t maximum) {
+        if (failed_ || bytes_.size() > maximum) return fail();
+        value->assign(bytes_.begin(), bytes_.end());
+        bytes_ = {};
+        return true;
+    }
+    bool finished() const { return !failed_ && bytes_.empty(); }
+
+private:
+    bool need(size_t count) {
+        if (failed_ || bytes_.size() < count) return fail();
+        return true;
+    }
+    bool fail() {
+        failed_ = true;
+        return false;
+    }
+    std::span<const uint8_t> bytes_;
+    bool failed_ = false;
+};
+
+bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x07; }
+
+bool KnownCompletion(uint8_t value) { return value <= 0x03; }
+
+}  // namespace
+
+bool Authenticated(Function function) {
+    return function != Function::FindServer && function != Function::Login;
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+}
+
+bool ValidName(std::string_view name) {
+    if (name.empty() || name.size() > kMaxNameLength) return false;
+    return std::none_of(name.begin(), name.end(), [](char c) {
+        auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+}
+
+std::vector<uint8_t> EncodeRequest(const Request& request) {
+    Writer out;
+    out.byte(kProtocolVersion);
+    out.byte(static_cast<uint8_t>(request.function));
+    out.word(request.sequence);
+    bool authenticated = Authenticated(request.function);
+    out.dword(authenticated ? request.connection : 0);
+    out.raw(authenticated ? request.key : SessionKey{});
+    switch (request.function) {
+        case Function::FindServer: out.text(request.serverName); break;
+        case Function::Login:
+            out.raw(request.clientKey);
+            out.raw(request.sealed);
+            break;
+        case Function::ConnectionInfo:
+        case Function::ConnectionAddress: out.dword(request.target); break;
+        case Function::Logout:
+        case Function::Alive:
+        case Function::ServerName: break;
+    }
+    return out.take();
+}
+
+std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
+    Reader in(bytes);
+    Request request;
+    uint8_t version = 0, function = 0;
+    if (!in.byte(&version) || version != kProtocolVersion) return std::nullopt;
+    if (!in.byte(&function) || !KnownFunction(function)) return std::nullopt;
+    request.function = static_cast<Function>(function);
+    if (!in.word(&request.sequence) || !in.dword(&request.connection) || !in.raw(&request.key)) return std::nullopt;
+    if (!Authenticated(request.function) && (request.connection != 0 || request.key != SessionKey{})) {
+        return std::nullopt;
+    }
+    switch (request.function) {
+        case Function::FindServer:
+            if (!in.text(&request.serverName, kMaxNameLength) || !ValidName(request.serverName)) return std::nullopt;
+            break;
+        case Function::Login:
+            if (!in.raw(&request.clientKey) || !in.rest(&request.sealed, kMaxSealedCredentials)) return std::nullopt;
+            if (request.sealed.size() < kSealOverhead + 2) return std::nullopt;
+            break;
+        case Function::ConnectionInfo:
+        case Function::ConnectionAddress:
+            if (!in.dword(&request.target)) return std::nullopt;
+            break;
+        case Function::Logout:
+        case Function::Alive:
+        case Function::ServerName: break;
+    }
+    if (!in.finished()) return std::nullopt;
+    return request;
+}
+
+std::vector<uint8_t> EncodeReply(const Reply& reply) {
+    Writer out;
+    out.byte(kProtocolVersion);
+    out.byte(static_cast<uint8_t>(static_cast<uint8_t>(reply.function) | kReplyFlag));
+    out.word(reply.sequence);
+    out.byte(static_cast<uint8_t>(reply.completion));
+    if (reply.completion != Completion::Ok) return out.take();
+    switch (reply.function) {
+        case Function::FindServer:
+            out.text(reply.name);
+            out.raw(reply.serverKey);
+            break;
+        case Function::Login: out.raw(reply.sealed); break;
+        case Function::ConnectionInfo:
+            out.text(reply.name);
+            out.dword(reply.objectId);
+            out.word(reply.objectType);
+            out.raw(reply.loginTime);
+            break;
+        case Function::ConnectionAddress:
+            out.raw(reply.network);
+            out.raw(reply.node);
+            out.word(reply.socket);
+            break;
+        case Function::ServerName: out.text(reply.name); break;
+        case Function::Logout:
+        case Function::Alive: break;
+    }
+    return out.take();
+}
+
+std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
+    Reader in(bytes);
+    Reply reply;
+    uint8_t version = 0, function = 0, completion = 0;
+    if (!in.byte(&version) || version != kProtocolVersion) return std::nullopt;
+    if (!in.byte(&function) || !(function & kReplyFlag) || !KnownFunction(function & ~kReplyFlag)) return std::nullopt;
+    reply.function = static_cast<Function>(function & ~kReplyFlag);
+    if (!in.word(&reply.sequence) || !in.byte(&completion) || !KnownCompletion(completion)) return std::nullopt;
+    reply.completion = static_cast<Completion>(completion);
+    if (reply.completion == Completion::Ok) {
+        switch (reply.function) {
+            case Function::FindServer:
+                if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.raw(&reply.serverKey)) {
+                    return std::nullopt;
+                }
+                break;
+            case Function::Login:
+                if (!in.rest(&reply.sealed, kGrantSize + kSealOverhead) || reply.sealed.size() != kGrantSize + kSealOverhead) {
+                    return std::nullopt;
+                }
+                break;
+            case Function::ConnectionInfo:
+                if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.dword(&reply.objectId) ||
+                    !in.word(&reply.objectType) || !in.raw(&reply.loginTime)) {
+                    return std::nullopt;
+                }
+                break;
+            case Function::ConnectionAddress:
+                if (!in.raw(&reply.network) || !in.raw(&reply.node) || !in.word(&reply.socket)) return std::nullopt;
+                break;
+            case Function::ServerName:
+                if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name)) return std::nullopt;
+                break;
+            case Function::Logout:
+            case Function::Alive: break;
+        }
+    }
+    if (!in.finished()) return std::nullopt;
+    return reply;
+}
+
+std::vector<uint8_t> EncodeCredentials(const Credentials& credentials) {
+    Writer out;
+    out.text(credentials.name);
+    out.text(credentials.password);
+    return out.take();
+}
+
+std::optional<Credentials> DecodeCredentials(std::span<const uint8_t> bytes) {
+    Reader in(bytes);
+    Credentials credentials;
+    if (!in.text(&credentials.name, kMaxNameLength) || !ValidName(credentials.name)) return std::nullopt;
+    if (!in.text(&credentials.password, kMaxPasswordLength) || !in.finished()) return std::nullopt;
+    if (credentials.password.find('\0') != std::string::npos) return std::nullopt;
+    return credentials;
+}
+
+std::vector<uint8_t> EncodeGrant(const Grant& grant) {
+    Writer out;
+    out.dword(grant.connection);
+    out.raw(grant.key);
+    return out.take();
+}
+
+std::optional<Grant> DecodeGrant(std::span<const uint8_t> bytes) {
+    Reader in(bytes);
+    Grant grant;
+    if (!in.dword(&grant.connection) || !in.raw(&grant.key) || !in.finished()) return std::nullopt;
+    return grant;
+}
+
+}  // namespace dw::netware

@@ -1,0 +1,32 @@
+// The NWNETAPI calls, each handed to the workstation shell.
+#include "nwnetapi.h"
+
+#include "netware/workstation_shell.h"
+
+using dw::netware::WorkstationShell;
+
+WORD GetConnectionInformation(DWORD connectionNumber, char* objectName, WORD* objectType, DWORD* objectID,
+                              BYTE* loginTime) {
+    return WorkstationShell::Instance().connectionInformation(connectionNumber, objectName, objectType, objectID,
+                                                              loginTime);
+}
+
+DWORD GetConnectionNumber(void) { return WorkstationShell::Instance().connectionNumber(); }
+
+WORD GetInternetAddress(DWORD connectionNumber, BYTE* networkNumber, BYTE* nodeAddress, WORD* socketNumber) {
+    return WorkstationShell::Instance().internetAddress(connectionNumber, networkNumber, nodeAddress, socketNumber);
+}
+
+WORD GetFileServerName(WORD connectionID, char* fileServerName) {
+    return WorkstationShell::Instance().fileServerName(connectionID, fileServerName);
+}
+
+WORD NWNetTerm(void) { return WorkstationShell::Instance().terminate(); }
+
+WORD GetConnectionID(const char* fileServerName, WORD* connectionID) {
+    return WorkstationShell::Instance().connectionId(fileServerName, connectionID);
+}
+
+WORD IsWorkstationLoggedIn(void) { return WorkstationShell::Instance().loggedIn(); }
+
+void SetPreferredConnectionID(WORD connectionID) { WorkstationShell::Instance().setPreferred(connectionID); }

@@ -1,0 +1,138 @@
+#include "netware/workstation_shell.h"
+
+#include <cstring>
+
+#include "nwnetapi.h"
+
+namespace dw::netware {
+
+namespace {
+
+void CopyName(const std::string& text, char* buffer) {
+    // Buffers are 48 bytes: a name of at most 47 characters and its zero.
+    size_t length = std::min(text.size(), kMaxNameLength);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+}
+
+bool ConnectionInUse(WORD connectionId) { return connectionId == 0 || connectionId == kShellConnectionId; }
+
+}  // namespace
+
+WorkstationShell& WorkstationShell::Instance() {
+    static WorkstationShell shell;
+    return shell;
+}
+
+std::optional<Reply> WorkstationShell::ask(const LoginState& state, Request request) {
+    if (!client_) {
+        std::string problem;
+        auto config = ipx::LoadIpxConfig(&problem);
+        if (!config) return std::nullopt;
+        int error = 0;
+        client_ = FileServerClient::Open(*config, &error);
+        if (!client_) return std::nullopt;
+    }
+    request.connection = state.connection;
+    request.key = state.key;
+    return client_->ask(std::move(request), {state.server, state.network});
+}
+
+std::optional<LoginState> WorkstationShell::preferredState(WORD* result) {
+    if (!ConnectionInUse(preferred_)) {
+        *result = NWNET_INVALID_CONNECTION;
+        return std::nullopt;
+    }
+    auto state = ReadLoginState(LoginStatePath());
+    *result = state ? NWNET_SUCCESS : NWNET_NO_CONNECTION_TO_SERVER;
+    return state;
+}
+
+WORD WorkstationShell::loggedIn() {
+    std::lock_guard lock(mutex_);
+    auto state = ReadLoginState(LoginStatePath());
+    if (!state) return 0;
+    Request request;
+    request.function = Function::Alive;
+    auto reply = ask(*state, request);
+    return reply && reply->completion == Completion::Ok ? 1 : 0;
+}
+
+WORD WorkstationShell::fileServerName(WORD connectionId, char* name) {
+    std::lock_guard lock(mutex_);
+    if (!name) return NWNET_INVALID_CONNECTION;
+    name[0] = '\0';
+    if (!ConnectionInUse(connectionId)) return NWNET_INVALID_CONNECTION;
+    auto state = ReadLoginState(LoginStatePath());
+    if (!state) return NWNET_NO_CONNECTION_TO_SERVER;
+    CopyName(state->serverName, name);
+    return NWNET_SUCCESS;
+}
+
+DWORD WorkstationShell::connectionNumber() {
+    std::lock_guard lock(mutex_);
+    auto state = ReadLoginState(LoginStatePath());
+    return state ? state->connection : 0;
+}
+
+WORD WorkstationShell::connectionInformation(DWORD connection, char* objectName, WORD* objectType,
+                                             DWORD* objectId, BYTE* loginTime) {
+    std::lock_guard lock(mutex_);
+    if (objectName) objectName[0] = '\0';
+    if (objectType) *objectType = 0;
+    if (objectId) *objectId = 0;
+    if (loginTime) std::memset(loginTime, 0, 8);
+    WORD result = NWNET_SUCCESS;
+    auto state = preferredState(&result);
+    if (!state) return result;
+    Request request;
+    request.function = Function::ConnectionInfo;
+    request.target = connection;
+    auto reply = ask(*state, request);
+    if (!reply) return NWNET_NO_RESPONSE;
+    if (reply->completion != Completion::Ok) return NWNET_NO_SUCH_CONNECTION;
+    if (objectName) CopyName(reply->name, objectName);
+    if (objectType) *objectType = reply->objectType;
+    if (objectId) *objectId = reply->objectId;
+    if (loginTime) std::memcpy(loginTime, reply->loginTime.data(), reply->loginTime.size());
+    return NWNET_SUCCESS;
+}
+
+WORD WorkstationShell::internetAddress(DWORD connection, BYTE* network, BYTE* node, WORD* socket) {
+    std::lock_guard lock(mutex_);
+    WORD result = NWNET_SUCCESS;
+    auto state = preferredState(&result);
+    if (!state) return result;
+    Request request;
+    request.function = Function::ConnectionAddress;
+    request.target = connection;
+    auto reply = ask(*state, request);
+    if (!reply) return NWNET_NO_RESPONSE;
+    if (reply->completion != Completion::Ok) return NWNET_NO_SUCH_CONNECTION;
+    if (network) std::memcpy(network, reply->network.data(), reply->network.size());
+    if (node) std::memcpy(node, reply->node.data(), reply->node.size());
+    if (socket) ipx::WriteHighLow(socket, reply->socket);
+    return NWNET_SUCCESS;
+}
+
+WORD WorkstationShell::connectionId(const char* serverName, WORD* connectionId) {
+    std::lock_guard lock(mutex_);
+    auto state = ReadLoginState(LoginStatePath());
+    if (!serverName || !state || !SameName(serverName, state->serverName)) return NWNET_NO_CONNECTION_TO_SERVER;
+    if (connectionId) *connectionId = kShellConnectionId;
+    return NWNET_SUCCESS;
+}
+
+void WorkstationShell::setPreferred(WORD connectionId) {
+    std::lock_guard lock(mutex_);
+    preferred_ = connectionId;
+}
+
+WORD WorkstationShell::terminate() {
+    std::lock_guard lock(mutex_);
+    client_.reset();
+    preferred_ = 0;
+    return NWNET_SUCCESS;
+}
+
+}  // namespace dw::netware

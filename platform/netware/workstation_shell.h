@@ -1,0 +1,44 @@
+// The workstation shell: its one connection (identifier 1) to the file server that nwlogin
+// logged in to, read from the login state, and the questions it asks that server.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "netware/fileserver_client.h"
+#include "netware/login_state.h"
+#include "win16/types.h"
+
+namespace dw::netware {
+
+inline constexpr WORD kShellConnectionId = 1;
+
+class WorkstationShell {
+public:
+    static WorkstationShell& Instance();
+
+    WORD loggedIn();
+    WORD fileServerName(WORD connectionId, char* name);
+    DWORD connectionNumber();
+    WORD connectionInformation(DWORD connection, char* objectName, WORD* objectType, DWORD* objectId,
+                               BYTE* loginTime);
+    WORD internetAddress(DWORD connection, BYTE* network, BYTE* node, WORD* socket);
+    WORD connectionId(const char* serverName, WORD* connectionId);
+    void setPreferred(WORD connectionId);
+    WORD terminate();
+
+private:
+    WorkstationShell() = default;
+    // The state, when logged in and the preferred connection is the shell's one.
+    std::optional<LoginState> preferredState(WORD* result);
+    // Asks the state's server; nullopt when no reply came or the client cannot be opened.
+    std::optional<Reply> ask(const LoginState& state, Request request);
+
+    std::mutex mutex_;
+    std::unique_ptr<FileServerClient> client_;
+    WORD preferred_ = 0;   // 0: the default connection
+};
+
+}  // namespace dw::netware
