@@ -18,6 +18,9 @@ void SdlBeeper::open() {
     opened_ = true;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     audioStarted_ = true;
+    // Known to have no output at all: do not try (the attempt only fills stderr with the
+    // sound library's complaints). -1 means the driver cannot tell, so try then.
+    if (SDL_GetNumAudioDevices(0) == 0) return;
     SDL_AudioSpec wanted{};
     wanted.freq = kSampleRate;
     wanted.format = AUDIO_S16SYS;

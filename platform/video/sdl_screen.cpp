@@ -18,9 +18,11 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click that activates the window is still a click, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
-    // One texture copied once a frame: the software renderer does that without a GPU context.
-    // SDL_RENDER_DRIVER in the environment still picks another.
+    // One texture copied once a frame: the software renderer, drawing straight into the
+    // window's own framebuffer (shared memory on X11), does that without loading a GL driver.
+    // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still win.
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
 void SetModifiers(Uint16 mod, InputEvent& event) {
@@ -278,3 +280,9 @@ uint32_t SdlScreen::windowId() const { return SDL_GetWindowID(window_.get()); }
 void SdlScreen::windowSize(int& width, int& height) const { SDL_GetWindowSize(window_.get(), &width, &height); }
 
 }  // namespace dw::video
+
+#if defined(__SANITIZE_ADDRESS__)
+// SDL opens a D-Bus connection (screen-saver inhibition, input methods) and never shuts
+// D-Bus down, so LeakSanitizer would blame its allocations on every program with a screen.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
+#endif
