@@ -86,6 +86,20 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 BOOL DeleteObject(HGDIOBJ object);
 int GetObject(HGDIOBJ object, int size, void* buffer);
 HBRUSH CreateSolidBrush(COLORREF color);
+// What GetObject gives for a brush and a pen.
+#define BS_SOLID 0
+#define BS_NULL 1
+#define BS_HOLLOW BS_NULL
+typedef struct tagLOGBRUSH {
+    UINT lbStyle;
+    COLORREF lbColor;
+    int16_t lbHatch;
+} LOGBRUSH, *LPLOGBRUSH;
+typedef struct tagLOGPEN {
+    UINT lopnStyle;
+    POINT lopnWidth;
+    COLORREF lopnColor;
+} LOGPEN, *LPLOGPEN;
 #define PS_SOLID 0
 #define PS_DOT 2
 #define PS_NULL 5
@@ -106,6 +120,7 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
 BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
                 int srcWidth, int srcHeight, DWORD rop);
 
+#define CLR_INVALID 0xFFFFFFFFL
 #define TRANSPARENT 1
 #define OPAQUE 2
 COLORREF SetTextColor(HDC hdc, COLORREF color);

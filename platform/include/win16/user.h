@@ -63,11 +63,54 @@
 #define WM_MBUTTONDOWN 0x0207
 #define WM_MBUTTONUP 0x0208
 #define WM_MBUTTONDBLCLK 0x0209
+#define WM_PARENTNOTIFY 0x0210
 #define WM_CUT 0x0300
 #define WM_COPY 0x0301
 #define WM_PASTE 0x0302
 #define WM_CLEAR 0x0303
 #define WM_USER 0x0400
+
+// Mouse messages: the buttons and keys held, in wParam.
+#define MK_LBUTTON 0x0001
+#define MK_RBUTTON 0x0002
+#define MK_SHIFT 0x0004
+#define MK_CONTROL 0x0008
+#define MK_MBUTTON 0x0010
+
+// WM_NCHITTEST results (and the low word of WM_SETCURSOR's lParam).
+#define HTERROR (-2)
+#define HTTRANSPARENT (-1)
+#define HTNOWHERE 0
+#define HTCLIENT 1
+#define HTCAPTION 2
+#define HTSYSMENU 3
+#define HTSIZE 4
+#define HTMENU 5
+#define HTHSCROLL 6
+#define HTVSCROLL 7
+#define HTMINBUTTON 8
+#define HTMAXBUTTON 9
+#define HTBORDER 18
+
+// WM_MOUSEACTIVATE results.
+#define MA_ACTIVATE 1
+#define MA_ACTIVATEANDEAT 2
+#define MA_NOACTIVATE 3
+#define MA_NOACTIVATEANDEAT 4
+
+// WM_SIZE wParam.
+#define SIZE_RESTORED 0
+#define SIZE_MINIMIZED 1
+#define SIZE_MAXIMIZED 2
+
+// WM_CTLCOLOR: the high word of lParam says what kind of control asks.
+#define CTLCOLOR_MSGBOX 0
+#define CTLCOLOR_EDIT 1
+#define CTLCOLOR_LISTBOX 2
+#define CTLCOLOR_BTN 3
+#define CTLCOLOR_DLG 4
+#define CTLCOLOR_SCROLLBAR 5
+#define CTLCOLOR_STATIC 6
 
 // ---- Window styles -------------------------------------------------------------------------
 #define WS_OVERLAPPED 0x00000000L
@@ -158,6 +201,20 @@ HWND GetParent(HWND hwnd);
 HWND GetDesktopWindow(void);
 HWND WindowFromPoint(POINT point);
 int GetDlgCtrlID(HWND hwnd);
+BOOL IsChild(HWND parent, HWND hwnd);
+int GetClassName(HWND hwnd, LPSTR buffer, int maxCount);
+BOOL BringWindowToTop(HWND hwnd);
+// Window rectangle from a client rectangle, for a window of the given styles.
+void AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
+void AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
+#define GW_HWNDFIRST 0
+#define GW_HWNDLAST 1
+#define GW_HWNDNEXT 2
+#define GW_HWNDPREV 3
+#define GW_OWNER 4
+#define GW_CHILD 5
+// Children run in z-order, which is the order of creation (tab order in a dialog).
+HWND GetWindow(HWND hwnd, UINT relation);
 void SetWindowText(HWND hwnd, LPCSTR text);
 int GetWindowText(HWND hwnd, LPSTR buffer, int maxCount);
 int GetWindowTextLength(HWND hwnd);
@@ -279,8 +336,23 @@ void ReleaseCapture(void);
 #define VK_DOWN 0x28
 #define VK_INSERT 0x2D
 #define VK_DELETE 0x2E
+#define VK_SELECT 0x29
+#define VK_0 0x30
+#define VK_9 0x39
+#define VK_A 0x41
+#define VK_Z 0x5A
 #define VK_F1 0x70
+#define VK_F2 0x71
+#define VK_F3 0x72
 #define VK_F4 0x73
+#define VK_F5 0x74
+#define VK_F6 0x75
+#define VK_F7 0x76
+#define VK_F8 0x77
+#define VK_F9 0x78
+#define VK_F10 0x79
+#define VK_F11 0x7A
+#define VK_F12 0x7B
 int16_t GetKeyState(int virtKey);
 int16_t GetAsyncKeyState(int virtKey);
 
@@ -300,11 +372,45 @@ int16_t GetAsyncKeyState(int virtKey);
 #define SM_CYCURSOR 14
 #define SM_CYMENU 15
 #define SM_CXHSCROLL 21
+#define SM_CYVTHUMB 9
+#define SM_CXHTHUMB 10
+#define SM_CXFULLSCREEN 16
+#define SM_CYFULLSCREEN 17
 #define SM_MOUSEPRESENT 19
+#define SM_CYVSCROLL 20
+#define SM_CXMIN 28
+#define SM_CYMIN 29
+#define SM_CXSIZE 30
+#define SM_CYSIZE 31
+#define SM_CXFRAME 32
+#define SM_CYFRAME 33
 #define SM_CXDOUBLECLK 36
 #define SM_CYDOUBLECLK 37
 #define SM_PENWINDOWS 41
 int GetSystemMetrics(int index);
+
+#define COLOR_SCROLLBAR 0
+#define COLOR_BACKGROUND 1
+#define COLOR_ACTIVECAPTION 2
+#define COLOR_INACTIVECAPTION 3
+#define COLOR_MENU 4
+#define COLOR_WINDOW 5
+#define COLOR_WINDOWFRAME 6
+#define COLOR_MENUTEXT 7
+#define COLOR_WINDOWTEXT 8
+#define COLOR_CAPTIONTEXT 9
+#define COLOR_ACTIVEBORDER 10
+#define COLOR_INACTIVEBORDER 11
+#define COLOR_APPWORKSPACE 12
+#define COLOR_HIGHLIGHT 13
+#define COLOR_HIGHLIGHTTEXT 14
+#define COLOR_BTNFACE 15
+#define COLOR_BTNSHADOW 16
+#define COLOR_GRAYTEXT 17
+#define COLOR_BTNTEXT 18
+#define COLOR_INACTIVECAPTIONTEXT 19
+#define COLOR_BTNHIGHLIGHT 20
+DWORD GetSysColor(int index);   // the colours of a fresh Windows 3.1
 
 BOOL GetCursorPos(LPPOINT point);
 void SetCursorPos(int x, int y);    // clipped to the screen
@@ -350,6 +456,8 @@ HDC BeginPaint(HWND hwnd, LPPAINTSTRUCT ps);
 void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 int FillRect(HDC hdc, LPCRECT rect, HBRUSH brush);
 int FrameRect(HDC hdc, LPCRECT rect, HBRUSH brush);
+void InvertRect(HDC hdc, LPCRECT rect);
+void DrawFocusRect(HDC hdc, LPCRECT rect);   // dotted, drawn by inverting: a second call removes it
 HBITMAP LoadBitmap(HINSTANCE hInstance, LPCSTR name);
 
 #define DT_TOP 0x0000
@@ -407,6 +515,13 @@ UINT GetMenuState(HMENU menu, UINT id, UINT flags);
 #define MB_ICONEXCLAMATION 0x0030
 #define MB_ICONASTERISK 0x0040
 #define MB_ICONINFORMATION MB_ICONASTERISK
+#define MB_DEFBUTTON1 0x0000
+#define MB_DEFBUTTON2 0x0100
+#define MB_DEFBUTTON3 0x0200
+#define MB_TYPEMASK 0x000F
+#define MB_ICONMASK 0x00F0
+#define MB_DEFMASK 0x0F00
+#define MB_MODEMASK 0x3000
 #define MB_APPLMODAL 0x0000
 #define MB_SYSTEMMODAL 0x1000
 #define MB_TASKMODAL 0x2000
@@ -559,8 +674,16 @@ void GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
 #define LB_SELECTSTRING (WM_USER + 13)
 #define LB_FINDSTRING (WM_USER + 16)
 #define LB_FINDSTRINGEXACT (WM_USER + 35)
+#define LB_GETTOPINDEX (WM_USER + 15)
+#define LB_SETTOPINDEX (WM_USER + 24)
 #define LB_ERR (-1)
 #define LB_ERRSPACE (-2)
+#define LBN_ERRSPACE (-2)
+#define LBN_SELCHANGE 1
+#define LBN_DBLCLK 2
+#define LBN_SELCANCEL 3
+#define LBN_SETFOCUS 4
+#define LBN_KILLFOCUS 5
 
 // ---- Windows Help --------------------------------------------------------------------------
 #define HELP_CONTEXT 0x0001

@@ -1,0 +1,44 @@
+#include "gdi/canvas.h"
+
+#include <algorithm>
+
+#include "gdi/object_table.h"
+
+namespace dw::gdi {
+
+void Canvas::fill(const Rect& r, uint32_t pixel) {
+    if (r.empty()) return;
+    for (int y = r.top; y < r.bottom; ++y) {
+        uint32_t* row = surface->row(y);
+        std::fill(row + r.left, row + r.right, pixel);
+    }
+}
+
+std::optional<Canvas> CanvasOf(const DcObject& dc) {
+    Canvas canvas;
+    if (dc.isWindow) {
+        if (!dc.target.surface) return std::nullopt;
+        canvas.surface = dc.target.surface;
+        canvas.originX = dc.target.originX;
+        canvas.originY = dc.target.originY;
+        canvas.clip = Rect::From(dc.target.clip);
+    } else {
+        auto bitmap = Objects().get<BitmapObject>(dc.bitmap);
+        if (!bitmap || !bitmap->surface) return std::nullopt;
+        canvas.surface = bitmap->surface.get();
+        canvas.monochrome = bitmap->monochrome;
+        canvas.clip = {0, 0, canvas.surface->width(), canvas.surface->height()};
+    }
+    canvas.clip = canvas.clip.intersect({0, 0, canvas.surface->width(), canvas.surface->height()});
+    return canvas;
+}
+
+DrawScope::DrawScope(HDC hdc) : dc_(Objects().get<DcObject>(hdc)) {
+    if (dc_) canvas_ = CanvasOf(*dc_);
+}
+
+DrawScope::~DrawScope() {
+    if (dc_ && dc_->isWindow) NotifySurfaceChanged(dc_->target);
+}
+
+}  // namespace dw::gdi

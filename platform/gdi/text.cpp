@@ -1,0 +1,203 @@
+// Text: TextOut, DrawText and the measures of the selected font.
+#include <algorithm>
+#include <climits>
+#include <cstring>
+
+#include "gdi/canvas.h"
+#include "gdi/fonts.h"
+#include "gdi/object_table.h"
+#include "gdi/text_layout.h"
+#include "win16/user.h"
+
+namespace dw::gdi {
+namespace {
+
+// How a DC draws text with its selected font.
+struct TextStyle {
+    FontFace& face;
+    bool underline = false;
+    bool strikeOut = false;
+    uint32_t textPixel = 0;
+    uint32_t bkPixel = 0;
+    bool opaque = false;
+};
+
+TextStyle StyleOf(const DcObject& dc, const Canvas& canvas) {
+    TextStyle style{FaceOf(dc.font)};
+    if (auto font = Objects().get<FontObject>(dc.font)) {
+        style.underline = font->logFont.lfUnderline != 0;
+        style.strikeOut = font->logFont.lfStrikeOut != 0;
+    }
+    style.textPixel = canvas.pixelOf(dc.textColor);
+    style.bkPixel = canvas.pixelOf(dc.bkColor);
+    style.opaque = dc.bkMode == OPAQUE;
+    return style;
+}
+
+uint32_t Blend(uint32_t fg, uint32_t bg, unsigned coverage) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const unsigned f = (fg >> shift) & 0xFF, b = (bg >> shift) & 0xFF;
+        out |= ((f * coverage + b * (255 - coverage) + 127) / 255) << shift;
+    }
+    return out;
+}
+
+void DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip,
+               uint32_t pixel) {
+    const Rect box = Rect::Sized(penX + g.left, baseline - g.top, g.width, g.height);
+    const Rect r = box.intersect(clip);
+    for (int y = r.top; y < r.bottom; ++y) {
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - box.top) * g.width - box.left;
+        uint32_t* row = canvas.surface->row(y);
+        for (int x = r.left; x < r.right; ++x) {
+            const unsigned c = cov[x];
+            if (c == 255) {
+                row[x] = pixel;
+            } else if (c != 0) {
+                row[x] = canvas.monochrome ? (c >= 128 ? pixel : row[x]) : Blend(pixel, row[x], c);
+            }
+        }
+    }
+}
+
+// Draws `text` with its cell's top left corner at (x, y) in DC coordinates, clipped to
+// `dcClip` and the canvas; characters at the positions in `underlined` get an underline.
+void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure, int x, int y,
+             std::string_view text, const Rect& dcClip, const std::vector<size_t>& underlined) {
+    const FontMetrics& m = style.face.metrics();
+    const Rect clip = canvas.toSurface(dcClip);
+    if (clip.empty()) return;
+    const int left = x + canvas.originX;
+    const int top = y + canvas.originY;
+    const int baseline = top + m.ascent;
+    const int width = measure.width(text);
+    if (style.opaque) canvas.fill(Rect::Sized(left, top, width, m.height).intersect(clip), style.bkPixel);
+    auto line = [&](int from, int to, int offsetBelowBaseline) {
+        const int y0 = baseline + offsetBelowBaseline;
+        canvas.fill(Rect{from, y0, to, y0 + m.lineThickness}.intersect(clip), style.textPixel);
+    };
+    int pen = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const int next = measure.advance(pen, text[i]);
+        if (text[i] != '\t') {
+            DrawGlyph(canvas, style.face.glyph(static_cast<unsigned char>(text[i])), left + pen,
+                      baseline, clip, style.textPixel);
+        }
+        if (std::find(underlined.begin(), underlined.end(), i) != underlined.end()) {
+            line(left + pen, left + next, m.underlineOffset);
+        }
+        pen = next;
+    }
+    if (style.underline) line(left, left + width, m.underlineOffset);
+    if (style.strikeOut) line(left, left + width, -m.strikeOffset);
+}
+
+constexpr Rect kNoClip{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
+
+size_t Length(LPCSTR text, int count) {
+    return count < 0 ? std::strlen(text) : static_cast<size_t>(count);
+}
+
+}  // namespace
+}  // namespace dw::gdi
+
+using namespace dw::gdi;
+
+BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
+    if (!text) return FALSE;
+    DrawScope scope(hdc);
+    if (!scope) return FALSE;
+    const TextStyle style = StyleOf(scope.dc(), scope.canvas());
+    const LineMeasure measure(style.face, 0);
+    DrawRun(scope.canvas(), style, measure, x, y, std::string_view(text, Length(text, count)),
+            kNoClip, {});
+    return TRUE;
+}
+
+DWORD GetTextExtent(HDC hdc, LPCSTR text, int count) {
+    auto dc = Objects().get<DcObject>(hdc);
+    if (!dc || !text) return 0;
+    FontFace& face = FaceOf(dc->font);
+    const int width = face.textWidth(std::string_view(text, Length(text, count)));
+    return static_cast<DWORD>(MAKELONG(std::min(width, 0xFFFF), face.metrics().height));
+}
+
+BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
+    auto dc = Objects().get<DcObject>(hdc);
+    if (!dc || !tm) return FALSE;
+    FontFace& face = FaceOf(dc->font);
+    const FontMetrics& m = face.metrics();
+    LOGFONT lf = StockFontLogFont(SYSTEM_FONT);
+    if (auto font = Objects().get<FontObject>(dc->font)) lf = font->logFont;
+    *tm = TEXTMETRIC{};
+    tm->tmHeight = static_cast<int16_t>(m.height);
+    tm->tmAscent = static_cast<int16_t>(m.ascent);
+    tm->tmDescent = static_cast<int16_t>(m.descent);
+    tm->tmInternalLeading = static_cast<int16_t>(m.internalLeading);
+    tm->tmExternalLeading = static_cast<int16_t>(m.externalLeading);
+    tm->tmAveCharWidth = static_cast<int16_t>(m.aveCharWidth);
+    tm->tmMaxCharWidth = static_cast<int16_t>(m.maxCharWidth);
+    tm->tmWeight = static_cast<int16_t>(lf.lfWeight >= FW_BOLD ? FW_BOLD : FW_NORMAL);
+    tm->tmItalic = lf.lfItalic ? 1 : 0;
+    tm->tmUnderlined = lf.lfUnderline ? 1 : 0;
+    tm->tmStruckOut = lf.lfStrikeOut ? 1 : 0;
+    tm->tmFirstChar = 0x20;
+    tm->tmLastChar = 0xFF;
+    tm->tmDefaultChar = 0x80;
+    tm->tmBreakChar = 0x20;
+    // As Windows reports it, the low bit set means a variable-pitch font.
+    const bool fixed = (lf.lfPitchAndFamily & 0x3) == 1 || (lf.lfPitchAndFamily & 0xF0) == 0x30;
+    tm->tmPitchAndFamily = static_cast<BYTE>((lf.lfPitchAndFamily & 0xF0) | (fixed ? 0 : 1));
+    tm->tmCharSet = 0;
+    tm->tmDigitizedAspectX = 96;
+    tm->tmDigitizedAspectY = 96;
+    return TRUE;
+}
+
+int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
+    auto dc = Objects().get<DcObject>(hdc);
+    if (!dc || !text || !rect) return 0;
+    FontFace& face = FaceOf(dc->font);
+    const FontMetrics& m = face.metrics();
+    // With DT_TABSTOP the high byte is the number of characters between tab stops, and the
+    // flags that share that byte are off.
+    int tabChars = 8;
+    if (format & DT_TABSTOP) {
+        tabChars = static_cast<int>((format >> 8) & 0xFF);
+        format &= 0x00FF;
+    }
+    const int tabWidth = (format & DT_EXPANDTABS) ? std::max(1, tabChars * std::max(1, m.aveCharWidth)) : 0;
+    const LineMeasure measure(face, tabWidth);
+    const int lineHeight = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
+    const std::vector<LaidLine> lines = LayoutText(
+        measure, std::string_view(text, Length(text, count)), format, rect->right - rect->left);
+    const int total = static_cast<int>(lines.size()) * lineHeight;
+
+    if (format & DT_CALCRECT) {
+        int widest = 0;
+        for (const LaidLine& line : lines) widest = std::max(widest, line.width);
+        rect->right = static_cast<int16_t>(rect->left + widest);
+        rect->bottom = static_cast<int16_t>(rect->top + total);
+        return total;
+    }
+
+    DrawScope scope(hdc);
+    if (!scope) return 0;
+    const Rect box = Rect::From(*rect);
+    const Rect clip = (format & DT_NOCLIP) ? kNoClip : box;
+    int y = box.top;
+    if (format & DT_SINGLELINE) {
+        if (format & DT_VCENTER) y = box.top + (box.height() - lineHeight) / 2;
+        else if (format & DT_BOTTOM) y = box.bottom - lineHeight;
+    }
+    const TextStyle style = StyleOf(scope.dc(), scope.canvas());
+    for (const LaidLine& line : lines) {
+        int x = box.left;
+        if (format & DT_CENTER) x = box.left + (box.width() - line.width) / 2;
+        else if (format & DT_RIGHT) x = box.right - line.width;
+        DrawRun(scope.canvas(), style, measure, x, y, line.text, clip, line.underlined);
+        y += lineHeight;
+    }
+    return total;
+}
