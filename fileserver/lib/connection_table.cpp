@@ -1,0 +1,39 @@
+#include "lib/connection_table.h"
+
+namespace dw::fileserver {
+
+const Connection* ConnectionTable::add(Connection connection) {
+    for (size_t i = 0; i < slots_.size(); ++i) {
+        if (slots_[i]) continue;
+        connection.number = static_cast<uint32_t>(i + 1);
+        slots_[i] = std::move(connection);
+        ++used_;
+        return &*slots_[i];
+    }
+    return nullptr;
+}
+
+const Connection* ConnectionTable::find(uint32_t number) const {
+    if (number == 0 || number > slots_.size() || !slots_[number - 1]) return nullptr;
+    return &*slots_[number - 1];
+}
+
+const Connection* ConnectionTable::authenticate(uint32_t number, const netware::SessionKey& key,
+                                                const ipx::NodeAddress& node) const {
+    const Connection* connection = find(number);
+    if (!connection) return nullptr;
+    // Every byte is compared, so the time taken tells nothing about a guessed key.
+    uint8_t difference = 0;
+    for (size_t i = 0; i < key.size(); ++i) difference |= static_cast<uint8_t>(key[i] ^ connection->key[i]);
+    if (difference != 0 || connection->node != node) return nullptr;
+    return connection;
+}
+
+bool ConnectionTable::remove(uint32_t number) {
+    if (!find(number)) return false;
+    slots_[number - 1].reset();
+    --used_;
+    return true;
+}
+
+}  // namespace dw::fileserver

@@ -1,0 +1,46 @@
+// Keeps the password off the wire: a log-in request seals the name and password for the
+// server's key of this run, and the server seals the new connection's session key for the
+// client's one-time key. X25519 agreement, HKDF-SHA256, ChaCha20-Poly1305.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "netware/fileserver_protocol.h"
+
+namespace dw::fileserver {
+
+using SealKey = std::array<uint8_t, 32>;
+
+class KeyPair {
+public:
+    static std::optional<KeyPair> Generate();
+    KeyPair(KeyPair&&) noexcept;
+    KeyPair& operator=(KeyPair&&) noexcept;
+    ~KeyPair();
+
+    const netware::PublicKey& publicKey() const { return public_; }
+    // The key both sides derive for one log-in: from the agreement of this pair with the
+    // peer's public key, bound to both public keys. nullopt for an unusable peer key.
+    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer) const;
+
+private:
+    struct Private;
+    KeyPair(std::unique_ptr<Private> key, const netware::PublicKey& publicKey);
+    std::unique_ptr<Private> private_;
+    netware::PublicKey public_{};
+};
+
+// Direction of a sealed body; each key seals one body in each direction.
+enum class SealDirection : uint8_t { ToServer = 1, ToClient = 2 };
+
+std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span<const uint8_t> plain);
+// nullopt when the body was not sealed with this key and direction, or was changed.
+std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction,
+                                           std::span<const uint8_t> sealed);
+
+}  // namespace dw::fileserver

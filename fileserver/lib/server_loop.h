@@ -1,0 +1,23 @@
+// nwserver's main loop: the server's IPX binding at socket 0x0451 of its node, answering
+// until told to stop.
+#pragma once
+
+#include <ostream>
+#include <string>
+
+#include "ipx/net_config.h"
+
+namespace dw::fileserver {
+
+struct ServerOptions {
+    std::string name;
+    ipx::IpxConfig config;
+    std::string accountsPath;
+    size_t capacity = 0;   // 0: the default
+};
+
+// Serves until stopFd becomes readable. The accounts file is read again whenever it has
+// changed. Returns the process exit value; problems are written to log.
+int RunServer(const ServerOptions& options, int stopFd, std::ostream& log);
+
+}  // namespace dw::fileserver
