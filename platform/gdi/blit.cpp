@@ -88,6 +88,13 @@ Rect Normalized(int x, int y, int width, int height) {
     return Rect::Sized(x, y, width, height);
 }
 
+// A mirrored extent counts from its starting pixel backwards, that pixel included.
+Rect MirroredExtent(int x, int y, int width, int height) {
+    if (width < 0) x += width + 1, width = -width;
+    if (height < 0) y += height + 1, height = -height;
+    return Rect::Sized(x, y, width, height);
+}
+
 }  // namespace
 }  // namespace dw::gdi
 
@@ -170,8 +177,8 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
 
     const bool mirrorX = (width < 0) != (srcWidth < 0);
     const bool mirrorY = (height < 0) != (srcHeight < 0);
-    const Rect dr = Normalized(x, y, width, height).offset(d.originX, d.originY);
-    const Rect sr = Normalized(srcX, srcY, srcWidth, srcHeight).offset(src->originX, src->originY);
+    const Rect dr = MirroredExtent(x, y, width, height).offset(d.originX, d.originY);
+    const Rect sr = MirroredExtent(srcX, srcY, srcWidth, srcHeight).offset(src->originX, src->originY);
     const Rect r = dr.intersect(d.clip);
     if (r.empty()) return TRUE;
 
