@@ -40,7 +40,7 @@ IpxStack& IpxStack::Instance() {
 IpxStack::~IpxStack() {
     std::unique_lock lock(mutex_);
     stopping_ = true;
-    wake_.raise();
+    wake();
     std::thread thread = std::move(thread_);
     lock.unlock();
     if (thread.joinable()) thread.join();
@@ -76,6 +76,7 @@ int IpxStack::initialize(DWORD* taskId) {
     if (!config) return IPX_NOT_INSTALLED;
     task_ = Task{nextTaskId_++, *config};
     stopping_ = false;
+    wake_ = std::make_unique<WakeSignal>();
     thread_ = std::thread(&IpxStack::run, this);
     *taskId = task_->id;
     return IPX_SUCCESS;
@@ -96,7 +97,7 @@ void IpxStack::deinitialize(DWORD taskId) {
         sends.swap(sends_);
         task_.reset();
         stopping_ = true;
-        wake_.raise();
+        wake();
         thread = std::move(thread_);
     }
     if (thread.joinable()) {
@@ -104,6 +105,8 @@ void IpxStack::deinitialize(DWORD taskId) {
             thread.detach();
         } else {
             thread.join();
+            std::lock_guard lock(mutex_);
+            if (!task_) wake_.reset();
         }
     }
     for (Posted& posted : cancelled) Complete(posted, IPX_CANCELLED);
@@ -149,7 +152,7 @@ int IpxStack::openSocket(DWORD taskId, WORD* socket) {
     }
     sockets_.emplace(number, std::move(entry));
     WriteHighLow(socket, number);
-    wake_.raise();
+    wake();
     return IPX_SUCCESS;
 }
 
@@ -304,7 +307,7 @@ void IpxStack::send(DWORD taskId, ECB* ecb) {
     }
     ecb->inUseFlag = kInUseSending;
     sends_.push_back(std::move(*posted));
-    wake_.raise();
+    wake();
 }
 
 int IpxStack::cancel(DWORD taskId, ECB* ecb) {
@@ -343,7 +346,7 @@ int IpxStack::cancel(DWORD taskId, ECB* ecb) {
 void IpxStack::waitForThread(std::unique_lock<std::mutex>& lock) {
     if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id()) return;
     uint64_t target = passesStarted_;
-    wake_.raise();
+    wake();
     passDone_.wait(lock, [&] { return passesFinished_ >= target; });
 }
 
@@ -359,7 +362,7 @@ void IpxStack::run() {
                 if (socket.dynamic) transports.push_back(socket.transport);
             }
         }
-        std::vector<pollfd> fds{{wake_.fd(), POLLIN, 0}};
+        std::vector<pollfd> fds{{wake_->fd(), POLLIN, 0}};
         std::vector<std::pair<int, size_t>> owners;   // descriptor, index into transports
         for (size_t i = 0; i < transports.size(); ++i) {
             for (int fd : transports[i]->fds()) {
@@ -369,7 +372,7 @@ void IpxStack::run() {
         }
         int ready = ::poll(fds.data(), fds.size(), -1);
         if (ready > 0) {
-            if (fds[0].revents) wake_.clear();
+            if (fds[0].revents) wake_->clear();
             for (size_t i = 1; i < fds.size(); ++i) {
                 if (!(fds[i].revents & POLLIN)) continue;
                 auto& [fd, index] = owners[i - 1];

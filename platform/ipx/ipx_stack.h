@@ -81,6 +81,9 @@ private:
     void run();
     void deliver(const std::shared_ptr<IpxTransport>& transport, IpxPacket&& packet);
     void completeSends();
+    void wake() const {
+        if (wake_) wake_->raise();
+    }
 
     mutable std::mutex mutex_;
     std::condition_variable passDone_;
@@ -92,7 +95,8 @@ private:
     const ECB* completing_ = nullptr;
     uint16_t nextDynamic_ = 0;
 
-    WakeSignal wake_;
+    // Made with the thread when IPX use begins, so a process forked earlier has its own.
+    std::unique_ptr<WakeSignal> wake_;
     std::thread thread_;
     bool stopping_ = false;
     uint64_t passesStarted_ = 0;

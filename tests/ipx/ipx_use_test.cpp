@@ -1,0 +1,85 @@
+// Beginning and ending IPX use, opening sockets, and the failures a test can ask for.
+#include "ipx_fixture.h"
+
+#include "dwtest.h"
+
+namespace ipxtest {
+namespace {
+
+class IpxUse : public IpxFixture {};
+
+TEST_F(IpxUse, SecondInitializeReportsAlreadyInitialisedWithTheSameTask) {
+    DWORD again = 0;
+    EXPECT_EQ(IPXInitialize(&again, 33, 0), IPX_ALREADY_INITIALIZED);
+    EXPECT_EQ(again, task_);
+    EXPECT_NE(task_, 0u);
+}
+
+TEST_F(IpxUse, OpeningAnOpenSocketOrATakenPortFails) {
+    WORD socket = 0;
+    dw::ipx::WriteHighLow(&socket, kSaverSocket);
+    EXPECT_EQ(IPXOpenSocket(task_, &socket, 0xFF), IPX_SOCKET_ALREADY_OPEN);
+
+    // Another program of the workstation holds the UDP port.
+    IPXCloseSocket(task_, socket);
+    nwtest::PlainSocket other(wellKnown(kHost));
+    ASSERT_TRUE(other.valid());
+    EXPECT_EQ(IPXOpenSocket(task_, &socket, 0xFF), IPX_SOCKET_ALREADY_OPEN);
+}
+
+TEST_F(IpxUse, SocketZeroOpensADynamicSocketOnItsOwnPort) {
+    WORD dynamic = 0;
+    ASSERT_EQ(IPXOpenSocket(task_, &dynamic, 0), 0);
+    uint16_t number = dw::ipx::ReadHighLow(&dynamic);
+    EXPECT_GE(number, 0x4000);
+    EXPECT_LE(number, 0x7FFF);
+    WORD another = 0;
+    ASSERT_EQ(IPXOpenSocket(task_, &another, 0), 0);
+    EXPECT_NE(another, dynamic);
+    IPXCloseSocket(task_, dynamic);
+    IPXCloseSocket(task_, another);
+}
+
+TEST_F(IpxUse, TestHooksMakeInitializeAndOpenSocketFail) {
+    IPXSPXDeinit(task_);
+    dwtest::FailIpxInitialize(0xF1);
+    DWORD task = 0;
+    EXPECT_EQ(IPXInitialize(&task, 33, 0), 0xF1);
+    dwtest::FailIpxInitialize(0);
+    ASSERT_EQ(IPXInitialize(&task_, 33, 0), 0);
+
+    dwtest::FailIpxOpenSocket(0xFF);
+    WORD socket = 0;
+    dw::ipx::WriteHighLow(&socket, kSaverSocket);
+    EXPECT_EQ(IPXOpenSocket(task_, &socket, 0xFF), 0xFF);
+    dwtest::FailIpxOpenSocket(0);
+    EXPECT_EQ(IPXOpenSocket(task_, &socket, 0xFF), 0);
+}
+
+TEST(IpxConfig, WithoutAnAddressIpxIsNotInstalled) {
+    nwtest::TempDir dir;
+    nwtest::UseWindowsDirectory(dir.path());
+    DWORD task = 0;
+    EXPECT_EQ(IPXInitialize(&task, 33, 0), IPX_NOT_INSTALLED);
+}
+
+TEST(IpxConfig, ValuesAndDefaults) {
+    std::string problem;
+    auto loopback = dw::ipx::MakeIpxConfig("127.0.0.3", "", "", "", &problem);
+    ASSERT_TRUE(loopback);
+    EXPECT_EQ(loopback->broadcast, dw::ipx::Ipv4{0x7FFFFFFF});
+    EXPECT_EQ(loopback->port, 213);
+    EXPECT_EQ(loopback->network, (dw::ipx::NetworkNumber{0, 0, 0, 0}));
+    auto given = dw::ipx::MakeIpxConfig("10.1.2.3", "10.1.2.255", "4213", "abcd", &problem);
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->broadcast, dw::ipx::Ipv4{0x0A0102FF});
+    EXPECT_EQ(given->network, (dw::ipx::NetworkNumber{0, 0, 0xAB, 0xCD}));
+    for (auto [address, port, network] : {std::tuple{"127.0.0", "", ""}, std::tuple{"127.0.0.300", "", ""},
+                                          std::tuple{"127.0.0.2", "0", ""}, std::tuple{"127.0.0.2", "70000", ""},
+                                          std::tuple{"127.0.0.2", "", "123456789"}, std::tuple{"127.0.0.2", "", "xyz"}}) {
+        EXPECT_FALSE(dw::ipx::MakeIpxConfig(address, "", port, network, &problem)) << address << " " << port << " " << network;
+    }
+}
+
+}  // namespace
+}  // namespace ipxtest

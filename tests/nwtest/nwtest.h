@@ -1,0 +1,123 @@
+// Helpers shared by the IPX, NetWare shell and file server tests (header only; no test
+// program of its own): a Windows directory with NET.CFG, UDP ports that concurrent test
+// processes do not share, polling with a bound, and a file server running on a thread.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "ipx/ipv4_endpoint.h"
+#include "ipx/ipx_wire.h"
+#include "ipx/net_config.h"
+#include "ipx/udp_socket.h"
+
+namespace nwtest {
+
+// A fresh directory, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dwnet-XXXXXX").string();
+        path_ = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+// A UDP port for this test process: different for concurrently running test processes (it
+// comes from the process id) and for the `slot`s used inside one test.
+inline uint16_t TestPort(int slot = 0) {
+    return static_cast<uint16_t>(20000 + (::getpid() * 7 + slot) % 40000);
+}
+
+inline dw::ipx::Ipv4 Loopback(int host) { return dw::ipx::Ipv4{0x7F000000u | static_cast<uint32_t>(host)}; }
+
+// Writes NET.CFG into `directory`.
+inline void WriteNetCfg(const std::string& directory, const std::string& address, uint16_t port,
+                        const std::string& network = "0000BEEF", const std::string& shell = "") {
+    std::ofstream out(directory + "/NET.CFG");
+    out << "[IPX]\nAddress=" << address << "\nPort=" << port << "\nNetwork=" << network << "\n";
+    if (!shell.empty()) out << "\n[Shell]\n" << shell;
+}
+
+// Points the platform's Windows directory at `directory` for this process.
+inline void UseWindowsDirectory(const std::string& directory) { ::setenv("DW_WINDIR", directory.c_str(), 1); }
+
+// Polls `done` every few milliseconds until it holds or `timeoutMs` pass.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// A plain UDP socket of the test, for reading what the stand-ins put on the wire and for
+// putting hand-made datagrams on it.
+class PlainSocket {
+public:
+    PlainSocket(dw::ipx::UdpEndpoint endpoint, bool shared = false) {
+        int error = 0;
+        auto socket = dw::ipx::UdpSocket::Bind(
+            endpoint, shared ? dw::ipx::UdpSocket::Sharing::Shared : dw::ipx::UdpSocket::Sharing::Exclusive, &error);
+        if (socket) socket_ = std::make_unique<dw::ipx::UdpSocket>(std::move(*socket));
+    }
+    bool valid() const { return socket_ != nullptr; }
+    dw::ipx::UdpEndpoint endpoint() const { return socket_->localEndpoint(); }
+
+    // The next datagram within timeoutMs, or an empty vector.
+    std::vector<uint8_t> receive(int timeoutMs = 5000, dw::ipx::UdpEndpoint* from = nullptr) {
+        int fd = socket_->fd();
+        std::vector<uint8_t> buffer(65536);
+        dw::ipx::UdpEndpoint source;
+        if (!dw::ipx::WaitReadable({&fd, 1}, timeoutMs)) return {};
+        auto size = socket_->receive(buffer, &source);
+        if (!size) return {};
+        buffer.resize(*size);
+        if (from) *from = source;
+        return buffer;
+    }
+    void send(const std::vector<uint8_t>& datagram, dw::ipx::UdpEndpoint to) { socket_->sendTo(datagram, to); }
+
+private:
+    std::unique_ptr<dw::ipx::UdpSocket> socket_;
+};
+
+// A hand-made IPX datagram: header fields as given, checksum FF FF and length filled.
+inline std::vector<uint8_t> Datagram(const dw::ipx::NodeAddress& sourceNode, uint16_t sourceSocket,
+                                     const dw::ipx::NodeAddress& destNode, uint16_t destSocket,
+                                     const std::vector<uint8_t>& data, uint8_t packetType = 4) {
+    IPXHeader header{};
+    header.packetType = packetType;
+    std::memcpy(header.sourceNode, sourceNode.data(), 6);
+    std::memcpy(header.destNode, destNode.data(), 6);
+    dw::ipx::WriteHighLow(&header.sourceSocket, sourceSocket);
+    dw::ipx::WriteHighLow(&header.destSocket, destSocket);
+    return dw::ipx::EncodeDatagram(header, data);
+}
+
+}  // namespace nwtest
