@@ -10,6 +10,8 @@ namespace dw::gdi {
 namespace {
 
 constexpr int kMaxSide = 0x7FFF;
+// No resource bitmap comes near this; a header that claims more is not believed.
+constexpr long kMaxPixels = 16L * 1024 * 1024;
 constexpr uint32_t kCoreHeaderSize = 12;
 constexpr uint32_t kInfoHeaderSize = 40;
 
@@ -137,7 +139,8 @@ std::optional<DibHeader> ParseDibHeader(std::span<const uint8_t> bytes, int rows
         return std::nullopt;
     }
     if (rowsOverride > 0) h.height = rowsOverride;
-    if (planes != 1 || h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide) {
+    if (planes != 1 || h.width <= 0 || h.height <= 0 || h.width > kMaxSide || h.height > kMaxSide ||
+        static_cast<long>(h.width) * h.height > kMaxPixels) {
         return std::nullopt;
     }
     switch (h.bitsPerPixel) {
@@ -181,13 +184,14 @@ std::optional<DibHeader> ParseDibHeader(std::span<const uint8_t> bytes, int rows
 bool ReadDibPixels(const DibHeader& h, std::span<const uint8_t> bytes, size_t offset,
                    std::vector<uint32_t>& pixels) {
     Reader r(bytes);
-    pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
     if (h.compression == 1 || h.compression == 2) {
         if (offset > bytes.size()) return false;
+        pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
         return ReadRle(h, r, offset, bytes.size(), pixels);
     }
     const size_t stride = h.stride();
     if (!r.has(offset, stride * h.height)) return false;
+    pixels.assign(static_cast<size_t>(h.width) * h.height, 0);
     for (int y = 0; y < h.height; ++y) {
         const int stored = h.topDown ? y : h.height - 1 - y;
         const size_t row = offset + stride * stored;
