@@ -102,6 +102,7 @@ TEST(Dib, RejectsMalformedBitmaps) {
     EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(0, 4, 24, {})));                   // no width
     EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(100000, 4, 24, {})));              // too wide
     EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(4, 4, 24, {}, 1)));                // RLE8 needs 8 bits
+    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(20000, 20000, 8, Palette(2), 1)));  // claims 400M pixels
     Bytes badSize = good;
     badSize[0] = 20;                                                             // unknown header
     EXPECT_FALSE(dw::gdi::DecodeDib(badSize));
