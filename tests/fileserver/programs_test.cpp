@@ -1,0 +1,96 @@
+// nwserver, nwlogin and nwlogout as a person runs them: separate processes on loopback.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "../nwtest/programs.h"
+#include "../nwtest/server_thread.h"
+
+namespace {
+
+using nwtest::ProgramPath;
+using nwtest::RunProgram;
+
+class Programs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        workstationDir_ = dir_.path() + "/ws";
+        std::filesystem::create_directory(workstationDir_);
+        accounts_ = dir_.file("accounts");
+        auto added = RunProgram(dir_, {ProgramPath("nwserver"), "--accounts", accounts_, "--add-user", "JSmith"}, {},
+                         "letmein\n");
+        ASSERT_EQ(added.exitCode, 0) << added.err;
+        server_ = std::make_unique<nwtest::Program>(
+            dir_, std::vector<std::string>{ProgramPath("nwserver"), "--name", "FS2", "--address", "127.0.0.12", "--port",
+                                           std::to_string(port_), "--network", "BEEF", "--accounts", accounts_},
+            std::map<std::string, std::string>{});
+        ASSERT_TRUE(nwtest::ServerThread::Answers("FS2", nwtest::Loopback(12), nwtest::WorkstationConfig(30, port_)));
+    }
+
+    // Runs a workstation tool with this test's Windows directory.
+    nwtest::ProgramResult tool(std::vector<std::string> arguments, const std::string& input = "") {
+        return RunProgram(dir_, std::move(arguments), {{"DW_WINDIR", workstationDir_}}, input);
+    }
+    std::string statePath() const { return workstationDir_ + "/NWSHELL.DAT"; }
+
+    nwtest::TempDir dir_;
+    uint16_t port_ = nwtest::TestPort(2);
+    std::string workstationDir_;
+    std::string accounts_;
+    std::unique_ptr<nwtest::Program> server_;
+};
+
+TEST_F(Programs, AddUserKeepsAHashOnlyInAPrivateFile) {
+    struct stat info{};
+    ASSERT_EQ(::stat(accounts_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(accounts_);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.find("letmein"), std::string::npos);
+    EXPECT_NE(text.find("JSmith:"), std::string::npos);
+}
+
+TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
+    nwtest::WriteNetCfg(workstationDir_, "127.0.0.31", port_, "BEEF", "PreferredServer=FS2\n");
+    auto wrong = tool({ProgramPath("nwlogin"), "jsmith"}, "wrong\n");
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_NE(wrong.err.find("wrong password"), std::string::npos) << wrong.err;
+    EXPECT_FALSE(std::filesystem::exists(statePath()));
+
+    auto login = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
+    ASSERT_EQ(login.exitCode, 0) << login.err;
+    EXPECT_NE(login.out.find("JSmith"), std::string::npos) << login.out;
+    struct stat info{};
+    ASSERT_EQ(::stat(statePath().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    auto logout = tool({ProgramPath("nwlogout")});
+    EXPECT_EQ(logout.exitCode, 0) << logout.err;
+    EXPECT_FALSE(std::filesystem::exists(statePath()));
+    auto again = tool({ProgramPath("nwlogout")});
+    EXPECT_NE(again.exitCode, 0);
+    EXPECT_NE(again.err.find("not logged in"), std::string::npos);
+}
+
+TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
+    nwtest::WriteNetCfg(workstationDir_, "127.0.0.32", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
+    EXPECT_EQ(tool({ProgramPath("nwlogin"), "fs2/JSMITH"}, "letmein\n").exitCode, 0);
+    auto missing = tool({ProgramPath("nwlogin"), "NOSUCH/jsmith"}, "letmein\n");
+    EXPECT_NE(missing.exitCode, 0);
+    EXPECT_NE(missing.err.find("NOSUCH was not found"), std::string::npos) << missing.err;
+}
+
+TEST_F(Programs, ServerEndsOnSigtermAndEveryProgramHasHelp) {
+    server_->signal(SIGTERM);
+    EXPECT_EQ(server_->wait().exitCode, 0);
+    for (const char* program : {"nwserver", "nwlogin", "nwlogout"}) {
+        auto help = tool({ProgramPath(program), "--help"});
+        EXPECT_EQ(help.exitCode, 0) << program;
+        EXPECT_NE(help.out.find("Usage: "), std::string::npos) << program;
+    }
+}
+
+}  // namespace
