@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <sstream>
 
 #include "kernel/module_resources.h"
@@ -105,11 +104,24 @@ TEST(ModuleTable, ImportsMatchTheNetWareHeaders) {
     // Every call the NetWare headers declare with an ordinal is imported under that ordinal
     // from its library, and nothing else is imported.
     std::map<std::string, std::pair<std::string, int>> declared;
-    const std::regex call(R"((\w+)\([^;()]*\);\s*//\s*ordinal\s+(\d+))");
     for (const auto& [header, library] : {std::pair{"nwipxspx.h", "NWIPXSPX"}, std::pair{"nwnetapi.h", "NWNETAPI"}}) {
-        const std::string text = ReadFile(std::string(DW_SOURCE_DIR) + "/platform/include/" + header);
-        for (auto it = std::sregex_iterator(text.begin(), text.end(), call); it != std::sregex_iterator(); ++it) {
-            declared[(*it)[1].str()] = {library, std::stoi((*it)[2].str())};
+        std::istringstream text(ReadFile(std::string(DW_SOURCE_DIR) + "/platform/include/" + header));
+        std::string line, pending;   // a declaration that goes on over several lines
+        while (std::getline(text, line)) {
+            const size_t mark = line.find("// ordinal ");
+            if (mark != std::string::npos) {
+                const std::string declaration = pending + line;
+                const size_t paren = declaration.find('(');
+                size_t start = declaration.find_last_of(" *", paren - 1);
+                start = start == std::string::npos ? 0 : start + 1;
+                declared[declaration.substr(start, paren - start)] = {library, std::stoi(line.substr(mark + 11))};
+                pending.clear();
+            } else if (line.empty() || line.find(';') != std::string::npos || line.rfind("//", 0) == 0 ||
+                       line.rfind('#', 0) == 0) {
+                pending.clear();
+            } else {
+                pending += line;
+            }
         }
     }
     ASSERT_EQ(declared.size(), 17u);

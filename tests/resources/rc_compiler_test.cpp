@@ -124,7 +124,8 @@ TEST(ResourceCompiler, DialogTemplateHasTheSixteenBitLayout) {
              "    CONTROL \"x\", 6, \"MyClass\", WS_TABSTOP | 0x2, 1, 1, 2, 2\n"
              "END\n");
     ASSERT_EQ(rc.Run(), 0) << rc.Errors();
-    const GeneratedEntry* dialog = rc.Output().Find(5, 7);
+    const GeneratedSource out = rc.Output();
+    const GeneratedEntry* dialog = out.Find(5, 7);
     ASSERT_NE(dialog, nullptr);
     const std::vector<unsigned char> expected = {
         0xC0, 0x00, 0xC0, 0x80,                     // DS_MODALFRAME|WS_POPUP|WS_CAPTION|DS_SETFONT

@@ -1,6 +1,5 @@
 #include "resource_views.h"
 
-#include <regex>
 #include <stdexcept>
 
 namespace dwtest_resources {
@@ -49,11 +48,58 @@ uint16_t U16(std::span<const unsigned char> b, size_t at) {
 
 std::vector<unsigned char> HexBytes(const std::string& body) {
     std::vector<unsigned char> out;
-    static const std::regex hex("0x([0-9A-Fa-f]{2})");
-    for (auto it = std::sregex_iterator(body.begin(), body.end(), hex); it != std::sregex_iterator(); ++it) {
-        out.push_back(static_cast<unsigned char>(std::stoi((*it)[1].str(), nullptr, 16)));
+    for (size_t at = body.find("0x"); at != std::string::npos; at = body.find("0x", at + 2)) {
+        out.push_back(static_cast<unsigned char>(std::stoi(body.substr(at + 2, 2), nullptr, 16)));
     }
     return out;
+}
+
+// The lines of a braced initializer that starts on the line containing `marker`, up to "};".
+std::vector<std::string> BlockLines(const std::string& text, const std::string& marker) {
+    std::vector<std::string> lines;
+    size_t at = text.find(marker);
+    if (at == std::string::npos) return lines;
+    at = text.find('\n', at);
+    while (at != std::string::npos) {
+        const size_t end = text.find('\n', at + 1);
+        std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        if (line.rfind("};", 0) == 0) break;
+        lines.push_back(line);
+        at = end;
+    }
+    return lines;
+}
+
+// The fields of one "{a, "b", c}," row (or of a plain "value," line), quotes kept.
+std::vector<std::string> Fields(std::string line) {
+    const size_t open = line.find('{');
+    const size_t close = line.rfind('}');
+    if (open != std::string::npos && close != std::string::npos) line = line.substr(open + 1, close - open - 1);
+    std::vector<std::string> fields;
+    std::string current;
+    bool quoted = false;
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted && c == '\\' && i + 1 < line.size()) {
+            current += c;
+            current += line[++i];
+        } else if (c == '"') {
+            quoted = !quoted;
+            current += c;
+        } else if (c == ',' && !quoted) {
+            fields.push_back(current);
+            current.clear();
+        } else if (quoted || (c != ' ' && c != '\t')) {
+            current += c;
+        }
+    }
+    if (!current.empty()) fields.push_back(current);
+    return fields;
+}
+
+std::string Unquote(const std::string& literal) {
+    if (literal.size() < 2 || literal.front() != '"') return literal;
+    return literal.substr(1, literal.size() - 2);
 }
 
 }  // namespace
@@ -157,38 +203,41 @@ const GeneratedEntry* GeneratedSource::Find(int type, const std::string& name) c
 GeneratedSource ParseGeneratedSource(const std::string& text) {
     GeneratedSource g;
     std::map<std::string, std::vector<unsigned char>> blobs;
-    static const std::regex blob(R"(const unsigned char (kData\d+)\[(\d+)\] = \{([^}]*)\};)");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), blob); it != std::sregex_iterator(); ++it) {
-        blobs[(*it)[1].str()] = HexBytes((*it)[3].str());
-        if (blobs[(*it)[1].str()].size() != std::stoul((*it)[2].str())) throw std::runtime_error("blob size");
+    const std::string blobMarker = "const unsigned char kData";
+    for (size_t at = text.find(blobMarker); at != std::string::npos; at = text.find(blobMarker, at + 1)) {
+        const size_t nameStart = at + blobMarker.size() - 5;
+        const size_t bracket = text.find('[', nameStart);
+        const size_t body = text.find('{', bracket);
+        const size_t end = text.find("};", body);
+        const std::string name = text.substr(nameStart, bracket - nameStart);
+        blobs[name] = HexBytes(text.substr(body, end - body));
+        if (blobs[name].size() != std::stoul(text.substr(bracket + 1))) throw std::runtime_error("blob size");
     }
-    static const std::regex entry(R"re(\{(\d+), (\d+), (nullptr|"([^"]*)"), (kData\d+|nullptr), (\d+)\},)re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), entry); it != std::sregex_iterator(); ++it) {
+    for (const std::string& line : BlockLines(text, "DwResource kEntries[]")) {
+        const auto f = Fields(line);
+        if (f.size() != 5) throw std::runtime_error("entry: " + line);
         GeneratedEntry e;
-        e.type = std::stoi((*it)[1].str());
-        e.id = std::stoi((*it)[2].str());
-        e.name = (*it)[4].str();
-        if ((*it)[5].str() != "nullptr") e.data = blobs.at((*it)[5].str());
-        if (e.data.size() != std::stoul((*it)[6].str())) throw std::runtime_error("entry size");
+        e.type = std::stoi(f[0]);
+        e.id = std::stoi(f[1]);
+        e.name = f[2] == "nullptr" ? std::string() : Unquote(f[2]);
+        if (f[3] != "nullptr") e.data = blobs.at(f[3]);
+        if (e.data.size() != std::stoul(f[4])) throw std::runtime_error("entry size: " + line);
         g.entries.push_back(e);
     }
-    static const std::regex exportRow(R"re(\{("[^"]*"), (\d+)\},)re");
-    static const std::regex importRow(R"re(\{"([^"]*)", "([^"]*)", (\d+), (nullptr|"[^"]*")\},)re");
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), importRow); it != std::sregex_iterator(); ++it) {
-        g.imports.emplace_back((*it)[1].str(), (*it)[2].str(), std::stoi((*it)[3].str()));
+    for (const std::string& line : BlockLines(text, "DwModuleExport kExports[]")) {
+        const auto f = Fields(line);
+        g.exports.emplace_back(Unquote(f.at(0)), std::stoi(f.at(1)));
     }
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), exportRow); it != std::sregex_iterator(); ++it) {
-        const std::string quoted = (*it)[1].str();
-        g.exports.emplace_back(quoted.substr(1, quoted.size() - 2), std::stoi((*it)[2].str()));
+    for (const std::string& line : BlockLines(text, "DwModuleImport kImports[]")) {
+        const auto f = Fields(line);
+        g.imports.emplace_back(Unquote(f.at(0)), Unquote(f.at(1)), std::stoi(f.at(2)));
     }
-    static const std::regex module(
-        R"re(dwModuleResources = \{\s*"([^"]*)",\s*"((?:[^"\\]|\\.)*)",\s*(\d+),\s*(\d+),)re");
-    std::smatch m;
-    if (!std::regex_search(text, m, module)) throw std::runtime_error("no dwModuleResources");
-    g.moduleName = m[1].str();
-    g.description = m[2].str();
-    g.heapSize = std::stoi(m[3].str());
-    g.stackSize = std::stoi(m[4].str());
+    const auto module = BlockLines(text, "dwModuleResources = {");
+    if (module.size() < 4) throw std::runtime_error("no dwModuleResources");
+    g.moduleName = Unquote(Fields(module[0]).at(0));
+    g.description = Unquote(Fields(module[1]).at(0));
+    g.heapSize = std::stoi(Fields(module[2]).at(0));
+    g.stackSize = std::stoi(Fields(module[3]).at(0));
     return g;
 }
 
