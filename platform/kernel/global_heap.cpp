@@ -21,7 +21,9 @@ DWORD MakeFar(uint16_t selector, uint32_t offset) {
 }  // namespace
 
 GlobalHeap& GlobalHeap::Instance() {
-    static GlobalHeap heap;
+    // Never destroyed: other threads and other stand-ins' static objects may still use it
+    // while the process exits.
+    static GlobalHeap& heap = *new GlobalHeap;
     return heap;
 }
 

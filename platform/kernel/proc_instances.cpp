@@ -6,7 +6,8 @@
 namespace dw::kernel {
 
 ProcInstanceTable& ProcInstanceTable::Instance() {
-    static ProcInstanceTable table;
+    // Never destroyed: the IPX receiving thread may resolve instances while the process exits.
+    static ProcInstanceTable& table = *new ProcInstanceTable;
     return table;
 }
 

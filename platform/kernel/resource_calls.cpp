@@ -25,7 +25,7 @@ const DwResource* EntryOf(HRSRC resource) {
 class LoadedResources {
 public:
     static LoadedResources& Instance() {
-        static LoadedResources loaded;
+        static LoadedResources& loaded = *new LoadedResources;   // never destroyed, like the heap
         return loaded;
     }
 

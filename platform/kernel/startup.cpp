@@ -67,7 +67,7 @@ DWORD InstanceBytes() {
 class KernelSession {
 public:
     static KernelSession& Instance() {
-        static KernelSession session;
+        static KernelSession& session = *new KernelSession;   // never destroyed, like the heap
         return session;
     }
 
