@@ -3,6 +3,7 @@
 #include <poll.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -58,7 +59,9 @@ void IpxStack::failOpenSocket(int result) {
 
 void IpxStack::Complete(Posted& posted, BYTE completionCode) {
     posted.ecb->completionCode = completionCode;
-    posted.ecb->inUseFlag = 0;
+    // Released last, so that a program polling the flag (with an acquiring read) sees the
+    // fragments and the completion code as they were completed.
+    std::atomic_ref<BYTE>(posted.ecb->inUseFlag).store(0, std::memory_order_release);
     if (posted.esr) posted.esr(posted.farAddress);
 }
 

@@ -65,7 +65,8 @@ public:
     IPXHeader* header() { return header_; }
     BYTE* data() { return data_; }
     DWORD farAddress() const { return FarAddress(ecb_); }
-    bool completed() const { return reinterpret_cast<volatile BYTE&>(ecb_->inUseFlag) == 0; }
+    // Polls the in-use flag as a program may, with an acquiring read.
+    bool completed() const { return std::atomic_ref<BYTE>(ecb_->inUseFlag).load(std::memory_order_acquire) == 0; }
 
     // Prepares a send of `payload` to node (broadcast when null), as the saver does it.
     void prepareSend(DWORD task, const BYTE* network, const dw::ipx::NodeAddress* node,

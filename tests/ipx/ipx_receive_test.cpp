@@ -99,6 +99,7 @@ TEST_F(IpxReceive, ClosingTheSocketCancelsItsListens) {
     // Closed, the port is free again at once.
     EXPECT_EQ(IPXOpenSocket(task_, &socket, 0xFF), 0);
     EXPECT_EQ(IPXListenForPacket(task_, listen.ecb()), 0);
+    EXPECT_EQ(IPXCancelEvent(task_, listen.ecb()), 0);
 }
 
 }  // namespace
