@@ -52,6 +52,7 @@
 #define WM_HSCROLL 0x0114
 #define WM_VSCROLL 0x0115
 #define WM_INITMENU 0x0116
+#define WM_ENTERIDLE 0x0121
 #define WM_CTLCOLOR 0x0019
 #define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
@@ -228,6 +229,9 @@ void ValidateRect(HWND hwnd, LPCRECT rect);
 #define GWL_STYLE (-16)
 #define GWL_EXSTYLE (-20)
 #define DWL_MSGRESULT 0
+#define DWL_DLGPROC 4
+#define DWL_USER 8
+#define DLGWINDOWEXTRA 30
 WORD GetWindowWord(HWND hwnd, int index);
 WORD SetWindowWord(HWND hwnd, int index, WORD value);
 LONG GetWindowLong(HWND hwnd, int index);
@@ -575,6 +579,8 @@ BOOL IsDialogMessage(HWND dialog, LPMSG msg);
 LONG GetDialogBaseUnits(void);   // low word: horizontal, high word: vertical base unit
 void MapDialogRect(HWND dialog, LPRECT rect);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
+void CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Controls ------------------------------------------------------------------------------
@@ -623,6 +629,9 @@ LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 #define ES_NOHIDESEL 0x0100L
 #define EM_GETSEL (WM_USER + 0)
 #define EM_SETSEL (WM_USER + 1)
+#define EM_GETMODIFY (WM_USER + 8)
+#define EM_SETMODIFY (WM_USER + 9)
+#define EM_REPLACESEL (WM_USER + 18)
 #define EM_LIMITTEXT (WM_USER + 21)
 #define EM_SETPASSWORDCHAR (WM_USER + 28)
 #define EN_SETFOCUS 0x0100
@@ -659,7 +668,7 @@ void GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos);
 #define LBS_NOTIFY 0x0001L
 #define LBS_SORT 0x0002L
 #define LBS_NOREDRAW 0x0004L
-#define LBS_STANDARD 0x00A03L
+#define LBS_STANDARD 0x00A00003L
 #define LB_ADDSTRING (WM_USER + 1)
 #define LB_INSERTSTRING (WM_USER + 2)
 #define LB_DELETESTRING (WM_USER + 3)
