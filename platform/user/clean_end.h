@@ -1,0 +1,13 @@
+// Ending the program cleanly on a signal: the main thread destroys every top-level window.
+#pragma once
+
+namespace dw::user {
+
+// On the main thread, at every read of the queue: when an end was asked for since the last
+// time, destroys every top-level window (activation moves without messages meanwhile).
+void HandleCleanEnd();
+// An end has been asked for (it stays so until Shutdown): modal loops end at once.
+bool CleanEndRequested();
+void ResetCleanEnd();
+
+}  // namespace dw::user

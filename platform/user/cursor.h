@@ -1,0 +1,12 @@
+// The cursor: its shape (only whether there is one shows on the screen), the display count,
+// and the pointer's position.
+#pragma once
+
+#include "win16/user.h"
+
+namespace dw::user {
+
+HCURSOR ArrowCursor();
+void ResetCursor();
+
+}  // namespace dw::user

@@ -1,0 +1,162 @@
+// What a window does with a message its procedure leaves to the system.
+#include <cstring>
+
+#include "user/cursor.h"
+#include "user/metrics.h"
+#include "user/nonclient.h"
+#include "user/painting.h"
+#include "user/classes.h"
+#include "user/system_menu.h"
+#include "user/window.h"
+#include "win16/gdi.h"
+#include "win16/kernel.h"
+
+namespace dw::user {
+
+namespace {
+
+LPCSTR TextAt(LPARAM lParam) { return static_cast<LPCSTR>(FarPointer(static_cast<DWORD>(lParam))); }
+
+void SetText(HWND hwnd, LPCSTR text) {
+    Window* window = Find(hwnd);
+    if (!window) return;
+    window->text = text && !IS_INTRESOURCE(text) ? text : "";
+    if ((window->style & WS_CAPTION) == WS_CAPTION && IsShowing(*window)) PaintNonClient(hwnd);
+}
+
+LRESULT GetText(HWND hwnd, WPARAM size, LPARAM lParam) {
+    Window* window = Find(hwnd);
+    char* buffer = static_cast<char*>(FarPointer(static_cast<DWORD>(lParam)));
+    if (!window || !buffer || size == 0) return 0;
+    const size_t count = std::min<size_t>(window->text.size(), size - 1u);
+    std::memcpy(buffer, window->text.data(), count);
+    buffer[count] = 0;
+    return static_cast<LRESULT>(count);
+}
+
+void PostSystemCommand(HWND hwnd, WPARAM command) {
+    PostMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, command, 0);
+}
+
+// Alt+F4, Alt+Tab, Alt+Esc (with Shift backwards) and Ctrl+Esc become system commands of the
+// top-level window.
+void SystemKeys(HWND hwnd, UINT message, WPARAM key, LPARAM lParam) {
+    const bool alt = (static_cast<DWORD>(lParam) >> 29) & 1;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    if (message == WM_SYSKEYDOWN && alt) {
+        if (key == VK_F4) {
+            if (!SystemCloseDisabled(TopLevelOf(hwnd))) PostSystemCommand(hwnd, SC_CLOSE);
+        } else if (key == VK_TAB || key == VK_ESCAPE) {
+            PostSystemCommand(hwnd, shift ? SC_PREVWINDOW : SC_NEXTWINDOW);
+        }
+    } else if (message == WM_KEYDOWN && key == VK_ESCAPE && GetKeyState(VK_CONTROL) < 0) {
+        PostSystemCommand(hwnd, SC_TASKLIST);
+    }
+}
+
+LRESULT SetCursorFor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    Window* window = Find(hwnd);
+    if (!window) return FALSE;
+    if (!window->topLevel() && SendMessage(window->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
+    window = Find(hwnd);
+    if (!window) return FALSE;
+    const int hit = static_cast<int16_t>(LOWORD(lParam));
+    if (hit == HTCLIENT) {
+        // A class without a cursor leaves the cursor as the window procedure set it.
+        if (window->windowClass->info.hCursor) {
+            SetCursor(window->windowClass->info.hCursor);
+            return TRUE;
+        }
+        return FALSE;
+    }
+    if (hit != HTERROR && hit != HTNOWHERE) {
+        SetCursor(ArrowCursor());
+        return TRUE;
+    }
+    return FALSE;
+}
+
+LRESULT ControlColors(WPARAM hdc, LPARAM lParam) {
+    const int kind = HIWORD(lParam);
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
+    return kind == CTLCOLOR_SCROLLBAR ? SystemColorBrush(COLOR_SCROLLBAR) : SystemColorBrush(COLOR_WINDOW);
+}
+
+LRESULT EraseBackground(HWND hwnd, WPARAM hdc) {
+    Window* window = Find(hwnd);
+    if (!window || !window->windowClass->info.hbrBackground) return 0;
+    RECT client;
+    GetClientRect(hwnd, &client);
+    FillRect(hdc, &client, window->windowClass->info.hbrBackground);
+    return 1;
+}
+
+}  // namespace
+
+}  // namespace dw::user
+
+using namespace dw::user;
+
+LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Window* window = Find(hwnd);
+    if (!window) return 0;
+    switch (message) {
+    case WM_NCCREATE: {
+        auto* cs = static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(lParam)));
+        if (cs) SetText(hwnd, cs->lpszName);
+        return TRUE;
+    }
+    case WM_NCPAINT:
+        PaintNonClient(hwnd);
+        return 0;
+    case WM_NCACTIVATE:
+        window->captionActive = wParam != 0;
+        if (IsShowing(*window)) PaintNonClient(hwnd);
+        return TRUE;
+    case WM_NCHITTEST:
+        return NonClientHitTest(*window, POINT{static_cast<int16_t>(LOWORD(lParam)),
+                                               static_cast<int16_t>(HIWORD(lParam))});
+    case WM_ACTIVATE:
+        if (wParam != WA_INACTIVE && !(window->style & WS_MINIMIZE)) SetFocus(hwnd);
+        return 0;
+    case WM_MOUSEACTIVATE:
+        if (!window->topLevel()) {
+            const LRESULT answer = SendMessage(window->parent, WM_MOUSEACTIVATE, wParam, lParam);
+            if (answer) return answer;
+        }
+        return MA_ACTIVATE;
+    case WM_SETCURSOR:
+        return SetCursorFor(hwnd, wParam, lParam);
+    case WM_SETTEXT:
+        SetText(hwnd, TextAt(lParam));
+        return TRUE;
+    case WM_GETTEXT:
+        return GetText(hwnd, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(window->text.size());
+    case WM_PAINT: {
+        PAINTSTRUCT ps;
+        BeginPaint(hwnd, &ps);
+        EndPaint(hwnd, &ps);
+        return 0;
+    }
+    case WM_ERASEBKGND:
+        return EraseBackground(hwnd, wParam);
+    case WM_CTLCOLOR:
+        return ControlColors(wParam, lParam);
+    case WM_CLOSE:
+        DestroyWindow(hwnd);
+        return 0;
+    case WM_SYSCOMMAND:
+        // Only Close does something here; there is no task list or window switching.
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+        return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        SystemKeys(hwnd, message, wParam, lParam);
+        return 0;
+    default:
+        return 0;
+    }
+}
