@@ -47,6 +47,11 @@ bool PumpMessagesUntil(const std::function<bool()>& done, int timeoutMs);
 // The MessageBeep calls seen.
 std::vector<UINT> Beeps();
 
+// ---- dialogs -------------------------------------------------------------------------------
+// Called with the dialog each time a modal dialog's loop finds nothing to do, before it waits;
+// tests drive a running dialog from it. An empty function turns it off.
+void SetDialogIdleAction(std::function<void(HWND dialog)> action);
+
 // ---- video ---------------------------------------------------------------------------------
 // The screen as last presented, 0x00RRGGBB per pixel, row by row.
 struct ScreenImage { int width = 0; int height = 0; std::vector<uint32_t> pixels; };

@@ -1,0 +1,39 @@
+#include "controls/control_classes.h"
+
+#include "controls/button.h"
+#include "controls/clipboard.h"
+#include "controls/edit_control.h"
+#include "controls/scroll_bar.h"
+#include "controls/static_control.h"
+#include "user/classes.h"
+
+namespace dw::controls {
+namespace {
+
+void Register(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
+{
+    WNDCLASS wc{};
+    wc.style = style;
+    wc.lpfnWndProc = proc;
+    wc.hCursor = LoadCursor(0, cursor);
+    wc.lpszClassName = name;
+    user::RegisterSystemClass(wc);
+}
+
+}  // namespace
+
+void RegisterControlClasses()
+{
+    Register("BUTTON", ButtonProc, CS_DBLCLKS, IDC_ARROW);
+    Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM);
+    Register("STATIC", StaticProc, 0, IDC_ARROW);
+    Register("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
+}
+
+void ResetControls()
+{
+    ClearClipboard();
+    ResetWindowScrollBars();
+}
+
+}  // namespace dw::controls

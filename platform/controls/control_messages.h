@@ -1,0 +1,16 @@
+// Messages and values the built-in controls and the dialog manager use between themselves.
+#pragma once
+
+#include "win16/user.h"
+
+namespace dw::controls {
+
+// Clicks a button as a mouse click would: auto check boxes and radio buttons change, and the
+// parent gets BN_CLICKED. The dialog manager sends it for mnemonics and arrow keys.
+inline constexpr UINT kButtonClick = WM_USER + 0x60;
+
+// The caret blinks at this rate, and its timer uses this id.
+inline constexpr UINT kCaretBlinkMs = 530;
+inline constexpr UINT kCaretTimerId = 0xCA;
+
+}  // namespace dw::controls

@@ -1,0 +1,478 @@
+#include "controls/edit_control.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "controls/clipboard.h"
+#include "controls/control_messages.h"
+#include "controls/control_support.h"
+#include "controls/edit_text.h"
+#include "win16/kernel.h"
+
+namespace dw::controls {
+namespace {
+
+constexpr int kMargin = 1;
+
+struct EditState {
+    EditText text;
+    HFONT font = 0;
+    std::array<int, 256> widths{};   // advance of each character in the font
+    int lineHeight = 0;
+    bool focused = false;
+    bool caretOn = false;
+    bool dragging = false;
+    bool modified = false;
+};
+
+DWORD StyleOf(HWND hwnd)
+{
+    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
+}
+
+void MeasureFont(HWND hwnd, EditState& s)
+{
+    WindowDc dc(hwnd);
+    const Selected font(dc.dc(), FontOrSystem(s.font));
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        s.widths[static_cast<size_t>(c)] = LOWORD(GetTextExtent(dc.dc(), &ch, 1));
+    }
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc.dc(), &tm);
+    s.lineHeight = tm.tmHeight;
+}
+
+EditText::Measure MeasureOf(const EditState& s)
+{
+    return [&s](std::string_view run) {
+        int width = 0;
+        for (char c : run) width += s.widths[static_cast<unsigned char>(c)];
+        return width;
+    };
+}
+
+int FieldWidth(HWND hwnd)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return std::max(1, client.right - 2 * kMargin);
+}
+
+int TextTop(HWND hwnd, const EditState& s)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    return std::max(0, (client.bottom - s.lineHeight) / 2);
+}
+
+void Redraw(HWND hwnd)
+{
+    InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+// After the caret moved or the text changed: scroll it into view, show it at once and redraw.
+void Refresh(HWND hwnd, EditState& s)
+{
+    if (StyleOf(hwnd) & ES_AUTOHSCROLL) s.text.scrollToCaret(FieldWidth(hwnd), MeasureOf(s));
+    else s.text.scrollToCaret(1 << 30, MeasureOf(s));
+    s.caretOn = s.focused;
+    Redraw(hwnd);
+}
+
+void TextChanged(HWND hwnd, EditState& s)
+{
+    s.modified = true;
+    Refresh(hwnd, s);
+    NotifyParent(hwnd, EN_UPDATE);
+    if (IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+}
+
+void RefuseInput(HWND hwnd)
+{
+    MessageBeep(0);
+    NotifyParent(hwnd, EN_MAXTEXT);
+}
+
+// Puts `typed` in place of the selection, as much of it as the limit and, without automatic
+// scrolling, the width of the field allow. The case styles apply. Returns false when some was
+// refused.
+bool Insert(HWND hwnd, EditState& s, std::string typed)
+{
+    const DWORD style = StyleOf(hwnd);
+    if (style & ES_UPPERCASE) AnsiUpperBuff(typed.data(), static_cast<UINT>(typed.size()));
+    if (style & ES_LOWERCASE) AnsiLowerBuff(typed.data(), static_cast<UINT>(typed.size()));
+    size_t fits = std::min(typed.size(), s.text.room());
+    if (!(style & ES_AUTOHSCROLL)) {
+        const EditText::Measure measure = MeasureOf(s);
+        const int width = FieldWidth(hwnd);
+        while (fits > 0) {
+            std::string candidate = s.text.textWith(std::string_view(typed).substr(0, fits));
+            if (s.text.passwordChar()) candidate.assign(candidate.size(), s.text.passwordChar());
+            if (measure(candidate) < width) break;
+            --fits;
+        }
+    }
+    const bool changes = fits > 0 || s.text.hasSelection();
+    if (changes) {
+        s.text.replaceSelection(std::string_view(typed).substr(0, fits));
+        TextChanged(hwnd, s);
+    }
+    if (fits < typed.size() && IsWindow(hwnd)) RefuseInput(hwnd);
+    return fits == typed.size();
+}
+
+void Copy(const EditState& s)
+{
+    // A password field never gives its text away.
+    if (s.text.passwordChar() || !s.text.hasSelection()) return;
+    SetClipboardText(s.text.selectedText());
+}
+
+void Cut(HWND hwnd, EditState& s)
+{
+    if (s.text.passwordChar() || !s.text.hasSelection()) return;
+    Copy(s);
+    s.text.replaceSelection({});
+    TextChanged(hwnd, s);
+}
+
+void Clear(HWND hwnd, EditState& s)
+{
+    if (!s.text.hasSelection()) return;
+    s.text.replaceSelection({});
+    TextChanged(hwnd, s);
+}
+
+// Pastes the clipboard's text up to its first line break: a single line takes one line.
+void Paste(HWND hwnd, EditState& s)
+{
+    const std::optional<std::string> clip = ClipboardText();
+    if (!clip) return;
+    std::string line = clip->substr(0, clip->find_first_of("\r\n"));
+    if (line.empty() && !s.text.hasSelection()) return;
+    Insert(hwnd, s, std::move(line));
+}
+
+void Move(HWND hwnd, EditState& s, size_t position, bool extend)
+{
+    s.text.moveCaret(position, extend);
+    Refresh(hwnd, s);
+}
+
+void KeyDown(HWND hwnd, EditState& s, WPARAM key)
+{
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool control = GetKeyState(VK_CONTROL) < 0;
+    EditText& t = s.text;
+    switch (key) {
+    case VK_LEFT:
+        if (control) Move(hwnd, s, t.previousWordStart(), shift);
+        else if (!shift && t.hasSelection()) Move(hwnd, s, t.selectionStart(), false);
+        else Move(hwnd, s, t.caret() > 0 ? t.caret() - 1 : 0, shift);
+        break;
+    case VK_RIGHT:
+        if (control) Move(hwnd, s, t.nextWordStart(), shift);
+        else if (!shift && t.hasSelection()) Move(hwnd, s, t.selectionEnd(), false);
+        else Move(hwnd, s, t.caret() + 1, shift);
+        break;
+    case VK_HOME:
+        Move(hwnd, s, 0, shift);
+        break;
+    case VK_END:
+        Move(hwnd, s, t.text().size(), shift);
+        break;
+    case VK_DELETE:
+        if (shift) Cut(hwnd, s);
+        else if (t.deleteForward()) TextChanged(hwnd, s);
+        break;
+    case VK_INSERT:
+        if (control) Copy(s);
+        else if (shift) Paste(hwnd, s);
+        break;
+    default:
+        break;
+    }
+}
+
+void Char(HWND hwnd, EditState& s, char c)
+{
+    switch (static_cast<unsigned char>(c)) {
+    case '\b':
+        if (s.text.backspace()) TextChanged(hwnd, s);
+        return;
+    case 0x03:   // Ctrl+C
+        Copy(s);
+        return;
+    case 0x16:   // Ctrl+V
+        Paste(hwnd, s);
+        return;
+    case 0x18:   // Ctrl+X
+        Cut(hwnd, s);
+        return;
+    default:
+        break;
+    }
+    if (static_cast<unsigned char>(c) < 0x20) return;
+    Insert(hwnd, s, std::string(1, c));
+}
+
+// ---- Mouse ---------------------------------------------------------------------------------
+
+size_t PositionAtX(HWND hwnd, EditState& s, int x)
+{
+    const int field = FieldWidth(hwnd);
+    const EditText::Measure measure = MeasureOf(s);
+    if (x < kMargin && s.text.firstVisible() > 0) return s.text.firstVisible() - 1;
+    if (x >= kMargin + field) {
+        const size_t last = s.text.positionAt(field, measure);
+        return std::min(last + 1, s.text.text().size());
+    }
+    return s.text.positionAt(x - kMargin, measure);
+}
+
+void SelectWordAt(HWND hwnd, EditState& s, size_t position)
+{
+    const std::string& text = s.text.text();
+    size_t start = std::min(position, text.size());
+    size_t end = start;
+    auto isWord = [](char c) { return c != ' ' && c != '\t'; };
+    while (start > 0 && isWord(text[start - 1])) --start;
+    while (end < text.size() && isWord(text[end])) ++end;
+    s.text.select(start, end);
+    Refresh(hwnd, s);
+}
+
+// ---- Painting ------------------------------------------------------------------------------
+
+void Paint(HWND hwnd, HDC hdc, EditState& s)
+{
+    RECT client;
+    GetClientRect(hwnd, &client);
+    const Selected font(hdc, FontOrSystem(s.font));
+    const HBRUSH background = ControlColors(hwnd, hdc, CTLCOLOR_EDIT);
+    FillRect(hdc, &client, background);
+    if (!IsWindowEnabled(hwnd)) SetTextColor(hdc, GetSysColor(COLOR_GRAYTEXT));
+    const EditText::Measure measure = MeasureOf(s);
+    const std::string shown = s.text.shown();
+    const size_t first = std::min(s.text.firstVisible(), shown.size());
+    const int top = TextTop(hwnd, s);
+    const RECT field{static_cast<int16_t>(kMargin), 0, static_cast<int16_t>(client.right - kMargin), client.bottom};
+    // The text in up to three runs: before, inside and after the selection; the selection
+    // shows only while the field has the focus (or keeps it shown with ES_NOHIDESEL).
+    const bool showSelection = s.text.hasSelection() && (s.focused || (StyleOf(hwnd) & ES_NOHIDESEL));
+    const size_t selStart = showSelection ? std::max(first, s.text.selectionStart()) : shown.size();
+    const size_t selEnd = showSelection ? std::max(first, s.text.selectionEnd()) : shown.size();
+    auto run = [&](size_t from, size_t to, bool selected) {
+        if (from >= to) return;
+        const int x = kMargin + measure(std::string_view(shown).substr(first, from - first));
+        const int w = measure(std::string_view(shown).substr(from, to - from));
+        RECT box{static_cast<int16_t>(x), static_cast<int16_t>(top), static_cast<int16_t>(x + w),
+                 static_cast<int16_t>(top + s.lineHeight)};
+        IntersectRect(&box, &box, &field);
+        COLORREF oldText = 0;
+        COLORREF oldBack = 0;
+        if (selected) {
+            oldText = SetTextColor(hdc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            oldBack = SetBkColor(hdc, GetSysColor(COLOR_HIGHLIGHT));
+            FillColor(hdc, box, GetSysColor(COLOR_HIGHLIGHT));
+        }
+        const int mode = SetBkMode(hdc, TRANSPARENT);
+        // Characters cut by the right edge are drawn clipped to the field.
+        size_t end = from;
+        int width = 0;
+        while (end < to && x + width < field.right) width += measure(std::string_view(shown).substr(end++, 1));
+        TextOut(hdc, x, top, shown.c_str() + from, static_cast<int>(end - from));
+        SetBkMode(hdc, mode);
+        if (selected) {
+            SetTextColor(hdc, oldText);
+            SetBkColor(hdc, oldBack);
+        }
+    };
+    run(first, std::min(selStart, shown.size()), false);
+    run(selStart, selEnd, true);
+    run(std::max(first, selEnd), shown.size(), false);
+    // Repaint the right margin, which characters cut by the edge may have touched.
+    const RECT rightMargin{field.right, 0, client.right, client.bottom};
+    FillRect(hdc, &rightMargin, background);
+    if (s.focused && s.caretOn) {
+        const int x = kMargin + s.text.caretX(measure);
+        if (x < client.right) PatBlt(hdc, x, top, 1, s.lineHeight, DSTINVERT);
+    }
+}
+
+// Copies the text into a caller's buffer of `size` bytes; returns the characters copied.
+LRESULT CopyText(const EditState& s, WPARAM size, LPARAM lParam)
+{
+    char* buffer = static_cast<char*>(FarPointer(static_cast<DWORD>(lParam)));
+    if (!buffer || size == 0) return 0;
+    const size_t count = std::min<size_t>(s.text.text().size(), size - 1u);
+    std::memcpy(buffer, s.text.text().data(), count);
+    buffer[count] = '\0';
+    return static_cast<LRESULT>(count);
+}
+
+}  // namespace
+
+LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::shared_ptr<EditState> s = StateOf<EditState>(hwnd, EditProc);
+    if (!s && message != WM_NCDESTROY) {
+        s = CreateState<EditState>(hwnd);
+        if (s && (StyleOf(hwnd) & ES_PASSWORD)) s->text.setPasswordChar('*');
+    }
+    if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
+
+    switch (message) {
+    case WM_CREATE:
+        if (user::Window* window = user::Find(hwnd)) s->text.setText(window->text);
+        MeasureFont(hwnd, *s);
+        return 0;
+    case WM_NCDESTROY:
+        s->text.setText(std::string(s->text.text().size(), '\0'));
+        DropState(hwnd);
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PaintScope paint(hwnd);
+        Paint(hwnd, paint.dc(), *s);
+        return 0;
+    }
+    case WM_SIZE:
+        Refresh(hwnd, *s);
+        return 0;
+    case WM_SETFONT:
+        s->font = static_cast<HFONT>(wParam);
+        MeasureFont(hwnd, *s);
+        if (LOWORD(lParam)) Refresh(hwnd, *s);
+        return 0;
+    case WM_GETFONT:
+        return s->font;
+    case WM_ENABLE:
+        Redraw(hwnd);
+        return 0;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
+
+    case WM_SETTEXT: {
+        const char* text = static_cast<const char*>(FarPointer(static_cast<DWORD>(lParam)));
+        s->text.setText(text ? text : "");
+        s->modified = false;
+        Refresh(hwnd, *s);
+        NotifyParent(hwnd, EN_UPDATE);
+        if (IsWindow(hwnd)) NotifyParent(hwnd, EN_CHANGE);
+        return TRUE;
+    }
+    case WM_GETTEXT:
+        return CopyText(*s, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(s->text.text().size());
+
+    case WM_SETFOCUS:
+        s->focused = true;
+        s->caretOn = true;
+        SetTimer(hwnd, kCaretTimerId, kCaretBlinkMs, nullptr);
+        Redraw(hwnd);
+        NotifyParent(hwnd, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        s->focused = false;
+        s->caretOn = false;
+        KillTimer(hwnd, kCaretTimerId);
+        if (s->dragging) {
+            s->dragging = false;
+            ReleaseCapture();
+        }
+        Redraw(hwnd);
+        NotifyParent(hwnd, EN_KILLFOCUS);
+        return 0;
+    case WM_TIMER:
+        if (wParam == kCaretTimerId && s->focused) {
+            s->caretOn = !s->caretOn;
+            Redraw(hwnd);
+        }
+        return 0;
+
+    case WM_KEYDOWN:
+        KeyDown(hwnd, *s, wParam);
+        return 0;
+    case WM_CHAR:
+        Char(hwnd, *s, static_cast<char>(wParam));
+        return 0;
+
+    case WM_LBUTTONDOWN: {
+        if (GetFocus() != hwnd) SetFocus(hwnd);
+        if (!IsWindow(hwnd)) return 0;
+        const bool shift = (wParam & 0x0004) != 0;   // MK_SHIFT
+        Move(hwnd, *s, PositionAtX(hwnd, *s, static_cast<int16_t>(LOWORD(lParam))), shift);
+        s->dragging = true;
+        SetCapture(hwnd);
+        return 0;
+    }
+    case WM_MOUSEMOVE:
+        if (s->dragging)
+            Move(hwnd, *s, PositionAtX(hwnd, *s, static_cast<int16_t>(LOWORD(lParam))), true);
+        return 0;
+    case WM_LBUTTONUP:
+        if (s->dragging) {
+            s->dragging = false;
+            ReleaseCapture();
+        }
+        return 0;
+    case WM_LBUTTONDBLCLK:
+        SelectWordAt(hwnd, *s, PositionAtX(hwnd, *s, static_cast<int16_t>(LOWORD(lParam))));
+        return 0;
+
+    case EM_GETSEL:
+        return MAKELONG(s->text.selectionStart(), s->text.selectionEnd());
+    case EM_SETSEL: {
+        const int start = static_cast<int16_t>(LOWORD(lParam));
+        int end = static_cast<int16_t>(HIWORD(lParam));
+        const size_t length = s->text.text().size();
+        if (start < 0) {
+            s->text.select(s->text.caret(), s->text.caret());
+        } else {
+            if (end < 0 || static_cast<size_t>(end) > length) end = static_cast<int>(length);
+            s->text.select(static_cast<size_t>(start), static_cast<size_t>(end));
+        }
+        Refresh(hwnd, *s);
+        return TRUE;
+    }
+    case EM_LIMITTEXT:
+        s->text.setLimit(wParam);
+        return 0;
+    case EM_SETPASSWORDCHAR:
+        s->text.setPasswordChar(static_cast<char>(wParam));
+        Refresh(hwnd, *s);
+        return 0;
+    case EM_GETMODIFY:
+        return s->modified;
+    case EM_SETMODIFY:
+        s->modified = wParam != 0;
+        return 0;
+    case EM_REPLACESEL: {
+        const char* text = static_cast<const char*>(FarPointer(static_cast<DWORD>(lParam)));
+        Insert(hwnd, *s, text ? text : "");
+        return 0;
+    }
+
+    case WM_CUT:
+        Cut(hwnd, *s);
+        return 0;
+    case WM_COPY:
+        Copy(*s);
+        return 0;
+    case WM_PASTE:
+        Paste(hwnd, *s);
+        return 0;
+    case WM_CLEAR:
+        Clear(hwnd, *s);
+        return 0;
+    default:
+        return DefWindowProc(hwnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace dw::controls

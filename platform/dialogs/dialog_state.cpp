@@ -1,0 +1,44 @@
+#include "dialogs/dialog_state.h"
+
+#include <map>
+
+namespace dw::dialogs {
+namespace {
+
+std::map<HWND, std::shared_ptr<DialogState>>& Dialogs()
+{
+    static auto* dialogs = new std::map<HWND, std::shared_ptr<DialogState>>;
+    return *dialogs;
+}
+
+}  // namespace
+
+std::shared_ptr<DialogState> FindDialog(HWND dialog)
+{
+    auto it = Dialogs().find(dialog);
+    if (it == Dialogs().end()) return nullptr;
+    return it->second;
+}
+
+void AddDialog(HWND dialog, std::shared_ptr<DialogState> state)
+{
+    // A handle can only be reused once its window is gone: drop what a dialog that died
+    // without passing its last message to DefDlgProc left behind.
+    for (auto it = Dialogs().begin(); it != Dialogs().end();) {
+        if (!IsWindow(it->first)) it = Dialogs().erase(it);
+        else ++it;
+    }
+    Dialogs()[dialog] = std::move(state);
+}
+
+void RemoveDialog(HWND dialog)
+{
+    Dialogs().erase(dialog);
+}
+
+void ForgetAllDialogs()
+{
+    Dialogs().clear();
+}
+
+}  // namespace dw::dialogs
