@@ -38,6 +38,12 @@ public:
             if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
         }
         for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
+        // Everything the child needs is made before fork: it only redirects and executes.
+        std::vector<char*> argv, envp;
+        for (auto& argument : arguments) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
         int in[2];
         if (::pipe(in) != 0) return;
         pid_ = ::fork();
@@ -48,11 +54,6 @@ public:
             ::dup2(out, 1);
             ::dup2(err, 2);
             ::close(in[1]);
-            std::vector<char*> argv, envp;
-            for (auto& argument : arguments) argv.push_back(argument.data());
-            argv.push_back(nullptr);
-            for (auto& entry : environment) envp.push_back(entry.data());
-            envp.push_back(nullptr);
             ::execve(argv[0], argv.data(), envp.data());
             ::_exit(127);
         }
