@@ -26,6 +26,12 @@ TEST_F(WindowTest, ClassesBelongToTheirInstance) {
 }
 
 TEST_F(WindowTest, CreationSendsItsMessagesAndShowsAVisibleWindow) {
+    // The creation parameters reach WM_CREATE through a far address.
+    CREATESTRUCT created{};
+    Log().answer = [&](HWND, UINT message, WPARAM, LPARAM lParam) -> std::optional<LRESULT> {
+        if (message == WM_CREATE) created = *static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(lParam)));
+        return std::nullopt;
+    };
     HWND hwnd = CreateWindow(kClass, "Title", WS_POPUP | WS_VISIBLE, 10, 20, 100, 50, 0, 0, instance, nullptr);
     ASSERT_NE(hwnd, 0);
     const auto order = Messages(hwnd, {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE});
@@ -38,12 +44,10 @@ TEST_F(WindowTest, CreationSendsItsMessagesAndShowsAVisibleWindow) {
     char text[16];
     EXPECT_EQ(GetWindowText(hwnd, text, sizeof(text)), 5);
     EXPECT_STREQ(text, "Title");
-    // The creation parameters reach WM_CREATE through a far address.
-    const Seen create = SeenOf(WM_CREATE).front();
-    auto* cs = static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(create.lParam)));
-    ASSERT_NE(cs, nullptr);
-    EXPECT_EQ(cs->cx, 100);
-    EXPECT_EQ(cs->y, 20);
+    EXPECT_EQ(created.cx, 100);
+    EXPECT_EQ(created.y, 20);
+    EXPECT_EQ(created.style, static_cast<LONG>(WS_POPUP | WS_VISIBLE));
+    EXPECT_STREQ(created.lpszName, "Title");
 }
 
 TEST_F(WindowTest, CreateRefusedByWmCreateDestroysTheWindow) {
