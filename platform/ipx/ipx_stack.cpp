@@ -213,15 +213,13 @@ void IpxStack::internetworkAddress(DWORD taskId, BYTE* address) {
 
 // ---- ECBs ------------------------------------------------------------------------------------
 
-std::optional<IpxStack::Posted> IpxStack::prepare(ECB* ecb) {
-    auto fragments = EcbFragments::Resolve(*ecb);
-    if (!fragments) return std::nullopt;
+IpxStack::Posted IpxStack::Prepare(ECB* ecb) {
     Posted posted;
     posted.ecb = ecb;
     posted.farAddress = FarAddress(ecb);
     posted.esr = ecb->ESRAddress ? reinterpret_cast<IPXESRPROC>(FarProcPointer(ecb->ESRAddress)) : nullptr;
     posted.socket = ReadHighLow(&ecb->socketNumber);
-    posted.fragments = std::move(*fragments);
+    posted.fragments = EcbFragments::Resolve(*ecb);
     return posted;
 }
 
@@ -236,23 +234,23 @@ bool IpxStack::inLibrary(const ECB* ecb) const {
 
 int IpxStack::listen(DWORD taskId, ECB* ecb) {
     if (!ecb) return IPX_SOCKET_NOT_OPEN;
-    auto posted = prepare(ecb);
+    Posted posted = Prepare(ecb);
     std::lock_guard lock(mutex_);
     if (inLibrary(ecb)) return IPX_SOCKET_NOT_OPEN;
-    auto socket = validTask(taskId) ? sockets_.find(ReadHighLow(&ecb->socketNumber)) : sockets_.end();
-    if (!posted || socket == sockets_.end()) {
+    auto socket = validTask(taskId) ? sockets_.find(posted.socket) : sockets_.end();
+    if (!posted.fragments || socket == sockets_.end()) {
         ecb->completionCode = IPX_SOCKET_NOT_OPEN;
         ecb->inUseFlag = 0;
         return IPX_SOCKET_NOT_OPEN;
     }
     ecb->completionCode = IPX_SUCCESS;
     ecb->inUseFlag = kInUseListening;
-    socket->second.listens.push_back(std::move(*posted));
+    socket->second.listens.push_back(std::move(posted));
     return IPX_SUCCESS;
 }
 
 BYTE IpxStack::transmit(const Posted& posted, const Socket& socket) {
-    std::vector<uint8_t> bytes = posted.fragments.gather();
+    std::vector<uint8_t> bytes = posted.fragments->gather();
     if (bytes.size() < kHeaderSize || bytes.size() - kHeaderSize > kMaxDataSize) return IPX_PACKET_OVERFLOW;
     IPXHeader header;
     std::memcpy(&header, bytes.data(), kHeaderSize);
@@ -281,14 +279,14 @@ BYTE IpxStack::transmit(const Posted& posted, const Socket& socket) {
     std::memcpy(sent.sourceNetwork, config.network.data(), 4);
     NodeAddress node = config.node();
     std::memcpy(sent.sourceNode, node.data(), 6);
-    posted.fragments.scatter({reinterpret_cast<const uint8_t*>(&sent), kHeaderSize});
+    posted.fragments->scatter({reinterpret_cast<const uint8_t*>(&sent), kHeaderSize});
 
     return SendErrorCode(socket.transport->send(header, std::span(bytes).subspan(kHeaderSize), to));
 }
 
 void IpxStack::send(DWORD taskId, ECB* ecb) {
     if (!ecb) return;
-    auto posted = prepare(ecb);
+    Posted posted = Prepare(ecb);
     std::lock_guard lock(mutex_);
     if (inLibrary(ecb)) return;
     if (!validTask(taskId)) {
@@ -297,19 +295,16 @@ void IpxStack::send(DWORD taskId, ECB* ecb) {
         ecb->inUseFlag = 0;
         return;
     }
-    if (!posted) {
-        posted = Posted{};
-        posted->ecb = ecb;
-        posted->farAddress = FarAddress(ecb);
-        posted->esr = ecb->ESRAddress ? reinterpret_cast<IPXESRPROC>(FarProcPointer(ecb->ESRAddress)) : nullptr;
-        posted->socket = ReadHighLow(&ecb->socketNumber);
-        posted->completionCode = IPX_PACKET_OVERFLOW;
+    auto socket = sockets_.find(posted.socket);
+    if (!posted.fragments) {
+        posted.completionCode = IPX_PACKET_OVERFLOW;
+    } else if (socket == sockets_.end()) {
+        posted.completionCode = IPX_HARDWARE_ERROR;
     } else {
-        auto socket = sockets_.find(posted->socket);
-        posted->completionCode = socket == sockets_.end() ? IPX_HARDWARE_ERROR : transmit(*posted, socket->second);
+        posted.completionCode = transmit(posted, socket->second);
     }
     ecb->inUseFlag = kInUseSending;
-    sends_.push_back(std::move(*posted));
+    sends_.push_back(std::move(posted));
     wake();
 }
 
@@ -407,7 +402,7 @@ void IpxStack::deliver(const std::shared_ptr<IpxTransport>& transport, IpxPacket
     std::vector<uint8_t> bytes(kHeaderSize + packet.data.size());
     std::memcpy(bytes.data(), &packet.header, kHeaderSize);
     std::copy(packet.data.begin(), packet.data.end(), bytes.begin() + kHeaderSize);
-    bool fitted = posted.fragments.scatter(bytes);
+    bool fitted = posted.fragments->scatter(bytes);
     Complete(posted, fitted ? IPX_SUCCESS : IPX_PACKET_OVERFLOW);
     {
         std::lock_guard lock(mutex_);

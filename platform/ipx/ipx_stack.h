@@ -53,7 +53,7 @@ private:
         DWORD farAddress = 0;
         IPXESRPROC esr = nullptr;
         uint16_t socket = 0;
-        EcbFragments fragments;
+        std::optional<EcbFragments> fragments;   // none when the fragment list is unusable
         BYTE completionCode = IPX_SUCCESS;   // for a send: its result, known when it was sent
     };
     struct Socket {
@@ -70,7 +70,7 @@ private:
 
     bool validTask(DWORD taskId) const { return task_ && task_->id == taskId; }
     bool inLibrary(const ECB* ecb) const;
-    std::optional<Posted> prepare(ECB* ecb);
+    static Posted Prepare(ECB* ecb);
     BYTE transmit(const Posted& posted, const Socket& socket);
     std::optional<uint16_t> freeDynamicSocket();
     static void Complete(Posted& posted, BYTE completionCode);
