@@ -21,8 +21,31 @@ void Select(HGDIOBJ h) {
     if (auto object = Objects().get<T>(h)) ++object->selections;
 }
 
-// A new bitmap of the given size, or 0 when the size is not allowed or memory is short.
-HBITMAP NewBitmap(int width, int height, bool monochrome) {
+uint32_t ReadPixel(const BYTE* row, int x, UINT bitsPerPixel) {
+    switch (bitsPerPixel) {
+    case 1: return (row[x >> 3] & (0x80 >> (x & 7))) ? kWhitePixel : kBlackPixel;
+    case 4: return kVgaPalette[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
+    case 8: return kVgaPalette[row[x] & 0x0F];
+    case 24: return (uint32_t{row[3 * x + 2]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x];
+    default: return (uint32_t{row[4 * x + 2]} << 16) | (uint32_t{row[4 * x + 1]} << 8) | row[4 * x];
+    }
+}
+
+// Puts `object` into a DC's slot for its kind and gives back what the slot held.
+template <class T>
+HGDIOBJ SwapSelection(HGDIOBJ& slot, HGDIOBJ object) {
+    const HGDIOBJ previous = slot;
+    Select<T>(object);
+    Unselect<T>(previous);
+    slot = object;
+    return previous;
+}
+
+int WidthBytes(int width, int bitsPerPixel) { return (width * bitsPerPixel + 15) / 16 * 2; }
+
+}  // namespace
+
+HBITMAP MakeBitmap(int width, int height, bool monochrome) {
     if (width <= 0 || height <= 0 || width > kMaxBitmapSide || height > kMaxBitmapSide) return 0;
     BitmapObject bitmap;
     try {
@@ -34,23 +57,6 @@ HBITMAP NewBitmap(int width, int height, bool monochrome) {
     return Objects().add(std::move(bitmap));
 }
 
-uint32_t ReadPixel(const BYTE* row, int x, UINT bitsPerPixel) {
-    switch (bitsPerPixel) {
-    case 1: return (row[x >> 3] & (0x80 >> (x & 7))) ? kWhitePixel : kBlackPixel;
-    case 4: return kVgaPalette[(x & 1) ? (row[x >> 1] & 0x0F) : (row[x >> 1] >> 4)];
-    case 8: return kVgaPalette[row[x] & 0x0F];
-    case 24: return (uint32_t{row[3 * x + 2]} << 16) | (uint32_t{row[3 * x + 1]} << 8) | row[3 * x];
-    default: return (uint32_t{row[4 * x + 2]} << 16) | (uint32_t{row[4 * x + 1]} << 8) | row[4 * x];
-    }
-}
-
-int WidthBytes(int width, int bitsPerPixel) { return (width * bitsPerPixel + 15) / 16 * 2; }
-
-}  // namespace
-
-HBITMAP MakeBitmap(int width, int height, bool monochrome) {
-    return NewBitmap(width, height, monochrome);
-}
 
 void ReleaseSelections(HDC hdc, DcObject& dc) {
     if (auto bitmap = Objects().get<BitmapObject>(dc.bitmap); bitmap && bitmap->selectedInto == hdc) {
@@ -80,13 +86,13 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
             monochrome = held && held->monochrome;
         }
     }
-    return NewBitmap(width, height, monochrome);
+    return MakeBitmap(width, height, monochrome);
 }
 
 HBITMAP CreateBitmap(int width, int height, UINT planes, UINT bitsPerPixel, const void* bits) {
     const UINT depth = planes * bitsPerPixel;
     if (depth != 1 && depth != 4 && depth != 8 && depth != 24 && depth != 32) return 0;
-    const HBITMAP h = NewBitmap(width, height, depth == 1);
+    const HBITMAP h = MakeBitmap(width, height, depth == 1);
     if (!h) return 0;
     dw::video::Surface& surface = *Objects().get<BitmapObject>(h)->surface;
     const auto* data = static_cast<const BYTE*>(bits);
@@ -129,17 +135,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
         dc->bitmap = object;
         return previous;
     }
-    auto swap = [&](HGDIOBJ& slot, auto* kind) -> HGDIOBJ {
-        using T = std::remove_pointer_t<decltype(kind)>;
-        const HGDIOBJ previous = slot;
-        Select<T>(object);
-        Unselect<T>(previous);
-        slot = object;
-        return previous;
-    };
-    if (std::holds_alternative<BrushObject>(*o)) return swap(dc->brush, static_cast<BrushObject*>(nullptr));
-    if (std::holds_alternative<PenObject>(*o)) return swap(dc->pen, static_cast<PenObject*>(nullptr));
-    if (std::holds_alternative<FontObject>(*o)) return swap(dc->font, static_cast<FontObject*>(nullptr));
+    if (std::holds_alternative<BrushObject>(*o)) return SwapSelection<BrushObject>(dc->brush, object);
+    if (std::holds_alternative<PenObject>(*o)) return SwapSelection<PenObject>(dc->pen, object);
+    if (std::holds_alternative<FontObject>(*o)) return SwapSelection<FontObject>(dc->font, object);
     return 0;
 }
 
