@@ -118,6 +118,7 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT: {
         PaintScope paint(hwnd);
         Paint(hwnd, paint.dc(), *s);
+        ctl3d::PaintEdgesOnto(hwnd, paint.dc());
         return 0;
     }
     case WM_SETFONT:

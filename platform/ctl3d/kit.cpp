@@ -2,6 +2,7 @@
 #include "ctl3d/kit.h"
 
 #include <map>
+#include <vector>
 
 #include "controls/control_support.h"
 #include "user/classes.h"
@@ -182,10 +183,15 @@ void DrawEtchedFrame(HDC hdc, const RECT& rect)
     controls::FrameColor(hdc, outer, GetSysColor(COLOR_BTNSHADOW));
 }
 
-void PaintDialogEdges(HWND dialog, HDC hdc)
+namespace {
+
+// The sunken edges of a dialog's bordered edit fields and list boxes, in the dialog's client
+// coordinates.
+std::vector<RECT> SunkenEdges(HWND dialog)
 {
+    std::vector<RECT> edges;
     user::Window* window = user::Find(dialog);
-    if (!window) return;
+    if (!window) return edges;
     for (HWND child : window->children) {
         user::Window* control = user::Find(child);
         if (!control || !control->visible() || !(control->style & WS_BORDER)) continue;
@@ -193,6 +199,27 @@ void PaintDialogEdges(HWND dialog, HDC hdc)
         if (lstrcmpi(name, "EDIT") != 0 && lstrcmpi(name, "LISTBOX") != 0) continue;
         RECT edge = control->rect;
         InflateRect(&edge, 1, 1);
+        edges.push_back(edge);
+    }
+    return edges;
+}
+
+}  // namespace
+
+void PaintDialogEdges(HWND dialog, HDC hdc)
+{
+    for (const RECT& edge : SunkenEdges(dialog)) DrawSunkenFrame(hdc, edge);
+}
+
+void PaintEdgesOnto(HWND control, HDC hdc)
+{
+    const HWND dialog = GetParent(control);
+    user::Window* window = user::Find(control);
+    if (!window || !IsThreeD(dialog)) return;
+    for (RECT edge : SunkenEdges(dialog)) {
+        RECT overlap;
+        if (!IntersectRect(&overlap, &edge, &window->rect)) continue;
+        OffsetRect(&edge, -window->rect.left, -window->rect.top);
         DrawSunkenFrame(hdc, edge);
     }
 }

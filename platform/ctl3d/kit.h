@@ -44,6 +44,9 @@ bool DrawGlyph(HWND dialog, HDC hdc, int x, int y, Glyph glyph, const GlyphState
 // The parts of a 3-D dialog drawn on the dialog itself: a sunken edge around every visible
 // edit field and list box with a border.
 void PaintDialogEdges(HWND dialog, HDC hdc);
+// A control of a 3-D dialog that paints over the place of such an edge (a label that reaches
+// its field) draws the edge again onto its own DC after painting.
+void PaintEdgesOnto(HWND control, HDC hdc);
 // A frame etched into the face (group boxes and frames).
 void DrawEtchedFrame(HDC hdc, const RECT& rect);
 // A sunken one-pixel frame.

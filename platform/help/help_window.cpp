@@ -169,7 +169,7 @@ bool ShowHelpTopic(const std::string& title, const HelpTopic& topic)
     HWND hwnd = HelpWindow();
     if (!hwnd) {
         const int width = GetSystemMetrics(SM_CXSCREEN) / 2;
-        const int height = GetSystemMetrics(SM_CYSCREEN) * 2 / 3;
+        const int height = GetSystemMetrics(SM_CYSCREEN) * 4 / 5;
         hwnd = CreateWindow(kHelpClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
                             GetSystemMetrics(SM_CXSCREEN) - width - 16, 16, width, height, 0, 0, 0,
                             nullptr);

@@ -123,6 +123,37 @@ TEST_F(Controls, EditingKeysSelectionAndSetText) {
     EXPECT_EQ(afterSetText, "set+") << "WM_SETTEXT tells the parent of the change";
 }
 
+TEST_F(Controls, MouseDragSelectsAndDoubleClickTakesAWord) {
+    LRESULT dragged = 0;
+    LRESULT word = 0;
+    Run(kFields, Notes().handler(), {
+        [](HWND dialog) { SetDlgItemText(dialog, kMessage, "one two three"); },
+        [](HWND dialog) {
+            const HWND edit = GetDlgItem(dialog, kMessage);
+            RECT r;
+            GetClientRect(edit, &r);
+            Down(edit, 1, r.bottom / 2);          // before the first character
+            MoveTo(edit, r.right - 2, r.bottom / 2);   // past the last one
+            Up(edit, r.right - 2, r.bottom / 2);
+        },
+        [&](HWND dialog) {
+            dragged = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
+            const HWND edit = GetDlgItem(dialog, kMessage);
+            const HDC dc = GetDC(edit);
+            SelectObject(dc, static_cast<HFONT>(SendMessage(edit, WM_GETFONT, 0, 0)));
+            const int x = 1 + LOWORD(GetTextExtent(dc, "one tw", 6));
+            ReleaseDC(edit, dc);
+            RECT r;
+            GetClientRect(edit, &r);
+            SendMessage(edit, WM_LBUTTONDBLCLK, 0, MAKELONG(x, r.bottom / 2));
+            word = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
+            EndDialog(dialog, 0);
+        },
+    });
+    EXPECT_EQ(dragged, MAKELONG(0, 13));
+    EXPECT_EQ(word, MAKELONG(4, 7));
+}
+
 TEST_F(Controls, PasswordFieldShowsStarsReturnsTheTextAndIsNotCopied) {
     std::string typed;
     std::optional<std::string> clip;

@@ -1,6 +1,7 @@
 // Modal dialogs driven message by message: focus, keys, the default button, the message
 // filter hook, the owner, and the ways a dialog ends.
 #include "dialog_fixture.h"
+#include "user/startup.h"
 
 namespace dialogs_test {
 namespace {
@@ -247,6 +248,19 @@ TEST_F(DialogBoxes, DestroyedDialogEndsTheLoop) {
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
+}
+
+TEST_F(DialogBoxes, CleanEndClosesTheDialogAndItsOwner) {
+    Recorder recorder;
+    const HWND owner = MakeWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return -12345; });
+    HWND dialogSeen = 0;
+    const int result = Run(kForm, recorder.handler(), {[&](HWND dialog) {
+        dialogSeen = dialog;
+        dw::user::RequestCleanEnd();   // as SIGTERM does
+    }}, owner);
+    EXPECT_EQ(result, 0);
+    EXPECT_FALSE(IsWindow(dialogSeen));
+    EXPECT_FALSE(IsWindow(owner));
 }
 
 TEST_F(DialogBoxes, MissingTemplateOrProcedureFails) {
