@@ -31,7 +31,8 @@ void StopPlatform();
 
 // ---- user ----------------------------------------------------------------------------------
 // Message boxes do not wait for a person while a test answers them: every MessageBox call is
-// recorded and returns `answer` at once.
+// recorded and returns `answer` at once. AnswerMessageBoxes(0) lets boxes run for real again
+// (they are recorded all the same).
 struct MessageBoxCall { HWND owner; std::string text; std::string caption; UINT type; };
 void AnswerMessageBoxes(int answer);
 std::vector<MessageBoxCall> MessageBoxCalls();

@@ -4,7 +4,8 @@
 
 namespace dw::user {
 
-// The dialog controls register here too when they come: add their functions to this list.
+// Every built-in class is registered from here; the dialog manager registers its dialog class
+// and controls.
 void RegisterBuiltinClasses() {
     RegisterDesktopClass();
     RegisterListBoxClass();

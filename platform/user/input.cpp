@@ -23,6 +23,7 @@ struct RawInput {
     bool hasCharacter = false;   // a Character event that followed this KeyDown
     char character = 0;
     DWORD time = 0;
+    uint64_t sequence = 0;
 };
 
 // The character a key-down brought, handed to TranslateMessage when that key-down is read.
@@ -42,6 +43,7 @@ struct InputState {
     POINT lastMove{};
     bool cursorCheck = false;
     PendingCharacter pending;
+    uint64_t nextSequence = 1;
 };
 
 InputState& State() {
@@ -71,7 +73,7 @@ int ButtonKey(int button) { return button == 1 ? VK_RBUTTON : button == 2 ? VK_M
 
 void Accept(const video::InputEvent& event) {
     InputState& state = State();
-    RawInput input{event, false, 0, GetTickCount()};
+    RawInput input{event, false, 0, GetTickCount(), state.nextSequence++};
     switch (event.kind) {
     case Kind::MouseMove:
         SetAsyncCursor(event.x, event.y);
@@ -280,6 +282,8 @@ bool TakeInputMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
     while (!state.raw.empty()) {
         const RawInput input = state.raw.front();
         Routed routed = Route(input);
+        // Routing asks windows for hit tests; one that read the queue meanwhile took the event.
+        if (state.raw.empty() || state.raw.front().sequence != input.sequence) continue;
         if (routed.deliver && !PassesFilter(routed.msg, filter, min, max)) return false;
         if (routed.deliver && !remove) {
             msg = routed.msg;

@@ -2,6 +2,7 @@
 // WM_NCDESTROY from the children up.
 #include <algorithm>
 
+#include "gdi/draw_target.h"
 #include "user/activation.h"
 #include "user/classes.h"
 #include "user/message_queue.h"
@@ -24,9 +25,13 @@ void SendDestroy(HWND hwnd) {
     for (HWND child : children) SendDestroy(child);
 }
 
+// DCs the program did not release draw nowhere once their window is gone.
+void DetachDCs(HWND hwnd) { gdi::RetargetWindowDCs(hwnd, nullptr, 0, 0, RECT{}); }
+
 void FreeRecord(HWND hwnd) {
     Window* window = Find(hwnd);
     if (!window) return;
+    DetachDCs(hwnd);
     ForgetWindow(hwnd);
     KillTimersOf(hwnd);
     Queue().removeMessagesFor(hwnd);
@@ -56,6 +61,7 @@ void DropAllWindows() {
     for (HWND hwnd : Windows().handles()) {
         Window* window = Find(hwnd);
         if (window) FreeSystemMenu(*window);
+        DetachDCs(hwnd);
     }
     Windows().clear();
 }
