@@ -48,7 +48,7 @@ TEST(ScramblePassword, KeepsTheLengthAndProducesOnlyStorableCharacters)
 {
     // Every single byte value, and pairs with every neighbour, through the whole mixing.
     for (int first = 1; first < 256; ++first) {
-        for (int second : {0, 'a', '=', 0x80, 0xFF}) {
+        for (int second : {0, int('a'), int('='), 0x80, 0xFF}) {
             std::string typed(1, static_cast<char>(first));
             if (second != 0)
                 typed += static_cast<char>(second);
@@ -61,8 +61,9 @@ TEST(ScramblePassword, KeepsTheLengthAndProducesOnlyStorableCharacters)
             ASSERT_EQ(stored.size(), typed.size()) << first << "," << second;
             for (size_t i = 0; i < stored.size(); ++i) {
                 unsigned char out = static_cast<unsigned char>(stored[i]);
-                if (out != static_cast<unsigned char>(upper[i]))
+                if (out != static_cast<unsigned char>(upper[i])) {
                     EXPECT_TRUE(Acceptable(out)) << first << "," << second << " at " << i;
+                }
             }
         }
     }
