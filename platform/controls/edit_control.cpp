@@ -161,7 +161,8 @@ void Move(HWND hwnd, EditState& s, size_t position, bool extend)
     Refresh(hwnd, s);
 }
 
-void KeyDown(HWND hwnd, EditState& s, WPARAM key)
+// The editing keys; false for a key the edit field leaves to the system (Ctrl+Esc, F keys).
+bool KeyDown(HWND hwnd, EditState& s, WPARAM key)
 {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool control = GetKeyState(VK_CONTROL) < 0;
@@ -192,8 +193,9 @@ void KeyDown(HWND hwnd, EditState& s, WPARAM key)
         else if (shift) Paste(hwnd, s);
         break;
     default:
-        break;
+        return false;
     }
+    return true;
 }
 
 void Char(HWND hwnd, EditState& s, char c)
@@ -396,8 +398,8 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
 
     case WM_KEYDOWN:
-        KeyDown(hwnd, *s, wParam);
-        return 0;
+        if (KeyDown(hwnd, *s, wParam)) return 0;
+        return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_CHAR:
         Char(hwnd, *s, static_cast<char>(wParam));
         return 0;

@@ -65,6 +65,8 @@ bool KeyDown(HWND dialog, const MSG& msg, UINT code)
         Enter(dialog, control);
         return true;
     case VK_ESCAPE:
+        // Ctrl+Esc belongs to the system (the task list), not to the dialog.
+        if (GetKeyState(VK_CONTROL) < 0) return false;
         Command(dialog, IDCANCEL, GetDlgItem(dialog, IDCANCEL));
         return true;
     default:

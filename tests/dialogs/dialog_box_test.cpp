@@ -127,6 +127,21 @@ TEST_F(DialogBoxes, EscapeCancelsAndSpaceClicksTheFocusedButton) {
               kApply);
 }
 
+TEST_F(DialogBoxes, CtrlEscapeIsTheTaskListNotCancel) {
+    std::vector<WPARAM> commands;
+    const int result = Run(kForm, [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+        if (message == WM_SYSCOMMAND) commands.push_back(wParam & 0xFFF0);
+        if (message == WM_COMMAND && wParam == IDCANCEL) EndDialog(dialog, IDCANCEL);
+        return message == WM_INITDIALOG || message == WM_SYSCOMMAND;
+    }, {
+        [](HWND) { KeyWith(VK_CONTROL, VK_ESCAPE); },
+        [](HWND) {},
+        [](HWND dialog) { EndDialog(dialog, 5); },
+    });
+    EXPECT_EQ(result, 5);
+    EXPECT_EQ(commands, std::vector<WPARAM>{SC_TASKLIST});
+}
+
 TEST_F(DialogBoxes, SetDefIdMovesTheDefaultAndItsLook) {
     LRESULT before = 0;
     LRESULT after = 0;
