@@ -1,4 +1,5 @@
 // Message boxes answered by the test, and real ones run modally and dismissed by input.
+#include "user/startup.h"
 #include "user_fixture.h"
 
 namespace usertest {
@@ -109,6 +110,12 @@ TEST_F(RealMessageBoxTest, AQuitMessageEndsTheBoxAndIsKeptForTheProgram) {
     MSG msg;
     EXPECT_FALSE(GetMessage(&msg, 0, 0, 0));
     EXPECT_EQ(msg.wParam, 5);
+}
+
+TEST_F(RealMessageBoxTest, ACleanEndEndsTheBoxAndDestroysItsOwner) {
+    HWND owner = Popup(0, 0, 640, 480);
+    EXPECT_EQ(Run(owner, MB_OKCANCEL, {[] { dw::user::RequestCleanEnd(); }}), IDCANCEL);
+    EXPECT_FALSE(IsWindow(owner));
 }
 
 TEST_F(MessageBoxTest, MessageBeepIsRecorded) {
