@@ -369,7 +369,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const HWND ownerTop = TopLevelOf(owner);
     const std::vector<HWND> disabled = DisableForBox(ownerTop, type);
     const HWND hwnd = CreateWindowEx(exStyle, kClassName, caption ? caption : "Error", style,
-                                     (ScreenWidth() - width) / 2, (ScreenHeight() - height) / 2,
+                                     std::max(0, (ScreenWidth() - width) / 2),
+                                     std::max(0, (ScreenHeight() - height) / 2),
                                      width, height, ownerTop, 0, 0, &box);
     int result = fallback;
     if (hwnd) {
