@@ -59,7 +59,8 @@ LRESULT SetCursorFor(HWND hwnd, WPARAM wParam, LPARAM lParam) {
     if (!window) return FALSE;
     if (!window->topLevel() && SendMessage(window->parent, WM_SETCURSOR, wParam, lParam)) return TRUE;
     window = Find(hwnd);
-    if (!window) return FALSE;
+    // A parent asked about a child's cursor leaves it to the child.
+    if (!window || wParam != hwnd) return FALSE;
     const int hit = static_cast<int16_t>(LOWORD(lParam));
     if (hit == HTCLIENT) {
         // A class without a cursor leaves the cursor as the window procedure set it.

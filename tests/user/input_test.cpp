@@ -196,6 +196,22 @@ TEST_F(InputTest, SetCursorPosIsClippedToTheScreen) {
     EXPECT_EQ(SeenOf(WM_MOUSEMOVE).back().lParam, MAKELONG(50, 20));
 }
 
+TEST_F(InputTest, TheWindowUnderThePointerSetsItsClassCursor) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.hInstance = instance;
+    wc.hCursor = LoadCursor(0, IDC_IBEAM);
+    wc.lpszClassName = "IBeamChild";
+    RegisterClass(&wc);
+    CreateWindow("IBeamChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, popup, 0, instance, nullptr);
+    dwtest::MoveMouse(110, 110);
+    Pump();
+    EXPECT_EQ(SetCursor(LoadCursor(0, IDC_WAIT)), LoadCursor(0, IDC_IBEAM)) << "the child's, not its parent's";
+    dwtest::MoveMouse(250, 200);
+    Pump();
+    EXPECT_EQ(SetCursor(0), LoadCursor(0, IDC_ARROW));
+}
+
 TEST_F(InputTest, SetCursorNullHidesThePointer) {
     dw::video::Screen* screen = dw::video::TheScreen();
     EXPECT_TRUE(screen->cursorVisible());
