@@ -26,6 +26,10 @@ bool IsThreeD(HWND dialog);
 // True when `control`'s parent is a dialog with the 3-D look.
 bool ControlIsThreeD(HWND control);
 
+// The picture of check boxes and radio buttons registered for the dialog's instance; 0 when
+// there is none.
+HBITMAP CheckPicture(HWND dialog);
+
 // Colours for WM_CTLCOLOR in a 3-D dialog: edit fields and list boxes white, everything else
 // on the button face.
 HBRUSH CtlColor(HDC hdc, int ctlType);
