@@ -46,11 +46,6 @@ bool MessageQueue::takeQuit(int& exitCode, bool remove) {
     return true;
 }
 
-bool MessageQueue::empty() const {
-    std::lock_guard lock(mutex_);
-    return messages_.empty();
-}
-
 void MessageQueue::removeMessagesFor(HWND hwnd) {
     std::lock_guard lock(mutex_);
     messages_.erase(std::remove_if(messages_.begin(), messages_.end(),

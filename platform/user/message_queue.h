@@ -17,7 +17,6 @@ public:
     // The oldest posted message for `filter` (0: any window) within [min, max] (0, 0: any).
     bool take(MSG& msg, HWND filter, UINT min, UINT max, bool remove);
     bool takeQuit(int& exitCode, bool remove);
-    bool empty() const;
     void removeMessagesFor(HWND hwnd);
     // For a process without a screen: waits until something is posted or timeoutMs passes.
     void waitForPost(int timeoutMs);
