@@ -59,4 +59,17 @@ void StopPlatform()
     dw::startup::Stop();
 }
 
+ScreenImage CaptureScreen()
+{
+    ScreenImage image;
+    dw::video::Screen* screen = dw::video::TheScreen();
+    if (screen == nullptr)
+        return image;
+    const dw::video::Surface& frame = screen->frame();
+    image.width = frame.width();
+    image.height = frame.height();
+    image.pixels.assign(frame.pixels(), frame.pixels() + static_cast<size_t>(frame.width()) * frame.height());
+    return image;
+}
+
 }  // namespace dwtest
