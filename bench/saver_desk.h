@@ -1,0 +1,260 @@
+// What the saver benchmarks share (header only): a segment of their own on loopback (a UDP
+// port taken from the process id, so that concurrent runs never hear each other), the file
+// server as a process of its own, desktops' Windows directories, child processes with their
+// CPU time, and the saver itself running in this process on the headless screen.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "dwtest.h"
+#include "host/host.h"
+#include "ipx/net_config.h"
+#include "lib/accounts.h"
+#include "lib/workstation_login.h"
+#include "netware/fileserver_client.h"
+#include "netware/login_state.h"
+#include "peersim/peer_simulator.h"
+#include "win16.h"
+
+extern char** environ;
+
+namespace benchdesk {
+
+using Clock = std::chrono::steady_clock;
+
+inline std::string BuildPath(const std::string& program) { return std::string(DW_BUILD_DIR) + "/" + program; }
+
+inline double MillisecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// A fresh directory, removed at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dwbench-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return path_; }
+    std::string sub(const std::string& name) const {
+        std::filesystem::create_directories(path_ + "/" + name);
+        return path_ + "/" + name;
+    }
+
+private:
+    std::string path_;
+};
+
+// The segment: one UDP port, one IPX network, one file server on 127.0.60.1. The saver
+// desktop is 127.0.60.2, simulated desktops start at 127.0.61.1.
+struct Segment {
+    uint16_t port = static_cast<uint16_t>(10000 + (::getpid() * 7 + 5) % 22000);
+    std::string network = "0000BEEF";
+    std::string serverName = "BENCHFS";
+    std::string serverAddress = "127.0.60.1";
+    std::string saverAddress = "127.0.60.2";
+    std::string simBase = "127.0.61.1";
+
+    dw::ipx::IpxConfig config(const std::string& address) const {
+        std::string problem;
+        return *dw::ipx::MakeIpxConfig(address, "", std::to_string(port), network, &problem);
+    }
+};
+
+// A program running as a child process, output to /dev/null; killed at the end unless stopped.
+class Child {
+public:
+    Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {}) {
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry; ++entry) {
+            std::string text = *entry;
+            if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
+        }
+        for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
+        std::vector<std::string> args = arguments;
+        std::vector<char*> argv, envp;
+        for (auto& argument : args) argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        for (auto& entry : environment) envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        if (pid_ < 0) throw std::runtime_error("cannot start " + arguments[0]);
+    }
+    ~Child() {
+        if (pid_ > 0 && !done_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    pid_t pid() const { return pid_; }
+    // Ends it with SIGTERM (SIGKILL after 10 s) and returns its CPU time in seconds.
+    double stop() {
+        ::kill(pid_, SIGTERM);
+        rusage usage{};
+        int status = 0;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (::wait4(pid_, &status, WNOHANG, &usage) != pid_) {
+            if (Clock::now() > deadline) {
+                ::kill(pid_, SIGKILL);
+                ::wait4(pid_, &status, 0, &usage);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        done_ = true;
+        auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool done_ = false;
+};
+
+// Polls `done` until it holds or timeoutMs pass.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// The file server as a process, with accounts of cheap hashes so that hundreds of log-ins
+// stay quick (the hash cost is the server's business, not what is measured here).
+class FileServerProcess {
+public:
+    FileServerProcess(const Segment& segment, const TempDir& dir, const std::vector<dw::peersim::SimAccount>& accounts)
+        : accountsPath_(dir.path() + "/accounts") {
+        dw::fileserver::AccountFile file;
+        uint32_t id = 0x10001;
+        for (const auto& account : accounts) {
+            file.add({account.name, id++, *dw::fileserver::HashPassword(account.password, "$6$", 1000)});
+        }
+        std::string problem;
+        if (!file.save(accountsPath_, &problem)) throw std::runtime_error(problem);
+        child_ = std::make_unique<Child>(std::vector<std::string>{
+            BuildPath("nwserver"), "--name", segment.serverName, "--address", segment.serverAddress, "--port",
+            std::to_string(segment.port), "--network", segment.network, "--accounts", accountsPath_,
+            "--connections", "2000"});
+        int error = 0;
+        auto asker = dw::netware::FileServerClient::Open(segment.config(segment.saverAddress), &error);
+        auto address = dw::ipx::ParseIpv4(segment.serverAddress);
+        if (!asker || !WaitFor([&] { return asker->find(segment.serverName, address).has_value(); }, 20000)) {
+            throw std::runtime_error("the file server does not answer");
+        }
+    }
+    Child& child() { return *child_; }
+
+private:
+    std::string accountsPath_;
+    std::unique_ptr<Child> child_;
+};
+
+inline std::vector<dw::peersim::SimAccount> MakeAccounts(const std::string& prefix, size_t count) {
+    std::vector<dw::peersim::SimAccount> accounts;
+    for (const auto& name : dw::peersim::AccountNames(prefix, count)) accounts.push_back({name, dw::peersim::RandomPassword()});
+    return accounts;
+}
+
+// A desktop's Windows directory: NET.CFG on the segment, the saver's settings, and the shell's
+// login state after logging `account` in.
+inline void PrepareDesktop(const std::string& dir, const Segment& segment, const std::string& address,
+                           const dw::peersim::SimAccount& account, int ncrsbPos = 0, int msrsbPos = 7,
+                           const std::string& message = "Hello") {
+    {
+        std::ofstream net(dir + "/NET.CFG");
+        net << "[IPX]\nAddress=" << address << "\nPort=" << segment.port << "\nNetwork=" << segment.network
+            << "\n\n[Shell]\nPreferredServer=" << segment.serverName << "\nServerAddress=" << segment.serverAddress
+            << "\n";
+    }
+    {
+        std::ofstream ini(dir + "/CONTROL.INI");
+        ini << "[Screen Saver.Driftwhorl]\nMessage=" << message << "\nNCRSBPos=" << ncrsbPos
+            << "\nMSRSBPos=" << msrsbPos << "\nSound=0\nPWProtected=0\n";
+    }
+    ::chmod((dir + "/CONTROL.INI").c_str(), 0600);
+    auto result = dw::fileserver::LogIn(segment.config(address), segment.serverName,
+                                        dw::ipx::ParseIpv4(segment.serverAddress), account.name, account.password);
+    std::string problem;
+    if (result.outcome != dw::fileserver::LoginOutcome::LoggedIn ||
+        !dw::netware::WriteLoginState(dir + "/" + dw::netware::kLoginStateFile, result.state, &problem)) {
+        throw std::runtime_error("the desktop could not log in as " + account.name);
+    }
+}
+
+inline dw::peersim::SimulatorOptions SimOptions(const Segment& segment, std::vector<dw::peersim::SimAccount> accounts) {
+    dw::peersim::SimulatorOptions options;
+    options.serverName = segment.serverName;
+    options.serverAddress = dw::ipx::ParseIpv4(segment.serverAddress);
+    options.port = segment.port;
+    options.network = *dw::ipx::ParseNetworkNumber(segment.network);
+    options.baseAddress = *dw::ipx::ParseIpv4(segment.simBase);
+    options.accounts = std::move(accounts);
+    return options;
+}
+
+// The saver running in this process: the platform on the headless screen, the test clock held
+// at `startTick`, and the saver window made as WinMain makes it. Destroyed at the end.
+class InProcessSaver {
+public:
+    InProcessSaver(const std::string& windowsDirectory, int width, int height, DWORD startTick = 100000) {
+        hMainInstance = dwtest::StartPlatform(windowsDirectory, width, height);
+        dwtest::AnswerMessageBoxes(IDOK);
+        dwtest::SetTickCount(startTick);
+        if (!CreateSaverWindow(hMainInstance, 0) || saverWindow == 0) {
+            dwtest::StopPlatform();
+            dwtest::UseRealClock();
+            throw std::runtime_error("the saver window was not created");
+        }
+    }
+    ~InProcessSaver() {
+        if (IsWindow(saverWindow)) DestroyWindow(saverWindow);
+        dwtest::PumpMessagesUntil([] { return false; }, 50);
+        dwtest::StopPlatform();
+        dwtest::UseRealClock();
+    }
+    InProcessSaver(const InProcessSaver&) = delete;
+    InProcessSaver& operator=(const InProcessSaver&) = delete;
+
+    HWND window() const { return saverWindow; }
+};
+
+}  // namespace benchdesk

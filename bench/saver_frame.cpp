@@ -1,0 +1,129 @@
+// The saver's own frame: SCREENSAVERPROC composing one frame per WM_TIMER (scene/frame.cpp),
+// in this process on the headless screen, with the test clock held so that no scene clock
+// fires. The table is empty or holds 250 desktops (their labels drawn; in one case every one
+// of them also shows a balloon). Each is set against a memset and a memcpy of one frame of the
+// same size in the same process; the counter "ratio" is frame time / that.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "netware/netware.h"
+#include "saver_desk.h"
+#include "scene/scene.h"
+
+namespace {
+
+using namespace benchdesk;
+
+// The time of one memset and one memcpy of a width x height frame of 32-bit pixels: the least
+// of many runs, after the buffers have been touched once.
+double MemoryFrameMicroseconds(int width, int height) {
+    size_t bytes = static_cast<size_t>(width) * height * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    double best = 1e30;
+    for (int run = 0; run < 200; ++run) {
+        auto start = Clock::now();
+        std::memset(a.data(), run & 0xFF, bytes);
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+        best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return best;
+}
+
+// Fills the table with `icons` desktops through the saver's own rebuild, from a PeerList that
+// holds this desktop's label and others like the ones the network gives.
+void FillTable(int icons, bool balloons) {
+    SendMessage(ipxEndpoint.PeerList, LB_RESETCONTENT, 0, 0);
+    for (int i = 0; i < icons; ++i) {
+        char label[LABEL_SIZE];
+        if (i == 0) {
+            lstrcpy(label, desktopTable.ownLabel);
+        } else {
+            wsprintf(label, "SIM%03d (%d)", i, i + 1);
+        }
+        SendMessage(ipxEndpoint.PeerList, LB_ADDSTRING, 0, (LPARAM)FarAddress(label));
+    }
+    RebuildDesktopTable(&sceneResources.windowRect, sceneResources.iconSize.cx, sceneResources.iconSize.cy);
+    sceneClock.bannerShown = FALSE;
+    for (int i = 0; balloons && i < desktopTable.count; ++i) {
+        DesktopIcon& icon = desktopTable.icons[i];
+        icon.messageText = AllocTextBlock("Lunch at noon?");
+        icon.messageShown = TRUE;
+        icon.messageTime = GetCurrentTime();
+    }
+}
+
+struct FrameCase {
+    int width;
+    int height;
+    int icons;
+    bool balloons;
+    bool present;   // also let the message loop put the frame on the screen
+};
+
+void RunFrames(benchmark::State& state, const FrameCase& c) {
+    TempDir dir;
+    Segment segment;
+    auto accounts = MakeAccounts("DESK", 1);
+    FileServerProcess server(segment, dir, accounts);
+    std::string windows = dir.sub("saver");
+    PrepareDesktop(windows, segment, segment.saverAddress, accounts[0]);
+    double memoryUs = MemoryFrameMicroseconds(c.width, c.height);
+
+    InProcessSaver saver(windows, c.width, c.height);
+    FillTable(c.icons, c.balloons);
+    MSG msg;
+    // One frame outside the measurement, so that first-use costs (glyphs, surfaces) are not counted.
+    SendMessage(saver.window(), WM_TIMER, SCENE_TIMER_ID, 0);
+    auto start = Clock::now();
+    for (auto _ : state) {
+        SendMessage(saver.window(), WM_TIMER, SCENE_TIMER_ID, 0);
+        if (c.present) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    }
+    double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
+                     static_cast<double>(state.iterations());
+    state.counters["frame_us"] = frameUs;
+    state.counters["memset_memcpy_us"] = memoryUs;
+    state.counters["ratio"] = frameUs / memoryUs;
+    state.counters["icons"] = desktopTable.count;
+    state.SetLabel(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.icons) +
+                   " icons" + (c.balloons ? " with balloons" : "") + (c.present ? " + present" : ""));
+}
+
+void BM_SaverFrame(benchmark::State& state) {
+    FrameCase c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
+                state.range(3) != 0, state.range(4) != 0};
+    RunFrames(state, c);
+}
+BENCHMARK(BM_SaverFrame)
+    ->Args({640, 480, 0, 0, 0})
+    ->Args({640, 480, 250, 0, 0})
+    ->Args({1920, 1080, 0, 0, 0})
+    ->Args({1920, 1080, 250, 0, 0})
+    ->Args({1920, 1080, 250, 1, 0})
+    ->Args({1920, 1080, 250, 0, 1})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
+
+void BM_MemsetMemcpyFrame(benchmark::State& state) {
+    size_t bytes = static_cast<size_t>(state.range(0)) * state.range(1) * 4;
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    int fill = 0;
+    for (auto _ : state) {
+        std::memset(a.data(), ++fill & 0xFF, bytes);
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes) * 2);
+}
+BENCHMARK(BM_MemsetMemcpyFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
