@@ -232,10 +232,16 @@ bool IpxStack::inLibrary(const ECB* ecb) const {
     });
 }
 
+void IpxStack::waitWhileCompleting(std::unique_lock<std::mutex>& lock, const ECB* ecb) {
+    if (completing_ != ecb || thread_.get_id() == std::this_thread::get_id()) return;
+    passDone_.wait(lock, [&] { return completing_ != ecb; });
+}
+
 int IpxStack::listen(DWORD taskId, ECB* ecb) {
     if (!ecb) return IPX_SOCKET_NOT_OPEN;
     Posted posted = Prepare(ecb);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    waitWhileCompleting(lock, ecb);
     if (inLibrary(ecb)) return IPX_SOCKET_NOT_OPEN;
     auto socket = validTask(taskId) ? sockets_.find(posted.socket) : sockets_.end();
     if (!posted.fragments || socket == sockets_.end()) {
@@ -287,7 +293,8 @@ BYTE IpxStack::transmit(const Posted& posted, const Socket& socket) {
 void IpxStack::send(DWORD taskId, ECB* ecb) {
     if (!ecb) return;
     Posted posted = Prepare(ecb);
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    waitWhileCompleting(lock, ecb);
     if (inLibrary(ecb)) return;
     if (!validTask(taskId)) {
         // No IPX use, so no receiving thread to complete it: it fails at once.

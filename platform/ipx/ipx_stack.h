@@ -70,6 +70,10 @@ private:
 
     bool validTask(DWORD taskId) const { return task_ && task_->id == taskId; }
     bool inLibrary(const ECB* ecb) const;
+    // An ECB whose in-use flag is clear has completed as far as the program can tell, though
+    // its event service routine may still be running on the receiving thread: a listen or send
+    // of it from another thread waits for the routine to return instead of being refused.
+    void waitWhileCompleting(std::unique_lock<std::mutex>& lock, const ECB* ecb);
     static Posted Prepare(ECB* ecb);
     BYTE transmit(const Posted& posted, const Socket& socket);
     std::optional<uint16_t> freeDynamicSocket();
