@@ -6,9 +6,9 @@
 namespace savernet {
 namespace {
 
-class Creation : public SaverNetTest {};
+class SaverNetCreation : public SaverNetTest {};
 
-TEST_F(Creation, WithoutALoginTheBoxShowsOnceAndNoSceneOpens) {
+TEST_F(SaverNetCreation, WithoutALoginTheBoxShowsOnceAndNoSceneOpens) {
     // Not logged in at all, and logged in once but the connection since ended at the server.
     auto ended = LogIn(7, "guest");
     ASSERT_TRUE(dw::fileserver::LogOut(nwtest::WorkstationConfig(7, port_), ended));
@@ -39,7 +39,7 @@ TEST_F(Creation, WithoutALoginTheBoxShowsOnceAndNoSceneOpens) {
     }
 }
 
-TEST_F(Creation, OwnLabelIsLowerCaseWhileRepliesCarryTheNameAsTheServerGivesIt) {
+TEST_F(SaverNetCreation, OwnLabelIsLowerCaseWhileRepliesCarryTheNameAsTheServerGivesIt) {
     auto guest = LogIn(9, "guest");
     auto jsmith = LogInSaver();
     ASSERT_NE(jsmith.connection, guest.connection);
@@ -119,7 +119,7 @@ int DifferencesFromBannerScene(const dwtest::ScreenImage& screen, bool bannerSho
 }
 
 // On the real timer, starting shortly before the wrap of the tick count.
-TEST_F(Creation, FirstFramesShowTheBannerUntilTheRebuildAfterTheSecondCheck) {
+TEST_F(SaverNetCreation, FirstFramesShowTheBannerUntilTheRebuildAfterTheSecondCheck) {
     auto jsmith = LogInSaver();
     BroadcastListener listener(port_);
     ASSERT_TRUE(listener.valid());
@@ -129,7 +129,7 @@ TEST_F(Creation, FirstFramesShowTheBannerUntilTheRebuildAfterTheSecondCheck) {
 
     // The creation: one network check, nothing armed, and one frame: black with the banner.
     EXPECT_EQ(Transfers(), 1u);
-    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 1);
+    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost, 1), 1);
     EXPECT_EQ(listener.queries().back().name, kServerName);
     EXPECT_EQ(sceneClock.checkInterval, 0u);
     EXPECT_EQ(sceneClock.lastCheckTime, t0);
@@ -147,7 +147,7 @@ TEST_F(Creation, FirstFramesShowTheBannerUntilTheRebuildAfterTheSecondCheck) {
     // The first frame later than the creation: the second check, which arms the rebuild.
     const DWORD t1 = t0 + SCENE_TIMER_PERIOD;
     Frame(t1);
-    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 1);
+    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost, 1), 1);
     EXPECT_EQ(sceneClock.checkInterval, 60000u);
     EXPECT_EQ(sceneClock.lastCheckTime, t1);
     EXPECT_EQ(sceneClock.rebuildArmTime, t1);
@@ -179,7 +179,7 @@ TEST_F(Creation, FirstFramesShowTheBannerUntilTheRebuildAfterTheSecondCheck) {
     EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 0) << "no further check";
 }
 
-TEST_F(Creation, TimerMessagesOfAnyIdentifierComposeAFrame) {
+TEST_F(SaverNetCreation, TimerMessagesOfAnyIdentifierComposeAFrame) {
     LogInSaver();
     ASSERT_TRUE(CreateSaver());
     DWORD now = kStart;
@@ -197,9 +197,11 @@ struct ClockCase {
     DWORD sendInterval;
 };
 
-class Clocks : public SaverNetTest, public ::testing::WithParamInterface<ClockCase> {};
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(Clocks, FireOnlyWhenMoreThanTheirIntervalHasPassed) {
+class SaverNetClocks : public SaverNetTest, public ::testing::WithParamInterface<ClockCase> {};
+
+TEST_P(SaverNetClocks, FireOnlyWhenMoreThanTheirIntervalHasPassed) {
     const ClockCase& c = GetParam();
     WriteControlIni(saverDir_, c.settings);
     LogInSaver();
@@ -207,7 +209,7 @@ TEST_P(Clocks, FireOnlyWhenMoreThanTheirIntervalHasPassed) {
     ASSERT_TRUE(listener.valid());
     dwtest::SetTickCount(c.start);
     ASSERT_TRUE(CreateSaver());
-    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 1) << "the check of the creation";
+    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost, 1), 1) << "the check of the creation";
     EXPECT_EQ(sceneClock.sendInterval, c.sendInterval);
 
     // Two checks at start: the creation's and the first frame later than the creation reading.
@@ -215,7 +217,7 @@ TEST_P(Clocks, FireOnlyWhenMoreThanTheirIntervalHasPassed) {
     EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 0) << "a frame at the creation's own tick";
     const DWORD t1 = c.start + 1;
     SentFrame(t1);
-    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 1);
+    EXPECT_EQ(listener.takeQueriesFrom(kSaverHost, 1), 1);
     EXPECT_EQ(sceneClock.checkInterval, c.checkInterval);
     EXPECT_EQ(sceneClock.lastCheckTime, t1);
     SentFrame(t1 + 1);
@@ -245,12 +247,12 @@ TEST_P(Clocks, FireOnlyWhenMoreThanTheirIntervalHasPassed) {
         EXPECT_EQ(sceneClock.lastCheckTime, lastCheck + c.checkInterval + 1);
         EXPECT_EQ(sceneClock.rebuildArmTime, lastCheck + c.checkInterval + 1);
         EXPECT_TRUE(sceneClock.rebuildPending);
-        EXPECT_EQ(listener.takeQueriesFrom(kSaverHost), 1) << "the check went out";
+        EXPECT_EQ(listener.takeQueriesFrom(kSaverHost, 1), 1) << "the check went out";
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SaverNet, Clocks,
+    Cases, SaverNetClocks,
     ::testing::Values(ClockCase{"Defaults", 1000, "", 60000, 15000},
                       ClockCase{"DefaultsAcrossTheWrap", 0xFFFFFFFFu - 1000, "", 60000, 15000},
                       ClockCase{"SlowestPositions", 7, "NCRSBPos=7\nMSRSBPos=7\n", 120000, 120000},

@@ -8,7 +8,7 @@
 namespace savernet {
 namespace {
 
-class Discovery : public SaverNetTest {
+class SaverNetDiscovery : public SaverNetTest {
 protected:
     // Waits until each peer has made its first network check, so that it answers.
     void WaitUntilUp(BroadcastListener& listener, const std::vector<PeerDesktop*>& peers) {
@@ -44,7 +44,7 @@ protected:
     }
 };
 
-TEST_F(Discovery, EveryDesktopIsInTheTableAndOneThatLeavesIsGoneAfterTheNextCheck) {
+TEST_F(SaverNetDiscovery, EveryDesktopIsInTheTableAndOneThatLeavesIsGoneAfterTheNextCheck) {
     auto jsmith = LogInSaver();
     BroadcastListener listener(port_);
     ASSERT_TRUE(listener.valid());
@@ -73,7 +73,7 @@ TEST_F(Discovery, EveryDesktopIsInTheTableAndOneThatLeavesIsGoneAfterTheNextChec
     EXPECT_TRUE(bob.process->alive());
 }
 
-TEST_F(Discovery, RunningSaversOutliveARestartOfTheFileServer) {
+TEST_F(SaverNetDiscovery, RunningSaversOutliveARestartOfTheFileServer) {
     auto jsmith = LogInSaver();
     BroadcastListener listener(port_);
     ASSERT_TRUE(listener.valid());
@@ -111,13 +111,13 @@ TEST_F(Discovery, RunningSaversOutliveARestartOfTheFileServer) {
 
 // A desktop on a screen hardly larger than an icon: every icon covers nearly all of it, so its
 // first note (sent clock of 15 s) touches the other desktop's icon in the frame of its launch.
-TEST_F(Discovery, APeersNoteShowsItsMessageInABalloonOnThePeersIcon) {
+TEST_F(SaverNetDiscovery, APeersNoteShowsItsMessageInABalloonOnThePeersIcon) {
     auto jsmith = LogInSaver();
     BroadcastListener listener(port_);
     ASSERT_TRUE(listener.valid());
     ASSERT_TRUE(CreateSaver());
     RecordNotes();
-    PeerDesktop& alice = StartPeer("alice", 3, "Message=Lunch at noon?\nNCRSBPos=7\nMSRSBPos=0\nSound=0\n", "64x64");
+    PeerDesktop& alice = StartPeer("alice", 3, "Message=Lunch at noon?\nNCRSBPos=0\nMSRSBPos=0\nSound=0\n", "64x64");
     WaitUntilUp(listener, {&alice});
     const DWORD check = CheckAndRebuild(kStart + SCENE_TIMER_PERIOD, {Label(jsmith), alice.label()});
     ASSERT_EQ(desktopTable.count, 2);
@@ -169,7 +169,7 @@ TEST_F(Discovery, APeersNoteShowsItsMessageInABalloonOnThePeersIcon) {
 }
 
 // Test nodes: GUEST on 127.0.0.9 and PEER on 127.0.0.3, both real connections of the server.
-TEST_F(Discovery, ForgedRepliesAndNotesAreNotTaken) {
+TEST_F(SaverNetDiscovery, ForgedRepliesAndNotesAreNotTaken) {
     auto guest = LogIn(9, "guest");
     auto peer = LogIn(3, "peer");
     auto jsmith = LogInSaver();
@@ -206,8 +206,12 @@ TEST_F(Discovery, ForgedRepliesAndNotesAreNotTaken) {
     ASSERT_EQ(DeliveredNotes().size(), 1u) << DeliveredNotes()[1].label << ": " << DeliveredNotes()[1].message;
     EXPECT_EQ(DeliveredNotes()[0].label, Label(guest));
     EXPECT_EQ(DeliveredNotes()[0].message, "genuine");
-    EXPECT_FALSE(desktopTable.icons[TableIndexOf(Lower(peerLabel))].messageShown);
-    const DesktopIcon& guestIcon = desktopTable.icons[TableIndexOf(Lower(Label(guest)))];
+    const int peerIndex = TableIndexOf(Lower(peerLabel));
+    const int guestIndex = TableIndexOf(Lower(Label(guest)));
+    ASSERT_GE(peerIndex, 0);
+    ASSERT_GE(guestIndex, 0);
+    EXPECT_FALSE(desktopTable.icons[peerIndex].messageShown);
+    const DesktopIcon& guestIcon = desktopTable.icons[guestIndex];
     EXPECT_TRUE(guestIcon.messageShown);
     EXPECT_EQ(BlockText(guestIcon.messageText), "genuine");
 }

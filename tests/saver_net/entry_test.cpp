@@ -20,7 +20,7 @@ LRESULT OwnerWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(hwnd, message, wParam, lParam);
 }
 
-class Entry : public SaverNetTest {
+class SaverNetEntry : public SaverNetTest {
 protected:
     // Runs WinMain on a freshly started platform with an active window standing by as the
     // would-be owner; a setup dialog is cancelled as soon as it waits for input.
@@ -51,7 +51,7 @@ protected:
     HWND activeOwner_ = 0;
 };
 
-TEST_F(Entry, CommandLineChoosesTheModeAndItsExitValue) {
+TEST_F(SaverNetEntry, CommandLineChoosesTheModeAndItsExitValue) {
     const struct {
         const char* commandLine;
         Mode mode;
@@ -82,7 +82,7 @@ TEST_F(Entry, CommandLineChoosesTheModeAndItsExitValue) {
     }
 }
 
-TEST_F(Entry, PenWindowsIsRegisteredAroundEitherModeOnlyWherePresent) {
+TEST_F(SaverNetEntry, PenWindowsIsRegisteredAroundEitherModeOnlyWherePresent) {
     for (const char* commandLine : {"/s", "/c"}) {
         SCOPED_TRACE(commandLine);
         dwtest::SetPenWindowsPresent(true);

@@ -7,9 +7,9 @@
 namespace savernet {
 namespace {
 
-class Endpoint : public SaverNetTest {};
+class SaverNetEndpoint : public SaverNetTest {};
 
-TEST_F(Endpoint, IpxAlreadyInitialisedInTheProgramIsSuccess) {
+TEST_F(SaverNetEndpoint, IpxAlreadyInitialisedInTheProgramIsSuccess) {
     LogInSaver();
     DWORD task = 0;
     ASSERT_EQ(IPXInitialize(&task, 33, 0), 0);
@@ -28,9 +28,11 @@ struct FailureCase {
     const char* text;
 };
 
-class EndpointFailure : public SaverNetTest, public ::testing::WithParamInterface<FailureCase> {};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
-TEST_P(EndpointFailure, ShowsItsCodeOnceAndLeavesNothingOpen) {
+class SaverNetEndpointFailure : public SaverNetTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(SaverNetEndpointFailure, ShowsItsCodeOnceAndLeavesNothingOpen) {
     const FailureCase& c = GetParam();
     LogInSaver();
     const size_t blocks = dwtest::LiveGlobalBlocks();
@@ -61,7 +63,7 @@ TEST_P(EndpointFailure, ShowsItsCodeOnceAndLeavesNothingOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    SaverNet, EndpointFailure,
+    Cases, SaverNetEndpointFailure,
     ::testing::Values(FailureCase{"InitializeNotInstalled", 0xF0, 0, false, "IPXInitialize failure: f0"},
                       FailureCase{"InitializeOtherCode", 0xABC, 0, false, "IPXInitialize failure: abc"},
                       FailureCase{"SocketTableFull", 0, 0xFE, false, "IPXOpenSocket failure: fe"},
@@ -75,7 +77,7 @@ LRESULT PlainWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 // The receive pool takes 32 x 3 blocks and opening allocates nothing else: the 61st to 63rd
 // allocations are those of entry 20. Each opening runs on a freshly started platform, as the
 // endpoint is opened once per run of the program.
-TEST_F(Endpoint, ReceivePoolAllocationFailureReleasesTheEntriesSoFarAndOnlyOnce) {
+TEST_F(SaverNetEndpoint, ReceivePoolAllocationFailureReleasesTheEntriesSoFarAndOnlyOnce) {
     HWND owner = 0;
     size_t blocks = 0;
     auto openWithAllocationsLeft = [&](int successes) {
@@ -127,7 +129,7 @@ TEST_F(Endpoint, ReceivePoolAllocationFailureReleasesTheEntriesSoFarAndOnlyOnce)
 }
 
 // A saver running as JSMITH, with GUEST logged in on test node 127.0.0.9.
-class RunningEndpoint : public SaverNetTest {
+class SaverNetRunningEndpoint : public SaverNetTest {
 protected:
     void SetUp() override {
         SaverNetTest::SetUp();
@@ -147,7 +149,7 @@ protected:
     TestNode node_{9, port_};
 };
 
-TEST_F(RunningEndpoint, ReceivesThatCompleteWithAnErrorStayInService) {
+TEST_F(SaverNetRunningEndpoint, ReceivesThatCompleteWithAnErrorStayInService) {
     // 40 datagrams longer than the receive buffers: every receive of the pool completes with
     // an error at least once.
     const std::vector<uint8_t> oversized(200, 'X');
@@ -160,7 +162,7 @@ TEST_F(RunningEndpoint, ReceivesThatCompleteWithAnErrorStayInService) {
     }, 15000)) << "the desktop went deaf";
 }
 
-TEST_F(RunningEndpoint, AShortPacketBehindLongOnesShowsNoStaleBytes) {
+TEST_F(SaverNetRunningEndpoint, AShortPacketBehindLongOnesShowsNoStaleBytes) {
     // 32 long queries fill every receive buffer to its end with X behind the server name.
     std::vector<uint8_t> longQuery(RECEIVE_BUFFER_SIZE, 'X');
     std::vector<uint8_t> query = PeerPacket(PACKET_QUERY, 0, kServerName);
@@ -181,7 +183,7 @@ TEST_F(RunningEndpoint, AShortPacketBehindLongOnesShowsNoStaleBytes) {
         << "PeerList: " << ::testing::PrintToString(PeerLabels());
 }
 
-TEST_F(RunningEndpoint, DirectedSendsGoToARealNodeOnlyAndNeverToNodeZero) {
+TEST_F(SaverNetRunningEndpoint, DirectedSendsGoToARealNodeOnlyAndNeverToNodeZero) {
     BYTE* payload = static_cast<BYTE*>(AllocLockedBlock(PEER_PACKET_SIZE));
     ASSERT_NE(payload, nullptr);
     payload[PACKET_TYPE_OFFSET] = PACKET_REPLY;

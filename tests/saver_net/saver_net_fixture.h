@@ -130,9 +130,17 @@ class BroadcastListener {
 public:
     explicit BroadcastListener(uint16_t port) : socket_({SegmentBroadcast(), port}, true) {}
     bool valid() const { return socket_.valid(); }
-    // The queries from `host` that arrived since the last call for that host, without waiting.
-    int takeQueriesFrom(int host) {
+    // The queries from `host` that arrived since the last call for that host, waiting (with a
+    // bound) until there are at least `atLeast` of them.
+    int takeQueriesFrom(int host, int atLeast = 0) {
         drain();
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (heard_[host] - reported_[host] < atLeast && std::chrono::steady_clock::now() < deadline) {
+            dw::ipx::UdpEndpoint from;
+            auto datagram = socket_.receive(100, &from);
+            if (!datagram.empty()) take(datagram, from);
+            drain();
+        }
         const int count = heard_[host] - reported_[host];
         reported_[host] = heard_[host];
         return count;
@@ -145,11 +153,14 @@ private:
             dw::ipx::UdpEndpoint from;
             auto datagram = socket_.receive(0, &from);
             if (datagram.empty()) return;
-            auto packet = ParsePeerPacket(datagram, from);
-            if (!packet || packet->type != PACKET_QUERY) continue;
-            queries_.push_back(*packet);
-            if (auto address = dw::ipx::Ipv4OfNode(packet->ipx.sourceNode())) ++heard_[static_cast<int>(address->value & 0xFF)];
+            take(datagram, from);
         }
+    }
+    void take(const std::vector<uint8_t>& datagram, dw::ipx::UdpEndpoint from) {
+        auto packet = ParsePeerPacket(datagram, from);
+        if (!packet || packet->type != PACKET_QUERY) return;
+        queries_.push_back(*packet);
+        if (auto address = dw::ipx::Ipv4OfNode(packet->ipx.sourceNode())) ++heard_[static_cast<int>(address->value & 0xFF)];
     }
     nwtest::PlainSocket socket_;
     std::vector<ReceivedPacket> queries_;
