@@ -99,7 +99,10 @@ void BM_NoteToSaver(benchmark::State& state) {
     }
     std::optional<dw::peersim::PeerAddress> address;
     if (!resolve) address = scene.simulator->resolve(0, netIdentity.connectionNumber);
-    double first = DeliverOne(scene, address, 0);   // with the saver's sender check
+    // The network check's replies left the sender's check answer kept; the first note is
+    // timed without it, as a note from a desktop not checked in the last minute.
+    ForgetSenderChecks();
+    double first = DeliverOne(scene, address, 0);
     int failed = first < 0 ? 1 : 0, number = 1;
     for (auto _ : state) {
         double ms = DeliverOne(scene, address, number++);

@@ -75,7 +75,7 @@ void BM_DiscoveryOf250Desktops(benchmark::State& state) {
     InProcessSaver saver(windows, 640, 480);
     labels.insert(desktopTable.ownLabel);
 
-    int lost = 0, worstReplies = expected, completeTables = 0, worstTable = expected;
+    int lost = 0, worstReplies = expected, completeTables = 0, worstTable = expected, completeChecks = 0;
     double slowestMs = 0, totalMs = 0;
     for (auto _ : state) {
         for (int check = 1; check <= kChecks; ++check) {
@@ -90,6 +90,7 @@ void BM_DiscoveryOf250Desktops(benchmark::State& state) {
             if (all) {
                 slowestMs = std::max(slowestMs, ms);
                 totalMs += ms;
+                ++completeChecks;
             }
             lost += expected - replies;
             worstReplies = std::min(worstReplies, replies);
@@ -110,8 +111,10 @@ void BM_DiscoveryOf250Desktops(benchmark::State& state) {
     state.counters["fewest_replies"] = worstReplies;
     state.counters["complete_tables"] = completeTables;
     state.counters["fewest_in_table"] = worstTable;
-    state.counters["slowest_check_ms"] = slowestMs;
-    state.counters["mean_check_ms"] = totalMs / kChecks;
+    // Over the checks whose replies all came: the time until the last one was in the PeerList.
+    state.counters["complete_checks"] = completeChecks;
+    state.counters["slowest_complete_check_ms"] = slowestMs;
+    state.counters["mean_complete_check_ms"] = completeChecks ? totalMs / completeChecks : 0;
     state.SetLabel(spreadMs ? "answers spread over " + std::to_string(spreadMs) + " ms" : "answers at once");
 }
 BENCHMARK(BM_DiscoveryOf250Desktops)->Args({249, 0})->Args({249, 10})->Args({249, 25})->Args({249, 50})->Iterations(1)->Unit(benchmark::kMillisecond);

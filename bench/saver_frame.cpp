@@ -2,12 +2,14 @@
 // in this process on the headless screen, with the test clock held so that no scene clock
 // fires. The table is empty or holds 250 desktops (their labels drawn; in one case every one
 // of them also shows a balloon). Each is set against a memset and a memcpy of one frame of the
-// same size in the same process; the counter "ratio" is frame time / that.
+// same size in the same process; the counter "ratio" is frame time / that, both in CPU time of
+// the measuring thread.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <time.h>
 #include <vector>
 
 #include "netware/netware.h"
@@ -18,21 +20,27 @@ namespace {
 
 using namespace benchdesk;
 
-// The time of one memset and one memcpy of a width x height frame of 32-bit pixels: the least
-// of many runs, after the buffers have been touched once.
+// CPU time of this thread: the machine is shared, so the frame and its yardstick are both
+// measured in the time this thread actually ran.
+double ThreadMicroseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
+// The mean CPU time of one memset and one memcpy of a width x height frame of 32-bit pixels.
 double MemoryFrameMicroseconds(int width, int height) {
     size_t bytes = static_cast<size_t>(width) * height * 4;
     std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    double best = 1e30;
-    for (int run = 0; run < 200; ++run) {
-        auto start = Clock::now();
+    constexpr int kRuns = 300;
+    double start = ThreadMicroseconds();
+    for (int run = 0; run < kRuns; ++run) {
         std::memset(a.data(), run & 0xFF, bytes);
         std::memcpy(b.data(), a.data(), bytes);
         benchmark::DoNotOptimize(b.data());
         benchmark::ClobberMemory();
-        best = std::min(best, std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     }
-    return best;
+    return (ThreadMicroseconds() - start) / kRuns;
 }
 
 // Fills the table with `icons` desktops through the saver's own rebuild, from a PeerList that
@@ -80,13 +88,12 @@ void RunFrames(benchmark::State& state, const FrameCase& c) {
     MSG msg;
     // One frame outside the measurement, so that first-use costs (glyphs, surfaces) are not counted.
     SendMessage(saver.window(), WM_TIMER, SCENE_TIMER_ID, 0);
-    auto start = Clock::now();
+    double start = ThreadMicroseconds();
     for (auto _ : state) {
         SendMessage(saver.window(), WM_TIMER, SCENE_TIMER_ID, 0);
         if (c.present) PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
     }
-    double frameUs = std::chrono::duration<double, std::micro>(Clock::now() - start).count() /
-                     static_cast<double>(state.iterations());
+    double frameUs = (ThreadMicroseconds() - start) / static_cast<double>(state.iterations());
     state.counters["frame_us"] = frameUs;
     state.counters["memset_memcpy_us"] = memoryUs;
     state.counters["ratio"] = frameUs / memoryUs;
