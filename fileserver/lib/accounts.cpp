@@ -13,16 +13,12 @@
 #include <memory>
 #include <sstream>
 
+#include "kernel/atomic_file.h"
 #include "netware/fileserver_protocol.h"
 
 namespace dw::fileserver {
 
 namespace {
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
 
 // Compares without stopping at the first difference.
 bool SameBytes(std::string_view a, std::string_view b) {
@@ -108,34 +104,7 @@ bool AccountFile::save(const std::string& path, std::string* problem) const {
     for (const Account& account : accounts_) text << account.name << ':' << account.objectId << ':' << account.hash << '\n';
     std::string contents = text.str();
 
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());   // mode 0600
-    if (fd < 0) {
-        *problem = "cannot create a file in " + DirectoryOf(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = ::fchmod(fd, 0600) == 0;
-    for (size_t done = 0; written && done < contents.size();) {
-        ssize_t count = ::write(fd, contents.data() + done, contents.size() - done);
-        if (count < 0 && errno == EINTR) continue;
-        written = count > 0;
-        if (written) done += static_cast<size_t>(count);
-    }
-    written = written && ::fsync(fd) == 0;
-    int error = errno;
-    written = ::close(fd) == 0 && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (written) error = errno;
-        ::unlink(temporary.c_str());
-        *problem = "cannot write " + path + ": " + std::strerror(error);
-        return false;
-    }
-    int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
-    return true;
+    return kernel::WriteFileAtomically(path, contents, 0600, problem);
 }
 
 std::optional<std::string> HashPassword(std::string_view password, const char* prefix, unsigned long cost) {

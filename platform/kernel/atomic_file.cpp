@@ -97,21 +97,29 @@ DirectoryWriteLock::DirectoryWriteLock(const std::string& directory) {
 }
 
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
-    const std::string directory = DirectoryOf(path);
-    const std::string leaf = LeafOf(path);
-    RemoveStaleTemporaries(directory, leaf);
-
+    RemoveStaleTemporaries(DirectoryOf(path), LeafOf(path));
     mode_t mode = kNewFileMode;
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
+    return WriteFileAtomically(path, contents, mode);
+}
 
-    std::string tempPath = directory + "/" + TempPrefix(leaf) + "XXXXXX";
-    UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));
-    if (!fd.valid()) return false;
-    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
-    const bool closed = ::close(fd.Release()) == 0;
-    if (!written || !closed || ::rename(tempPath.c_str(), path.c_str()) != 0) {
+bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode,
+                         std::string* problem) {
+    const std::string directory = DirectoryOf(path);
+    std::string tempPath = directory + "/" + TempPrefix(LeafOf(path)) + "XXXXXX";
+    UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));   // created with mode 0600
+    if (!fd.valid()) {
+        if (problem) *problem = "cannot create a file in " + directory + ": " + std::strerror(errno);
+        return false;
+    }
+    bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
+    int error = errno;
+    written = ::close(fd.Release()) == 0 && written;
+    if (!written || ::rename(tempPath.c_str(), path.c_str()) != 0) {
+        if (written) error = errno;
         ::unlink(tempPath.c_str());
+        if (problem) *problem = "cannot write " + path + ": " + std::strerror(error);
         return false;
     }
     SyncDirectory(directory);

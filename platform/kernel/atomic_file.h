@@ -3,6 +3,8 @@
 // processes.
 #pragma once
 
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 
@@ -28,5 +30,11 @@ private:
 // existing one keeps its mode. Temporary files that an earlier, killed writer left behind are
 // removed first, so the caller must hold the directory's DirectoryWriteLock.
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents);
+
+// Writes `contents` to `path` the same way (temporary file, sync, rename, directory sync),
+// giving the file `mode` whatever it had before. On failure the old file is left as it was
+// and `problem`, when given, says why.
+bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode,
+                         std::string* problem = nullptr);
 
 }  // namespace dw::kernel

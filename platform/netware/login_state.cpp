@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "kernel/atomic_file.h"
 #include "win16/kernel.h"
 
 namespace dw::netware {
@@ -37,23 +38,6 @@ bool FromHex(std::string_view text, std::span<uint8_t> bytes) {
         bytes[i] = static_cast<uint8_t>(value);
     }
     return true;
-}
-
-bool WriteAll(int fd, std::string_view text) {
-    while (!text.empty()) {
-        ssize_t written = ::write(fd, text.data(), text.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        text.remove_prefix(static_cast<size_t>(written));
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
 }  // namespace
@@ -117,27 +101,7 @@ bool WriteLoginState(const std::string& path, const LoginState& state, std::stri
          << "LoginName=" << state.loginName << "\n"
          << "SessionKey=" << Hex(state.key) << "\n";
 
-    std::string temporary = path + ".XXXXXX";
-    int fd = ::mkstemp(temporary.data());   // created with mode 0600
-    if (fd < 0) {
-        *problem = "cannot create a file in " + DirectoryOf(path) + ": " + std::strerror(errno);
-        return false;
-    }
-    bool written = ::fchmod(fd, 0600) == 0 && WriteAll(fd, text.str()) && ::fsync(fd) == 0;
-    int error = errno;
-    written = (::close(fd) == 0) && written;
-    if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-        if (written) error = errno;
-        ::unlink(temporary.c_str());
-        *problem = "cannot write " + path + ": " + std::strerror(error);
-        return false;
-    }
-    int directory = ::open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory >= 0) {
-        ::fsync(directory);
-        ::close(directory);
-    }
-    return true;
+    return kernel::WriteFileAtomically(path, text.str(), 0600, problem);
 }
 
 bool RemoveLoginState(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
