@@ -47,10 +47,11 @@ TEST_F(SaverNetCreation, OwnLabelIsLowerCaseWhileRepliesCarryTheNameAsTheServerG
     EXPECT_TRUE(dwtest::MessageBoxCalls().empty());
     EXPECT_STREQ(desktopTable.ownLabel, ("jsmith (" + std::to_string(jsmith.connection) + ")").c_str());
 
-    // A query naming the file server in other letter case is answered, to the asker's node.
+    // A query naming the file server in other letter case, from a socket other than the
+    // saver's, is answered to the asker's node at the saver socket.
     TestNode asker(9, port_);
     ASSERT_TRUE(asker.valid());
-    asker.sendToSaver(PeerPacket(PACKET_QUERY, 0, "fs1"));
+    asker.sendToSaver(PeerPacket(PACKET_QUERY, 0, "fs1"), 0x4123);
     std::optional<ReceivedPacket> reply;
     ASSERT_TRUE(Pump([&] { return reply || (reply = asker.take()); }));
     EXPECT_EQ(reply->type, PACKET_REPLY);

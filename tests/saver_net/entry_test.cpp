@@ -105,5 +105,21 @@ TEST_F(SaverNetEntry, PenWindowsIsRegisteredAroundEitherModeOnlyWherePresent) {
     }
 }
 
+// Two copies of the saver on one Windows directory: the second ends at once with 0, before
+// it could make a window (which would fail on the workstation's socket with a box no one
+// answers on a headless screen).
+TEST_F(SaverNetEntry, ASecondCopyOnTheSameWindowsDirectoryEndsAtOnce) {
+    BroadcastListener listener(port_);
+    ASSERT_TRUE(listener.valid());
+    PeerDesktop& first = StartPeer("alice", 3, "");
+    ASSERT_TRUE(nwtest::WaitFor([&] { return listener.takeQueriesFrom(3) > 0; }, 30000)) << first.process->log();
+    PeerProcess second(nwtest::ProgramPath("driftwhorl"),
+                       {{"DW_WINDIR", first.directory}, {"DW_VIDEO", "headless"}, {"DW_SCREEN", "320x240"}},
+                       dir_.file("second.log"));
+    EXPECT_TRUE(nwtest::WaitFor([&] { return !second.alive(); }, 20000)) << second.log();
+    EXPECT_EQ(second.exitValue(), 0);
+    EXPECT_TRUE(first.process->alive());
+}
+
 }  // namespace
 }  // namespace savernet

@@ -62,7 +62,7 @@ inline std::vector<uint8_t> PeerPacket(uint16_t type, uint32_t number, const std
 
 // An IPX datagram on this segment's network from `sourceNode` to the saver socket of `destNode`.
 inline std::vector<uint8_t> ToSaverSocket(const dw::ipx::NodeAddress& sourceNode, const dw::ipx::NodeAddress& destNode,
-                                          const std::vector<uint8_t>& data) {
+                                          const std::vector<uint8_t>& data, uint16_t sourceSocket = kSaverSocket) {
     IPXHeader header{};
     header.packetType = 4;
     std::memcpy(header.destNetwork, kNetwork.data(), 4);
@@ -70,7 +70,7 @@ inline std::vector<uint8_t> ToSaverSocket(const dw::ipx::NodeAddress& sourceNode
     dw::ipx::WriteHighLow(&header.destSocket, kSaverSocket);
     std::memcpy(header.sourceNetwork, kNetwork.data(), 4);
     std::memcpy(header.sourceNode, sourceNode.data(), 6);
-    dw::ipx::WriteHighLow(&header.sourceSocket, kSaverSocket);
+    dw::ipx::WriteHighLow(&header.sourceSocket, sourceSocket);
     return dw::ipx::EncodeDatagram(header, data);
 }
 
@@ -106,10 +106,14 @@ public:
     bool valid() const { return socket_.valid(); }
     dw::ipx::NodeAddress node() const { return Node(host_); }
 
-    void sendToSaver(const std::vector<uint8_t>& data) { sendAs(node(), data); }
+    void sendToSaver(const std::vector<uint8_t>& data, uint16_t sourceSocket = kSaverSocket) {
+        sendAs(node(), data, sourceSocket);
+    }
     // Sends with a source node of the caller's choosing in the IPX header.
-    void sendAs(const dw::ipx::NodeAddress& claimedNode, const std::vector<uint8_t>& data) {
-        socket_.send(ToSaverSocket(claimedNode, Node(kSaverHost), data), {nwtest::Loopback(kSaverHost), port_});
+    void sendAs(const dw::ipx::NodeAddress& claimedNode, const std::vector<uint8_t>& data,
+                uint16_t sourceSocket = kSaverSocket) {
+        socket_.send(ToSaverSocket(claimedNode, Node(kSaverHost), data, sourceSocket),
+                     {nwtest::Loopback(kSaverHost), port_});
     }
     // The next peer packet that has already arrived, without waiting.
     std::optional<ReceivedPacket> take() {
@@ -217,8 +221,10 @@ public:
     int terminate(int timeoutMs = 20000) {
         ::kill(pid_, SIGTERM);
         if (!nwtest::WaitFor([&] { return !alive(); }, timeoutMs)) return -1;
-        return WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1;
+        return exitValue();
     }
+    // The exit value of a process that has ended normally, else -1.
+    int exitValue() const { return reaped_ && WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1; }
     std::string log() const {
         std::ifstream in(logPath_);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
