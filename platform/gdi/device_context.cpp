@@ -60,6 +60,9 @@ bool DeleteWindowDC(HDC hdc) {
 
 void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int originY,
                        const RECT& clip) {
+    // A window losing its surface is going away: its transfer count goes with it, so that a
+    // later window given the same handle starts from zero.
+    if (surface == nullptr) WindowTransfers().erase(window);
     auto [first, last] = OpenWindowDcs().equal_range(window);
     for (auto it = first; it != last; ++it) {
         if (auto dc = Objects().get<DcObject>(it->second)) {
