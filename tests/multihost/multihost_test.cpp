@@ -20,7 +20,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -289,9 +288,13 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
             return ok;
         }, 20000);
         ASSERT_TRUE(loggedIn) << host << ": " << output;
-        std::smatch match;
-        ASSERT_TRUE(std::regex_search(output, match, std::regex("as (\\S+), connection (\\d+)"))) << output;
-        labels[host] = match[1].str() + " (" + match[2].str() + ")";
+        // "Logged in to MHFS as NAME, connection N."
+        size_t as = output.find(" as "), connection = output.find(", connection ");
+        ASSERT_TRUE(as != std::string::npos && connection != std::string::npos && connection > as) << output;
+        std::string number = output.substr(connection + 13);
+        number = number.substr(0, number.find_first_not_of("0123456789"));
+        ASSERT_FALSE(number.empty()) << output;
+        labels[host] = output.substr(as + 4, connection - as - 4) + " (" + number + ")";
     }
     const std::string d1Connection = labels["d1"].substr(labels["d1"].find('(') + 1, labels["d1"].size() - labels["d1"].find('(') - 2);
 
