@@ -19,6 +19,9 @@ constexpr uint16_t kFirstDynamicSocket = 0x4000;
 constexpr uint16_t kLastDynamicSocket = 0x7FFF;
 constexpr BYTE kInUseListening = 0xFE;
 constexpr BYTE kInUseSending = 0xFF;
+// How many packets a socket keeps while no listen is posted: enough for every desktop of a
+// full table to answer one network check at once.
+constexpr size_t kMaxWaitingPackets = 1024;
 
 BYTE SendErrorCode(int error) {
     switch (error) {
@@ -252,6 +255,7 @@ int IpxStack::listen(DWORD taskId, ECB* ecb) {
     ecb->completionCode = IPX_SUCCESS;
     ecb->inUseFlag = kInUseListening;
     socket->second.listens.push_back(std::move(posted));
+    if (!socket->second.waiting.empty()) wake();
     return IPX_SUCCESS;
 }
 
@@ -385,6 +389,7 @@ void IpxStack::run() {
                 transport->drain(fd, [&](IpxPacket&& packet) { deliver(transport, std::move(packet)); });
             }
         }
+        deliverWaiting();
         completeSends();
         transports.clear();
         {
@@ -401,11 +406,40 @@ void IpxStack::deliver(const std::shared_ptr<IpxTransport>& transport, IpxPacket
         std::lock_guard lock(mutex_);
         auto socket = sockets_.find(packet.destinationSocket());
         if (socket == sockets_.end() || socket->second.transport != transport) return;
-        if (socket->second.listens.empty()) return;   // nobody listening: the packet is lost
+        if (socket->second.listens.empty() || !socket->second.waiting.empty()) {
+            // Nobody listening yet: the packet waits for the next listen, unless the socket's
+            // queue is full, when it is lost as on a busy network card.
+            if (socket->second.waiting.size() < kMaxWaitingPackets) socket->second.waiting.push_back(std::move(packet));
+            return;
+        }
         posted = std::move(socket->second.listens.front());
         socket->second.listens.pop_front();
         completing_ = posted.ecb;
     }
+    completeListen(posted, packet);
+}
+
+void IpxStack::deliverWaiting() {
+    for (;;) {
+        Posted posted;
+        IpxPacket packet;
+        {
+            std::lock_guard lock(mutex_);
+            auto ready = std::find_if(sockets_.begin(), sockets_.end(), [](const auto& entry) {
+                return !entry.second.listens.empty() && !entry.second.waiting.empty();
+            });
+            if (ready == sockets_.end()) return;
+            posted = std::move(ready->second.listens.front());
+            ready->second.listens.pop_front();
+            packet = std::move(ready->second.waiting.front());
+            ready->second.waiting.pop_front();
+            completing_ = posted.ecb;
+        }
+        completeListen(posted, packet);
+    }
+}
+
+void IpxStack::completeListen(Posted& posted, const IpxPacket& packet) {
     std::vector<uint8_t> bytes(kHeaderSize + packet.data.size());
     std::memcpy(bytes.data(), &packet.header, kHeaderSize);
     std::copy(packet.data.begin(), packet.data.end(), bytes.begin() + kHeaderSize);

@@ -60,6 +60,9 @@ private:
         std::shared_ptr<IpxTransport> transport;   // the node's well-known binding or its own
         bool dynamic = false;
         std::deque<Posted> listens;
+        // Packets that came while no listen was posted, oldest first, as a network card's
+        // receive ring holds them; bounded, so a flood costs memory only up to the bound.
+        std::deque<IpxPacket> waiting;
     };
     struct Task {
         DWORD id = 0;
@@ -84,6 +87,9 @@ private:
     void waitForThread(std::unique_lock<std::mutex>& lock);
     void run();
     void deliver(const std::shared_ptr<IpxTransport>& transport, IpxPacket&& packet);
+    // Completes posted listens with packets that waited for them.
+    void deliverWaiting();
+    void completeListen(Posted& posted, const IpxPacket& packet);
     void completeSends();
     void wake() const {
         if (wake_) wake_->raise();
