@@ -21,12 +21,12 @@ public:
     }
     FT_Library library() const { return library_; }
 
-    std::shared_ptr<FontFace> get(const FaceSpec& spec) {
+    std::shared_ptr<FontFace> get(const FaceSpec& wanted) {
         std::lock_guard lock(mutex_);
         for (const auto& face : faces_) {
-            if (face->spec() == spec) return face;
+            if (face->wanted() == wanted) return face;
         }
-        auto face = std::make_shared<FontFace>(spec);
+        auto face = std::make_shared<FontFace>(wanted);
         faces_.push_back(face);
         return face;
     }
@@ -60,17 +60,17 @@ char32_t AnsiToUnicode(unsigned char c) {
     return c;
 }
 
-std::shared_ptr<FontFace> FontFace::Get(const FaceSpec& spec) { return Fonts().get(spec); }
+std::shared_ptr<FontFace> FontFace::Get(const FaceSpec& wanted) { return Fonts().get(wanted); }
 
 void FontFace::FaceDeleter::operator()(void* face) const {
     if (face) FT_Done_Face(static_cast<FT_Face>(face));
 }
 
-FontFace::FontFace(const FaceSpec& spec) : spec_(spec) {
+FontFace::FontFace(const FaceSpec& wanted) : wanted_(wanted) {
     FT_Library library = Fonts().library();
     FT_Face face = nullptr;
-    if (library && !spec_.path.empty() &&
-        FT_New_Face(library, spec_.path.c_str(), 0, &face) != 0) {
+    if (library && !wanted_.path.empty() &&
+        FT_New_Face(library, wanted_.path.c_str(), 0, &face) != 0) {
         face = nullptr;
     }
     faceHolder_.reset(face);
@@ -96,17 +96,17 @@ void FontFace::computeMetrics() {
         }
     }
     FontMetrics& m = metrics_;
-    if (spec_.cellHeight > 0) {
+    if (wanted_.cellHeight > 0) {
         // A cell height was asked for: the em is that share of it that the font's em is of
         // its Windows ascent plus descent.
-        ppem_ = std::max(1, static_cast<int>(std::lround(static_cast<double>(spec_.cellHeight) *
+        ppem_ = std::max(1, static_cast<int>(std::lround(static_cast<double>(wanted_.cellHeight) *
                                                          unitsPerEm / (winAscent + winDescent))));
-        m.height = spec_.cellHeight;
+        m.height = wanted_.cellHeight;
         m.ascent = static_cast<int>(std::lround(static_cast<double>(m.height) * winAscent /
                                                 (winAscent + winDescent)));
         m.descent = m.height - m.ascent;
     } else {
-        ppem_ = std::max(1, spec_.pixelsPerEm);
+        ppem_ = std::max(1, wanted_.pixelsPerEm);
         m.ascent = CeilDiv(winAscent * ppem_, unitsPerEm);
         m.descent = CeilDiv(winDescent * ppem_, unitsPerEm);
         m.height = m.ascent + m.descent;
@@ -151,8 +151,8 @@ Glyph FontFace::render(unsigned char c) {
     // Monochrome hinting gives the crisp, evenly stemmed text of a screen font.
     if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_MONO | FT_LOAD_NO_BITMAP) != 0) return g;
     FT_GlyphSlot slot = face->glyph;
-    if (spec_.embolden) FT_GlyphSlot_Embolden(slot);
-    if (spec_.slant) FT_GlyphSlot_Oblique(slot);
+    if (wanted_.embolden) FT_GlyphSlot_Embolden(slot);
+    if (wanted_.slant) FT_GlyphSlot_Oblique(slot);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) != 0) return g;
     const FT_Bitmap& bitmap = slot->bitmap;

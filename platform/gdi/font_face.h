@@ -45,15 +45,15 @@ struct FaceSpec {
 
 class FontFace {
 public:
-    // The face for `spec`, shared by every font that asks for the same one.
-    static std::shared_ptr<FontFace> Get(const FaceSpec& spec);
+    // The face for `wanted`, shared by every font that asks for the same one.
+    static std::shared_ptr<FontFace> Get(const FaceSpec& wanted);
 
-    explicit FontFace(const FaceSpec& spec);
+    explicit FontFace(const FaceSpec& wanted);
     ~FontFace();
     FontFace(const FontFace&) = delete;
     FontFace& operator=(const FontFace&) = delete;
 
-    const FaceSpec& spec() const { return spec_; }
+    const FaceSpec& wanted() const { return wanted_; }
     const FontMetrics& metrics() const { return metrics_; }
     int pixelsPerEm() const { return ppem_; }
     // The glyph of a Windows ANSI (code page 1252) character; control characters are empty.
@@ -71,7 +71,7 @@ private:
     Glyph render(unsigned char c);
     void computeMetrics();
 
-    FaceSpec spec_;
+    FaceSpec wanted_;
     std::unique_ptr<void, FaceDeleter> faceHolder_;
     void* face_ = nullptr;   // FT_Face, kept opaque so that users need no FreeType headers
     int ppem_ = 1;

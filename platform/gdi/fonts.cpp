@@ -64,17 +64,17 @@ std::shared_ptr<FontFace> RealizeFont(const LOGFONT& lf) {
     const bool bold = lf.lfWeight >= FW_BOLD;
     const bool italic = lf.lfItalic != 0;
     const FontFile file = FindFontFile(FamilyOf(lf), bold, italic);
-    FaceSpec spec;
-    spec.path = file.path;
-    spec.embolden = bold && !file.boldBuiltIn;
-    spec.slant = italic && !file.italicBuiltIn;
+    FaceSpec wanted;
+    wanted.path = file.path;
+    wanted.embolden = bold && !file.boldBuiltIn;
+    wanted.slant = italic && !file.italicBuiltIn;
     const int height = std::clamp<int>(lf.lfHeight, -kMaxFontHeight, kMaxFontHeight);
     if (height < 0) {
-        spec.pixelsPerEm = -height;
+        wanted.pixelsPerEm = -height;
     } else {
-        spec.cellHeight = height > 0 ? height : kSystemCellHeight;
+        wanted.cellHeight = height > 0 ? height : kSystemCellHeight;
     }
-    return FontFace::Get(spec);
+    return FontFace::Get(wanted);
 }
 
 LOGFONT StockFontLogFont(int index) {

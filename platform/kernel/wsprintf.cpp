@@ -44,7 +44,7 @@ private:
     int length_ = 0;
 };
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool alternate = false;
@@ -55,40 +55,40 @@ struct Spec {
 };
 
 // Parses what follows a '%'; returns the position after the type character.
-const char* ParseSpec(const char* p, Spec& spec) {
+const char* ParseSpec(const char* p, Conversion& conversion) {
     for (;; ++p) {
-        if (*p == '-') spec.left = true;
-        else if (*p == '0') spec.zero = true;
-        else if (*p == '#') spec.alternate = true;
+        if (*p == '-') conversion.left = true;
+        else if (*p == '0') conversion.zero = true;
+        else if (*p == '#') conversion.alternate = true;
         else break;
     }
     for (; *p >= '0' && *p <= '9'; ++p) {
-        if (spec.width < kMaxField) spec.width = spec.width * 10 + (*p - '0');
+        if (conversion.width < kMaxField) conversion.width = conversion.width * 10 + (*p - '0');
     }
     if (*p == '.') {
-        spec.precision = 0;
+        conversion.precision = 0;
         for (++p; *p >= '0' && *p <= '9'; ++p) {
-            if (spec.precision < kMaxField) spec.precision = spec.precision * 10 + (*p - '0');
+            if (conversion.precision < kMaxField) conversion.precision = conversion.precision * 10 + (*p - '0');
         }
     }
     if (*p == 'l' || *p == 'L') {
-        spec.isLong = true;
+        conversion.isLong = true;
         ++p;
     }
-    spec.type = *p;
+    conversion.type = *p;
     return *p ? p + 1 : p;
 }
 
-void PutField(Output& out, const Spec& spec, const char* text, int length) {
-    const int pad = spec.width > length ? spec.width - length : 0;
-    if (!spec.left) out.Repeat(' ', pad);
+void PutField(Output& out, const Conversion& conversion, const char* text, int length) {
+    const int pad = conversion.width > length ? conversion.width - length : 0;
+    if (!conversion.left) out.Repeat(' ', pad);
     out.Put(text, length);
-    if (spec.left) out.Repeat(' ', pad);
+    if (conversion.left) out.Repeat(' ', pad);
 }
 
-void PutNumber(Output& out, const Spec& spec, unsigned value, bool negative) {
-    const bool hex = spec.type == 'x' || spec.type == 'X';
-    const char* digitsOf = spec.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
+void PutNumber(Output& out, const Conversion& conversion, unsigned value, bool negative) {
+    const bool hex = conversion.type == 'x' || conversion.type == 'X';
+    const char* digitsOf = conversion.type == 'X' ? "0123456789ABCDEF" : "0123456789abcdef";
     char digits[16];
     int count = 0;
     do {
@@ -100,23 +100,23 @@ void PutNumber(Output& out, const Spec& spec, unsigned value, bool negative) {
     char prefix[2];
     int prefixLength = 0;
     if (negative) prefix[prefixLength++] = '-';
-    if (hex && spec.alternate && !zeroValue) {
+    if (hex && conversion.alternate && !zeroValue) {
         prefix[0] = '0';
-        prefix[1] = spec.type;
+        prefix[1] = conversion.type;
         prefixLength = 2;
     }
-    const int precisionZeros = spec.precision > count ? spec.precision - count : 0;
+    const int precisionZeros = conversion.precision > count ? conversion.precision - count : 0;
     int length = prefixLength + precisionZeros + count;
     int padZeros = 0;
-    if (spec.zero && !spec.left && spec.precision < 0 && spec.width > length) padZeros = spec.width - length;
+    if (conversion.zero && !conversion.left && conversion.precision < 0 && conversion.width > length) padZeros = conversion.width - length;
     length += padZeros;
-    const int padBlanks = spec.width > length ? spec.width - length : 0;
+    const int padBlanks = conversion.width > length ? conversion.width - length : 0;
 
-    if (!spec.left) out.Repeat(' ', padBlanks);
+    if (!conversion.left) out.Repeat(' ', padBlanks);
     out.Put(prefix, prefixLength);
     out.Repeat('0', padZeros + precisionZeros);
     while (count > 0) out.Put(digits[--count]);
-    if (spec.left) out.Repeat(' ', padBlanks);
+    if (conversion.left) out.Repeat(' ', padBlanks);
 }
 
 }  // namespace
@@ -130,41 +130,41 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
             out.Put(*p++);
             continue;
         }
-        Spec spec;
-        p = ParseSpec(p + 1, spec);
-        switch (spec.type) {
+        Conversion conversion;
+        p = ParseSpec(p + 1, conversion);
+        switch (conversion.type) {
         case 'd':
         case 'i': {
             const int raw = va_arg(args, int);
-            const int32_t value = spec.isLong ? static_cast<int32_t>(raw) : static_cast<int16_t>(raw);
+            const int32_t value = conversion.isLong ? static_cast<int32_t>(raw) : static_cast<int16_t>(raw);
             const auto magnitude = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
-            PutNumber(out, spec, magnitude, value < 0);
+            PutNumber(out, conversion, magnitude, value < 0);
             break;
         }
         case 'u':
         case 'x':
         case 'X': {
             const auto raw = static_cast<uint32_t>(va_arg(args, unsigned));
-            PutNumber(out, spec, spec.isLong ? raw : static_cast<uint16_t>(raw), false);
+            PutNumber(out, conversion, conversion.isLong ? raw : static_cast<uint16_t>(raw), false);
             break;
         }
         case 'c': {
             const char c = static_cast<char>(va_arg(args, int));
-            PutField(out, spec, &c, 1);
+            PutField(out, conversion, &c, 1);
             break;
         }
         case 's': {
             const char* text = va_arg(args, const char*);
             if (!text) text = "(null)";
             int length = static_cast<int>(strnlen(text, kBufferBytes));
-            if (spec.precision >= 0 && spec.precision < length) length = spec.precision;
-            PutField(out, spec, text, length);
+            if (conversion.precision >= 0 && conversion.precision < length) length = conversion.precision;
+            PutField(out, conversion, text, length);
             break;
         }
         case 0:
             break;
         default:
-            out.Put(spec.type);
+            out.Put(conversion.type);
             break;
         }
     }
