@@ -1,6 +1,7 @@
 // Checks that a reply or note comes from the connection it names, by asking this desktop's
 // file server where that connection is and who is logged in on it. Answers are kept for a
-// minute, so each desktop costs one round trip, not one per packet.
+// minute, so each desktop costs one round trip (the connection information brings the
+// address along), not one per packet.
 #include <cstring>
 
 #include "netware/netware.h"
@@ -58,15 +59,17 @@ static BOOL AskFileServer(const BYTE* sourceAddress, DWORD connectionNumber, LPC
     if (GetConnectionID(netIdentity.fileServerName, &serverConnection) != 0)
         return FALSE;
     SetPreferredConnectionID(serverConnection);
+    // Who is on the connection first: its answer brings the address along, so the address
+    // question that follows costs no second round trip.
+    connectionName[0] = '\0';
+    if (GetConnectionInformation(connectionNumber, connectionName, &objectType, &objectID,
+                                 loginTime) != 0)
+        return FALSE;
     memset(network, 0, sizeof(network));
     memset(node, 0, sizeof(node));
     if (GetInternetAddress(connectionNumber, network, node, &socket) != 0)
         return FALSE;
     if (memcmp(network, sourceAddress, 4) != 0 || memcmp(node, sourceAddress + 4, 6) != 0)
-        return FALSE;
-    connectionName[0] = '\0';
-    if (GetConnectionInformation(connectionNumber, connectionName, &objectType, &objectID,
-                                 loginTime) != 0)
         return FALSE;
     return connectionName[0] != '\0' && lstrcmpi(connectionName, loginName) == 0;
 }

@@ -187,6 +187,8 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
             out.dword(reply.objectId);
             out.word(reply.objectType);
             out.raw(reply.loginTime);
+            out.raw(reply.network);
+            out.raw(reply.node);
             break;
         case Function::ConnectionAddress:
             out.raw(reply.network);
@@ -223,7 +225,8 @@ std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
                 break;
             case Function::ConnectionInfo:
                 if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.dword(&reply.objectId) ||
-                    !in.word(&reply.objectType) || !in.raw(&reply.loginTime)) {
+                    !in.word(&reply.objectType) || !in.raw(&reply.loginTime) || !in.raw(&reply.network) ||
+                    !in.raw(&reply.node)) {
                     return std::nullopt;
                 }
                 break;

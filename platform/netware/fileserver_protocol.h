@@ -76,8 +76,8 @@ struct Reply {
     uint32_t objectId = 0;            // ConnectionInfo
     uint16_t objectType = 0;          // ConnectionInfo
     LoginTime loginTime{};            // ConnectionInfo
-    ipx::NetworkNumber network{};     // ConnectionAddress
-    ipx::NodeAddress node{};          // ConnectionAddress
+    ipx::NetworkNumber network{};     // ConnectionAddress, ConnectionInfo
+    ipx::NodeAddress node{};          // ConnectionAddress, ConnectionInfo
     uint16_t socket = 0;              // ConnectionAddress
 };
 

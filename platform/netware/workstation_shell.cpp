@@ -17,6 +17,8 @@ void CopyName(const std::string& text, char* buffer) {
 
 bool ConnectionInUse(WORD connectionId) { return connectionId == 0 || connectionId == kShellConnectionId; }
 
+constexpr std::chrono::milliseconds kKnownAddressLifetime{1000};
+
 }  // namespace
 
 WorkstationShell& WorkstationShell::Instance() {
@@ -91,6 +93,8 @@ WORD WorkstationShell::connectionInformation(DWORD connection, char* objectName,
     auto reply = ask(*state, request);
     if (!reply) return NWNET_NO_RESPONSE;
     if (reply->completion != Completion::Ok) return NWNET_NO_SUCH_CONNECTION;
+    knownAddress_ = KnownAddress{connection, state->serverName, *reply,
+                                 std::chrono::steady_clock::now() + kKnownAddressLifetime};
     if (objectName) CopyName(reply->name, objectName);
     if (objectType) *objectType = reply->objectType;
     if (objectId) *objectId = reply->objectId;
@@ -103,10 +107,16 @@ WORD WorkstationShell::internetAddress(DWORD connection, BYTE* network, BYTE* no
     WORD result = NWNET_SUCCESS;
     auto state = preferredState(&result);
     if (!state) return result;
-    Request request;
-    request.function = Function::ConnectionAddress;
-    request.target = connection;
-    auto reply = ask(*state, request);
+    std::optional<Reply> reply;
+    if (knownAddress_ && knownAddress_->connection == connection && knownAddress_->server == state->serverName &&
+        std::chrono::steady_clock::now() < knownAddress_->until) {
+        reply = knownAddress_->reply;
+    } else {
+        Request request;
+        request.function = Function::ConnectionAddress;
+        request.target = connection;
+        reply = ask(*state, request);
+    }
     if (!reply) return NWNET_NO_RESPONSE;
     if (reply->completion != Completion::Ok) return NWNET_NO_SUCH_CONNECTION;
     if (network) std::memcpy(network, reply->network.data(), reply->network.size());
@@ -131,6 +141,7 @@ void WorkstationShell::setPreferred(WORD connectionId) {
 WORD WorkstationShell::terminate() {
     std::lock_guard lock(mutex_);
     client_.reset();
+    knownAddress_.reset();
     preferred_ = 0;
     return NWNET_SUCCESS;
 }

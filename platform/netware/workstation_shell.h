@@ -2,6 +2,7 @@
 // logged in to, read from the login state, and the questions it asks that server.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,9 +37,19 @@ private:
     // Asks the state's server; nullopt when no reply came or the client cannot be opened.
     std::optional<Reply> ask(const LoginState& state, Request request);
 
+    // The address that came with the last connection information, kept briefly so that the
+    // address question that usually follows it needs no second round trip.
+    struct KnownAddress {
+        DWORD connection = 0;
+        std::string server;
+        Reply reply;
+        std::chrono::steady_clock::time_point until{};
+    };
+
     std::mutex mutex_;
     std::unique_ptr<FileServerClient> client_;
     WORD preferred_ = 0;   // 0: the default connection
+    std::optional<KnownAddress> knownAddress_;
 };
 
 }  // namespace dw::netware

@@ -58,10 +58,14 @@ TEST(Protocol, RepliesRoundTrip) {
     info.objectId = 0x10001;
     info.objectType = 1;
     info.loginTime = {126, 12, 16, 11, 53, 33, 3};
+    info.network = {0, 0, 0xCA, 0xFE};
+    info.node = {0, 0, 127, 0, 0, 5};
     auto decoded = DecodeReply(EncodeReply(info));
     ASSERT_TRUE(decoded);
     EXPECT_EQ(decoded->name, "JSmith");
     EXPECT_EQ(decoded->loginTime, info.loginTime);
+    EXPECT_EQ(decoded->network, info.network);
+    EXPECT_EQ(decoded->node, info.node);
 
     Reply refused;
     refused.function = Function::Login;

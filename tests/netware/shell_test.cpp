@@ -89,6 +89,28 @@ TEST_F(Shell, AddressOfAPeersConnectionComesFromTheServer) {
     EXPECT_NE(GetConnectionID("OTHER", &id), 0);
 }
 
+TEST_F(Shell, WhoIsOnAConnectionBringsItsAddressInTheSameRoundTrip) {
+    logIn("jsmith", "letmein");
+    auto peerWorkstation = nwtest::WorkstationConfig(43, port_);
+    auto peer = dw::fileserver::LogIn(peerWorkstation, "FS3", server_->address(), "guest", "secret");
+    ASSERT_EQ(peer.outcome, dw::fileserver::LoginOutcome::LoggedIn);
+
+    char login[48] = {};
+    WORD type = 0;
+    DWORD object = 0;
+    BYTE time[8] = {};
+    ASSERT_EQ(GetConnectionInformation(peer.state.connection, login, &type, &object, time), 0);
+    EXPECT_STREQ(login, "Guest");
+    // With the server gone, the address question that follows is still answered: it came
+    // with the connection information. Another connection's address is a new question.
+    server_->stop();
+    BYTE address[12] = {};
+    WORD socket = 0;
+    EXPECT_EQ(GetInternetAddress(peer.state.connection, address, address + 4, &socket), 0);
+    EXPECT_EQ(std::vector<BYTE>(address, address + 10), (std::vector<BYTE>{0, 0, 0xBE, 0xEF, 0, 0, 127, 0, 0, 43}));
+    EXPECT_NE(GetInternetAddress(peer.state.connection + 1, address, address + 4, &socket), 0);
+}
+
 TEST_F(Shell, EndedConnectionOrStoppedServerMeansNotLoggedIn) {
     auto state = logIn("guest", "secret");
     ASSERT_EQ(IsWorkstationLoggedIn(), 1);
