@@ -35,8 +35,7 @@
 #include "netware/login_state.h"
 #include "peersim/peer_simulator.h"
 #include "win16.h"
-
-extern char** environ;
+#include "../tests/nwtest/exec_args.h"
 
 namespace benchdesk {
 
@@ -92,24 +91,13 @@ struct Segment {
 class Child {
 public:
     Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {}) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
-        }
-        for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
-        std::vector<std::string> args = arguments;
-        std::vector<char*> argv, envp;
-        for (auto& argument : args) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        nwtest::ExecArgs exec(arguments, env);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, exec.program(), &actions, nullptr, exec.argv(), exec.envp()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (pid_ < 0) throw std::runtime_error("cannot start " + arguments[0]);
     }

@@ -27,8 +27,7 @@
 
 #include "lib/accounts.h"
 #include "video/png_file.h"
-
-extern char** environ;
+#include "../nwtest/exec_args.h"
 
 namespace {
 
@@ -69,18 +68,7 @@ public:
     Process(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
             const std::string& input, const std::string& outputPath)
         : outputPath_(outputPath) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
-        }
-        for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
-        std::vector<std::string> args = arguments;
-        std::vector<char*> argv, envp;
-        for (auto& argument : args) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        nwtest::ExecArgs exec(arguments, env);
         int in[2];
         if (::pipe2(in, O_CLOEXEC) != 0) return;
         posix_spawn_file_actions_t actions;
@@ -88,7 +76,7 @@ public:
         posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, exec.program(), &actions, nullptr, exec.argv(), exec.envp()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(in[0]);
         [[maybe_unused]] ssize_t written = ::write(in[1], input.data(), input.size());

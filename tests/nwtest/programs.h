@@ -12,9 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "exec_args.h"
 #include "nwtest.h"
-
-extern char** environ;
 
 namespace nwtest {
 
@@ -32,18 +31,8 @@ public:
     Program(const TempDir& dir, std::vector<std::string> arguments, const std::map<std::string, std::string>& env,
             const std::string& input = "")
         : outPath_(dir.file("out." + std::to_string(++counter_))), errPath_(dir.file("err." + std::to_string(counter_))) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
-        }
-        for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
         // Everything the child needs is made before fork: it only redirects and executes.
-        std::vector<char*> argv, envp;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        ExecArgs exec(std::move(arguments), env);
         int in[2];
         if (::pipe(in) != 0) return;
         pid_ = ::fork();
@@ -54,7 +43,7 @@ public:
             ::dup2(out, 1);
             ::dup2(err, 2);
             ::close(in[1]);
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(exec.program(), exec.argv(), exec.envp());
             ::_exit(127);
         }
         ::close(in[0]);

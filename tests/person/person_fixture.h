@@ -22,8 +22,7 @@
 #include <vector>
 
 #include "video/png_file.h"
-
-extern char** environ;
+#include "../nwtest/exec_args.h"
 
 namespace person {
 
@@ -60,19 +59,9 @@ public:
     Child(std::vector<std::string> argv, const std::map<std::string, std::string>& env, const std::string& logPath,
           const std::string& input = "")
     {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            const std::string text = *entry;
-            const std::string key = text.substr(0, text.find('='));
-            if (key == "DISPLAY" || key.rfind("DW_", 0) == 0 || env.count(key)) continue;
-            environment.push_back(text);
-        }
-        for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
-        std::vector<char*> args, envp;
-        for (auto& argument : argv) args.push_back(argument.data());
-        args.push_back(nullptr);
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        nwtest::ExecArgs exec(std::move(argv), env, [](const std::string& name) {
+            return name == "DISPLAY" || name.rfind("DW_", 0) == 0;
+        });
         int in[2];
         if (::pipe(in) != 0) return;
         const int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
@@ -83,7 +72,7 @@ public:
             ::dup2(log, 2);
             ::close(in[1]);
             ::setpgid(0, 0);   // keeps terminal signals meant for the test away from it
-            ::execve(args[0], args.data(), envp.data());
+            ::execve(exec.program(), exec.argv(), exec.envp());
             ::_exit(127);
         }
         ::close(in[0]);

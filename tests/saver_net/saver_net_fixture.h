@@ -32,8 +32,6 @@
 #include "settings/settings.h"
 #include "win16.h"
 
-extern char** environ;
-
 namespace savernet {
 
 inline constexpr char kServerName[] = "FS1";
@@ -177,18 +175,7 @@ class PeerProcess {
 public:
     PeerProcess(const std::string& program, const std::map<std::string, std::string>& env, const std::string& logPath)
         : logPath_(logPath) {
-        std::vector<std::string> environment;
-        for (char** entry = environ; *entry; ++entry) {
-            std::string text = *entry;
-            if (!env.count(text.substr(0, text.find('=')))) environment.push_back(text);
-        }
-        for (const auto& [key, value] : env) environment.push_back(key + "=" + value);
-        std::vector<std::string> arguments{program, "/s"};
-        std::vector<char*> argv, envp;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        for (auto& entry : environment) envp.push_back(entry.data());
-        envp.push_back(nullptr);
+        nwtest::ExecArgs exec({program, "/s"}, env);
         pid_ = ::fork();
         if (pid_ == 0) {
             int log = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -196,7 +183,7 @@ public:
             ::dup2(null, 0);
             ::dup2(log, 1);
             ::dup2(log, 2);
-            ::execve(argv[0], argv.data(), envp.data());
+            ::execve(exec.program(), exec.argv(), exec.envp());
             ::_exit(127);
         }
     }
