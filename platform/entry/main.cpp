@@ -1,23 +1,58 @@
 // The process entry of a program written against the Windows interface: sets up the
 // platform, hands WinMain its command line, and returns WinMain's value as the exit value.
+//
+// As a module of a screen-saver framework (-root, --root, -window-id ID, XSCREENSAVER_WINDOW)
+// the program draws into the framework's window and WinMain is told to run the saver ("/s");
+// the framework owns input, dismissal and locking, so the screen passes no input on.
+#include <cstdlib>
+#include <iostream>
 #include <string>
+#include <vector>
 
+#include "startup/module_options.h"
 #include "startup/platform_start.h"
+#include "video/startup.h"
 #include "win16.h"
+
+namespace {
+
+// A saver that had to hold the keyboard (password protection) and could not.
+constexpr int kExitKeyboardNotHeld = 3;
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    std::vector<std::string> args(argv + 1, argv + argc);
     std::string commandLine;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1)
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (i > 0)
             commandLine += ' ';
-        commandLine += argv[i];
+        commandLine += args[i];
     }
 
-    dw::startup::PlatformStart start =
-        dw::startup::Start(std::string(), dw::video::ScreenConfigFromEnvironment());
+    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment();
+    const dw::startup::ModuleRequest module =
+        dw::startup::ParseModuleRequest(args, std::getenv("XSCREENSAVER_WINDOW"));
+    if (module.module) {
+        std::string error = module.error;
+        unsigned long window = module.window;
+        if (error.empty() && module.root)
+            window = dw::startup::RootWindowOfDisplay(error);
+        if (!error.empty()) {
+            std::cerr << program_invocation_short_name << ": " << error << "\n";
+            return dw::video::kExitNoForeignWindow;
+        }
+        screen.backend = "sdl";
+        screen.foreignWindow = window;
+        commandLine = "/s";
+    }
+
+    dw::startup::PlatformStart start = dw::startup::Start(std::string(), screen);
     dw::startup::InstallCleanEndSignals();
-    int exitValue = WinMain(start.instance, start.previous, commandLine.data(), SW_SHOWNORMAL);
+    int exitValue = WinMain(start.instance, module.module ? 0 : start.previous, commandLine.data(), SW_SHOWNORMAL);
+    if (dw::video::Screen* s = dw::video::TheScreen(); s && s->inputHoldFailed())
+        exitValue = kExitKeyboardNotHeld;
     dw::startup::Stop();
     return exitValue;
 }

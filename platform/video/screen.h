@@ -51,6 +51,9 @@ struct ScreenConfig {
     int height = 480;
     bool sizeGiven = false;    // DW_SCREEN was set
     std::string snapshotPath;  // DW_SNAPSHOT, or empty
+    // Draw into this existing X window (another program's) instead of a window of our own:
+    // its size, no input, the end when it goes away. Zero: a window of our own.
+    unsigned long foreignWindow = 0;
 };
 
 // Reads DW_VIDEO, DW_SCREEN and DW_SNAPSHOT (sdl when a display is present, else headless).
@@ -95,7 +98,16 @@ public:
     virtual void injectInput(const InputEvent& event) = 0;
     // Writes the current frame to the snapshot path, if one is configured.
     virtual void writeSnapshot() = 0;
+    // From now to the end, no other program of the display gets a key or a pointer event: the
+    // window holds the keyboard and the pointer, taking them again when they are taken away.
+    // With keyboardRequired, a keyboard that cannot be held for kKeyboardHoldLimitMs ends the
+    // program (as a Quit does) and inputHoldFailed() says so afterwards. Screens without a
+    // display of their own to hold ignore it.
+    virtual void holdInput(bool keyboardRequired) { (void)keyboardRequired; }
+    virtual bool inputHoldFailed() const { return false; }
 };
+
+inline constexpr int kKeyboardHoldLimitMs = 4000;
 
 // The backend the configuration names; null (with the reason on stderr) when an sdl screen
 // cannot be opened.

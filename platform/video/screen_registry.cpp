@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "video/headless_screen.h"
+#include "video/sdl_foreign_screen.h"
 #include "video/screen.h"
 #include "video/sdl_screen.h"
 
@@ -20,6 +21,12 @@ std::atomic<Screen*> currentPointer{nullptr};
 }  // namespace
 
 std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config) {
+    if (config.foreignWindow != 0) {
+        std::string error;
+        auto screen = SdlForeignScreen::Open(config, error);
+        if (!screen) std::cerr << "Cannot draw into the given window: " << error << "\n";
+        return screen;
+    }
     if (config.backend == "sdl") {
         std::string error;
         auto screen = SdlScreen::Open(config, error);

@@ -1,11 +1,17 @@
 #include "video/sdl_screen.h"
 
+#include <SDL_syswm.h>
+
+#include <cerrno>
+
 #include <algorithm>
+#include <iostream>
 
 #include "video/compositor.h"
 #include "video/cp1252.h"
 #include "video/sdl_keymap.h"
 #include "video/viewport.h"
+#include "video/x_errors.h"
 
 namespace dw::video {
 
@@ -56,6 +62,8 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         return nullptr;
     }
     screen->video_.started = true;
+    // SDL installs its own X error handler when its video starts; ours replaces it.
+    if (SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "x11") InstallXErrorHandlers();
 
     int width = config.width;
     int height = config.height;
@@ -76,6 +84,7 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         error = std::string("SDL cannot open a window: ") + SDL_GetError();
         return nullptr;
     }
+    screen->attachToX();
     screen->renderer_.reset(SDL_CreateRenderer(screen->window_.get(), -1, 0));
     if (!screen->renderer_) {
         screen->renderer_.reset(SDL_CreateRenderer(screen->window_.get(), -1, SDL_RENDERER_SOFTWARE));
@@ -118,7 +127,39 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
 }
 
 SdlScreen::~SdlScreen() {
+    grab_.reset();
     if (video_.started) SDL_StopTextInput();
+}
+
+void SdlScreen::attachToX() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_.get(), &info) || info.subsystem != SDL_SYSWM_X11) return;
+    xDisplay_ = info.info.x11.display;
+    xWindow_ = info.info.x11.window;
+}
+
+void SdlScreen::holdInput(bool keyboardRequired) {
+    if (xDisplay_ == nullptr || grab_) return;
+    keyboardRequired_ = keyboardRequired;
+    grab_ = std::make_unique<XInputGrab>(xDisplay_, xWindow_);
+    grab_->start(SDL_GetTicks64());
+}
+
+void SdlScreen::maintainHold(bool now) {
+    if (!grab_ || holdFailed_) return;
+    const uint64_t ms = SDL_GetTicks64();
+    grab_->maintain(ms, now);
+    if (keyboardRequired_ && grab_->keyboardUnheldMs(ms) >= static_cast<uint64_t>(kKeyboardHoldLimitMs)) {
+        // A protected saver that others can type past protects nothing: it ends instead.
+        holdFailed_ = true;
+        std::cerr << program_invocation_short_name << ": cannot hold the keyboard for "
+                  << kKeyboardHoldLimitMs / 1000 << " s (" << grab_->keyboardFailure()
+                  << "); a password-protected saver does not run without it\n";
+        InputEvent quit;
+        quit.kind = InputEvent::Kind::Quit;
+        translated_.push_back(quit);
+    }
 }
 
 void SdlScreen::present(const std::vector<Layer>& layers) {
@@ -148,6 +189,7 @@ void SdlScreen::mapToScreen(int windowX, int windowY, int& x, int& y) const {
 }
 
 bool SdlScreen::pollInput(InputEvent& event) {
+    maintainHold(false);
     if (injected_.pop(event)) return true;
     SDL_Event sdlEvent;
     while (translated_.empty() && SDL_PollEvent(&sdlEvent)) translate(sdlEvent);
@@ -169,6 +211,8 @@ void SdlScreen::translate(const SDL_Event& e) {
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
             event.kind = Kind::Quit;
             translated_.push_back(event);
+        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            maintainHold(true);   // another client took the focus: take the keyboard back now
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             render();
         }
@@ -226,6 +270,10 @@ void SdlScreen::translate(const SDL_Event& e) {
 
 void SdlScreen::waitForInput(int timeoutMs) {
     if (!injected_.empty() || !translated_.empty()) return;
+    // While input is held, look again at the grabs at least every retry period.
+    if (grab_ && (timeoutMs < 0 || timeoutMs > static_cast<int>(XInputGrab::kRetryMs))) {
+        timeoutMs = static_cast<int>(XInputGrab::kRetryMs);
+    }
     SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
 }
 

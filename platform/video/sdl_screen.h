@@ -12,6 +12,7 @@
 #include "video/screen.h"
 #include "video/sdl_beeper.h"
 #include "video/snapshot_writer.h"
+#include "video/x_input_grab.h"
 
 namespace dw::video {
 
@@ -37,6 +38,8 @@ public:
     uint64_t beepCount() const override { return beeps_; }
     void injectInput(const InputEvent& event) override;
     void writeSnapshot() override;
+    void holdInput(bool keyboardRequired) override;
+    bool inputHoldFailed() const override { return holdFailed_; }
 
     // The SDL window's id and size in window coordinates, for tests and diagnostics.
     uint32_t windowId() const;
@@ -57,6 +60,11 @@ private:
     // Turns one SDL event into input events on translated_; handles window events itself.
     void translate(const SDL_Event& sdlEvent);
     void mapToScreen(int windowX, int windowY, int& x, int& y) const;
+    // Finds SDL's X connection and window (nothing on other video drivers) and installs the
+    // process's X error handling on it.
+    void attachToX();
+    // Keeps the input hold up; `now`: at once rather than at the next retry time.
+    void maintainHold(bool now);
 
     VideoSubsystem video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
@@ -72,6 +80,11 @@ private:
     std::atomic<uint64_t> beeps_{0};
     SdlBeeper beeper_;
     std::unique_ptr<SnapshotWriter> snapshot_;
+    Display* xDisplay_ = nullptr;          // SDL's own X connection, when SDL runs on X
+    unsigned long xWindow_ = 0;
+    std::unique_ptr<XInputGrab> grab_;     // while input is held
+    bool keyboardRequired_ = false;
+    bool holdFailed_ = false;
 };
 
 }  // namespace dw::video
