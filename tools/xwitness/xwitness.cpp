@@ -1,9 +1,13 @@
 // dwxwitness: a second X client for the desktop tests. It does one thing to the display and
 // reports on standard output, one line per fact, flushed at once:
-//   count        maps a window, takes the focus, and prints "ready ID", then "key N" and
-//                "button N" (running totals) for every key and button event it receives
+//   count        maps a window, takes the focus, grabs Alt+Tab passively on the root window
+//                (as a window manager does), prints "ready ID", then "key N" and "button N"
+//                (running totals) for every key and button event it receives; a line
+//                "focus" on standard input sets the focus to its window again ("focused")
 //   grab MS      tries to grab the keyboard every 50 ms for up to MS milliseconds; prints
 //                "grabbed" (and holds it until SIGTERM) or "refused"
+//   trygrab      tries once to grab the keyboard and ends: exit value 0 when it got it (it is
+//                released at once), 3 when another client holds it
 //   hold MS      grabs the keyboard and pointer, prints "held" or "refused", keeps them MS ms,
 //                releases them and prints "released", then waits for SIGTERM
 //   focus        maps a window, prints "ready ID", and on every line read from standard
@@ -67,12 +71,25 @@ std::string ReadLine() {
 int Count(Display* display) {
     Window window = MapWindow(display, 200, 200, KeyPressMask | ButtonPressMask | FocusChangeMask);
     XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    const KeyCode tab = XKeysymToKeycode(display, XStringToKeysym("Tab"));
+    XGrabKey(display, tab, Mod1Mask, DefaultRootWindow(display), True, GrabModeAsync, GrabModeAsync);
+    XSelectInput(display, DefaultRootWindow(display), KeyPressMask);
     XSync(display, False);
     Say("ready " + std::to_string(window));
     long keys = 0;
     long buttons = 0;
+    bool input = true;
     while (!ending) {
-        WaitFor(display, 100, false);
+        if (WaitFor(display, 100, input)) {
+            const std::string line = ReadLine();
+            if (line == "focus") {
+                XSetInputFocus(display, window, RevertToParent, CurrentTime);
+                XSync(display, False);
+                Say("focused");
+            } else if (line.empty()) {
+                input = false;
+            }
+        }
         while (XPending(display)) {
             XEvent e;
             XNextEvent(display, &e);
@@ -98,6 +115,14 @@ int Grab(Display* display, int ms) {
     Say("refused");
     while (!ending) WaitFor(display, 100, false);
     return 0;
+}
+
+int TryGrab(Display* display) {
+    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XUngrabKeyboard(display, CurrentTime);
+    XSync(display, False);
+    Say(status == GrabSuccess ? "grabbed" : "refused");
+    return status == GrabSuccess ? 0 : 3;
 }
 
 int Hold(Display* display, int ms) {
@@ -199,11 +224,12 @@ int main(int argc, char** argv) {
     int result = 2;
     if (mode == "count") result = Count(display);
     else if (mode == "grab") result = Grab(display, a);
+    else if (mode == "trygrab") result = TryGrab(display);
     else if (mode == "hold") result = Hold(display, a);
     else if (mode == "focus") result = Focus(display);
     else if (mode == "suspend") result = Suspend(display);
     else if (mode == "window") result = PlainWindow(display, a, b);
-    else std::fprintf(stderr, "usage: dwxwitness count|grab MS|hold MS|focus|suspend|window W H\n");
+    else std::fprintf(stderr, "usage: dwxwitness count|grab MS|trygrab|hold MS|focus|suspend|window W H\n");
     XCloseDisplay(display);
     return result;
 }
