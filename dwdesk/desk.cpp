@@ -135,7 +135,7 @@ int WatchDesk() {
             continue;
         }
         runningSaver = saver.pid();
-        Say("idle: started " + program + " /s");
+        Say("idle: started " + program + " /s (process " + std::to_string(saver.pid()) + ")");
     }
     saver.stop();
     runningSaver = 0;
