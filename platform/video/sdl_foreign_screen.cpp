@@ -1,6 +1,9 @@
 #include "video/sdl_foreign_screen.h"
 
 #include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include "video/compositor.h"
 #include "video/viewport.h"
@@ -31,6 +34,10 @@ SdlForeignScreen::VideoSubsystem::~VideoSubsystem() {
 }
 
 std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& config, std::string& error) {
+    if (!XWindowExists(config.foreignWindow)) {
+        error = "X window " + std::to_string(config.foreignWindow) + " does not exist (or there is no X display)";
+        return nullptr;
+    }
     std::unique_ptr<SdlForeignScreen> screen(new SdlForeignScreen());
     SetHints();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -46,6 +53,7 @@ std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& con
     InstallXErrorHandlers();
     WatchWindow(config.foreignWindow);
     screen->window_.reset(SDL_CreateWindowFrom(reinterpret_cast<const void*>(config.foreignWindow)));
+    InstallXErrorHandlers();
     if (!screen->window_ || WatchedWindowLost()) {
         error = "cannot use X window " + std::to_string(config.foreignWindow) + ": " +
                 (screen->window_ ? std::string("it does not exist") : std::string(SDL_GetError()));
@@ -71,9 +79,11 @@ std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& con
                      ~(KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask));
     XSync(screen->xDisplay_, False);
 
-    screen->wakeEventType_ = SDL_RegisterEvents(1);
-    if (screen->wakeEventType_ == static_cast<uint32_t>(-1)) {
-        error = "SDL has no event type left for waking the message loop";
+    // Waking goes through a descriptor of our own, not through SDL's wake-up event: SDL sends
+    // that to the window, and the window is another program's and may be gone.
+    screen->wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (screen->wakeFd_ < 0) {
+        error = "cannot make the wake descriptor";
         return nullptr;
     }
     const int width = attributes.width > 0 ? attributes.width : 1;
@@ -87,7 +97,21 @@ std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& con
     return screen;
 }
 
-SdlForeignScreen::~SdlForeignScreen() = default;
+SdlForeignScreen::~SdlForeignScreen() {
+    // SDL puts Xlib's default error handler back before it closes its display, and that
+    // handler ends the process: errors about a window already gone are taken here first.
+    window_.reset();
+    if (xDisplay_) {
+        InstallXErrorHandlers();
+        XSync(xDisplay_, False);
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+void SdlForeignScreen::takeWake() {
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t n = ::read(wakeFd_, &count, sizeof count);
+}
 
 void SdlForeignScreen::present(const std::vector<Layer>& layers) {
     ComposeLayers(layers, kDesktopColor, *frame_);
@@ -144,6 +168,7 @@ void SdlForeignScreen::checkWindow(bool now) {
 }
 
 bool SdlForeignScreen::pollInput(InputEvent& event) {
+    InstallXErrorHandlers();
     checkWindow(false);
     if (!ended_.empty()) {
         event = ended_.front();
@@ -159,8 +184,6 @@ bool SdlForeignScreen::pollInput(InputEvent& event) {
             if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 presentRects({SDL_Rect{0, 0, frame_->width(), frame_->height()}});
             }
-        } else if (e.type == wakeEventType_) {
-            wakePending_ = false;
         }
         // Keys and the pointer belong to the framework: nothing else is passed on.
         if (!ended_.empty()) return pollInput(event);
@@ -171,14 +194,16 @@ bool SdlForeignScreen::pollInput(InputEvent& event) {
 void SdlForeignScreen::waitForInput(int timeoutMs) {
     if (!injected_.empty() || !ended_.empty()) return;
     if (timeoutMs < 0 || timeoutMs > kLongestWaitMs) timeoutMs = kLongestWaitMs;
-    SDL_WaitEventTimeout(nullptr, timeoutMs);
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT) || XPending(xDisplay_) > 0) return;
+    pollfd fds[2] = {{ConnectionNumber(xDisplay_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+    ::poll(fds, 2, timeoutMs);
+    if (fds[1].revents & POLLIN) takeWake();
 }
 
 void SdlForeignScreen::wake() {
-    if (wakePending_.exchange(true)) return;
-    SDL_Event e{};
-    e.type = wakeEventType_;
-    if (SDL_PushEvent(&e) != 1) wakePending_ = false;
+    const uint64_t one = 1;
+    [[maybe_unused]] ssize_t n = ::write(wakeFd_, &one, sizeof one);
 }
 
 void SdlForeignScreen::warpCursor(int x, int y) {

@@ -58,14 +58,15 @@ private:
     // Ends the program once when the window is gone; otherwise follows its size.
     void checkWindow(bool now);
     void pushQuit();
+    // Drains the wake eventfd.
+    void takeWake();
 
     VideoSubsystem video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<Surface> frame_;
     Display* xDisplay_ = nullptr;
     unsigned long xWindow_ = 0;
-    uint32_t wakeEventType_ = 0;
-    std::atomic<bool> wakePending_{false};
+    int wakeFd_ = -1;                      // an eventfd: wake() from any thread
     InputQueue injected_;
     std::deque<InputEvent> ended_;         // the Quit of a lost window
     bool lost_ = false;

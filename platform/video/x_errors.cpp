@@ -75,6 +75,17 @@ void WatchWindow(unsigned long window) {
 
 bool WatchedWindowLost() { return watchedLost.load(); }
 
+bool XWindowExists(unsigned long window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    InstallXErrorHandlers();
+    XWindowAttributes attributes;
+    const bool exists = XGetWindowAttributes(display, window, &attributes) != 0;
+    XSync(display, False);
+    XCloseDisplay(display);
+    return exists;
+}
+
 uint64_t XErrorCount() { return errorCount.load(); }
 
 }  // namespace dw::video

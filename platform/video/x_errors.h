@@ -26,6 +26,10 @@ bool AddDisplayLostAction(void (*action)());
 void WatchWindow(unsigned long window);
 bool WatchedWindowLost();
 
+// Whether `window` exists on the default display, asked on a connection of its own (with the
+// process's handlers installed), so that a wrong window id never reaches SDL.
+bool XWindowExists(unsigned long window);
+
 // X errors seen since the process started, for diagnostics and tests.
 uint64_t XErrorCount();
 

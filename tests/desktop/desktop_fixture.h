@@ -128,6 +128,12 @@ public:
         if (!WIFEXITED(status_)) return std::nullopt;
         return WEXITSTATUS(status_);
     }
+    // How it ended, in words, for failure messages.
+    std::string howEnded() const {
+        if (!reaped_) return "still running";
+        if (WIFSIGNALED(status_)) return "killed by signal " + std::to_string(WTERMSIG(status_));
+        return "exit value " + std::to_string(WEXITSTATUS(status_));
+    }
     void signal(int number) {
         if (running()) ::kill(pid_, number);
     }

@@ -14,6 +14,7 @@
 //                input sets the input focus to it and prints "focused"
 //   suspend      suspends the server's screen saver (MIT screen-saver extension), prints
 //                "suspended", and keeps it suspended until SIGTERM
+//   whiteroot    paints the root window white and ends
 //   window W H   maps a plain window of W x H and prints "ready ID"; standard input lines
 //                "resize W H" and "destroy" resize or destroy it
 // SIGTERM ends every mode.
@@ -224,6 +225,12 @@ int main(int argc, char** argv) {
     int result = 2;
     if (mode == "count") result = Count(display);
     else if (mode == "grab") result = Grab(display, a);
+    else if (mode == "whiteroot") {
+        XSetWindowBackground(display, DefaultRootWindow(display), WhitePixel(display, DefaultScreen(display)));
+        XClearWindow(display, DefaultRootWindow(display));
+        XSync(display, False);
+        result = 0;
+    }
     else if (mode == "trygrab") result = TryGrab(display);
     else if (mode == "hold") result = Hold(display, a);
     else if (mode == "focus") result = Focus(display);

@@ -1,0 +1,131 @@
+// The saver as a module of a screen-saver framework: it draws into the window it is given, at
+// that window's size, leaves input to the framework (no dismissal, no prompt), and ends on
+// SIGTERM and when the window goes away.
+#include <signal.h>
+
+#include "desktop_fixture.h"
+#include "video/png_file.h"
+
+namespace desktop {
+namespace {
+
+class ModuleTest : public DesktopTest {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (Which("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
+        LogIn();
+        Protect(true);   // a prompt would show, were the module to ask for one
+    }
+    // The share of black pixels in the part of `window` from (left, top) to (right, bottom).
+    double BlackShare(const std::string& window, int left, int top, int right, int bottom) {
+        const std::string path = file("window.png");
+        ::unlink(path.c_str());
+        if (x_->run({Which("import"), "-window", window, "png:" + path}) != 0) return 0;
+        const auto picture = dw::video::ReadPng(path);
+        if (!picture) return 0;
+        int black = 0;
+        int all = 0;
+        for (int y = top; y < std::min(bottom, picture->height); ++y)
+            for (int x = left; x < std::min(right, picture->width); ++x) {
+                ++all;
+                if (picture->pixels[static_cast<size_t>(y) * picture->width + x] == 0) ++black;
+            }
+        return all ? static_cast<double>(black) / all : 0;
+    }
+    // The module's black scene covers most of the area (the witness's window is white).
+    bool Drawn(const std::string& window, int left, int top, int right, int bottom) {
+        return PollUntil([&] { return BlackShare(window, left, top, right, bottom) > 0.8; }, kBound);
+    }
+};
+
+struct Way {
+    const char* name;
+    bool root;            // -root: draws into the root window
+    bool environment;     // the window comes in XSCREENSAVER_WINDOW
+};
+
+class ModuleWayTest : public ModuleTest, public ::testing::WithParamInterface<Way> {};
+
+TEST_P(ModuleWayTest, TheModuleDrawsIntoTheWindowItIsGiven) {
+    const Way& w = GetParam();
+    std::string target = "root";
+    std::vector<std::string> argv{"driftwhorl"};
+    std::map<std::string, std::string> env;
+    if (w.root) {
+        ASSERT_EQ(x_->run({Program("dwxwitness"), "whiteroot"}), 0);
+        ASSERT_LT(BlackShare(target, 0, 0, 320, 240), 0.1);
+        argv.push_back("-root");
+    } else {
+        target = ReadyWindow(witness("window", {"window", "320", "240"}, "ready"));
+        ASSERT_LT(BlackShare(target, 0, 0, 320, 240), 0.1);
+        if (w.environment) {
+            argv.push_back("-root");   // as the framework starts it: its window wins over the root
+            env["XSCREENSAVER_WINDOW"] = target;
+        } else {
+            argv.insert(argv.end(), {"-window-id", target});
+        }
+    }
+    Child& module = start("module", argv, env);
+    EXPECT_TRUE(Drawn(target, 0, 0, 320, 240)) << module.output();
+    EXPECT_TRUE(module.running()) << module.output();
+    module.signal(SIGTERM);
+    EXPECT_EQ(module.waitExit(kBound), 0) << module.howEnded();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ModuleWayTest,
+                         ::testing::Values(Way{"window_id", false, false}, Way{"environment", false, true},
+                                           Way{"root", true, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleTest, InputIsTheFrameworksAndResizesAreFollowed) {
+    Child& window = witness("window", {"window", "320", "240"}, "ready");
+    const std::string id = ReadyWindow(window);
+    Child& module = start("module", {"driftwhorl", "-window-id", id});
+    ASSERT_TRUE(Drawn(id, 0, 0, 320, 240)) << module.output();
+
+    // Keys, clicks and moves over the window: a saver of its own would ask for the password.
+    ASSERT_EQ(x_->xdotool({"mousemove", "100", "100", "click", "1", "mousemove", "200", "150"}), 0);
+    ASSERT_EQ(x_->xdotool({"type", "abc"}), 0);
+    EXPECT_TRUE(x_->run({Program("dwxwitness"), "trygrab"}) == 0) << "the module took the keyboard";
+
+    window.send("resize 480 360");
+    ASSERT_TRUE(window.waitOutput("resized"));
+    EXPECT_TRUE(Drawn(id, 330, 250, 480, 360)) << "the grown part of the window was not drawn";
+    EXPECT_TRUE(module.running()) << module.output();
+
+    const auto asked = Clock::now();
+    module.signal(SIGTERM);
+    EXPECT_EQ(module.waitExit(kBound), 0) << module.output();
+    std::cerr << "the module ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count()
+              << " ms after SIGTERM\n";
+}
+
+TEST_F(ModuleTest, TheModuleEndsWhenItsWindowIsDestroyed) {
+    Child& window = witness("window", {"window", "320", "240"}, "ready");
+    const std::string id = ReadyWindow(window);
+    Child& module = start("module", {"driftwhorl", "-window-id", id});
+    ASSERT_TRUE(Drawn(id, 0, 0, 320, 240)) << module.output();
+    const auto destroyed = Clock::now();
+    window.send("destroy");
+    EXPECT_EQ(module.waitExit(kBound), 0) << module.output();
+    std::cerr << "the module ended "
+              << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyed).count()
+              << " ms after its window was destroyed\n";
+}
+
+TEST_F(ModuleTest, AMalformedOrMissingWindowIsRefused) {
+    for (const std::vector<std::string>& argv : {std::vector<std::string>{"driftwhorl", "-window-id", "banana"},
+                                                 std::vector<std::string>{"driftwhorl", "-window-id"},
+                                                 std::vector<std::string>{"driftwhorl", "-window-id", "0x7fffff0"}}) {
+        Child& module = start("refused", argv);
+        EXPECT_EQ(module.waitExit(kBound), 2) << argv.back();
+    }
+    EXPECT_NE(ReadFile(file("refused.out")).find("needs an X window number"), std::string::npos);
+    EXPECT_NE(ReadFile(file("refused.out")).find("Cannot draw into the given window"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace desktop
