@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "startup/module_mirror.h"
 #include "startup/module_options.h"
 #include "startup/platform_start.h"
 #include "video/startup.h"
@@ -50,7 +51,17 @@ int main(int argc, char** argv)
 
     dw::startup::PlatformStart start = dw::startup::Start(std::string(), screen);
     dw::startup::InstallCleanEndSignals();
-    int exitValue = WinMain(start.instance, module.module ? 0 : start.previous, commandLine.data(), SW_SHOWNORMAL);
+    if (module.module) {
+        // One saver runs per Windows directory: the first module runs it and shares its
+        // frames; a module on another monitor shows them rather than staying black.
+        if (start.previous != 0) {
+            const int mirrored = dw::startup::MirrorModuleFrames();
+            dw::startup::Stop();
+            return mirrored;
+        }
+        dw::startup::ShareModuleFrames();
+    }
+    int exitValue = WinMain(start.instance, start.previous, commandLine.data(), SW_SHOWNORMAL);
     if (dw::video::Screen* s = dw::video::TheScreen(); s && s->inputHoldFailed())
         exitValue = kExitKeyboardNotHeld;
     dw::startup::Stop();

@@ -116,6 +116,7 @@ void SdlForeignScreen::takeWake() {
 void SdlForeignScreen::present(const std::vector<Layer>& layers) {
     ComposeLayers(layers, kDesktopColor, *frame_);
     presentRects({SDL_Rect{0, 0, frame_->width(), frame_->height()}});
+    share_.publish(*frame_);
     if (snapshot_) snapshot_->submit(*frame_);
 }
 

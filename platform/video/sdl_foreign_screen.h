@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "video/frame_share.h"
 #include "video/input_queue.h"
 #include "video/screen.h"
 #include "video/snapshot_writer.h"
@@ -44,6 +45,8 @@ public:
 
     // The frame's rectangles (screen coordinates) copied into the window, scaled to its size.
     void presentRects(const std::vector<SDL_Rect>& rects);
+    // From now on every frame is also published to `path`, for the modules on other monitors.
+    void shareFrames(const std::string& path) { share_.publishTo(path, width(), height()); }
     // The window's size now, as SDL knows it.
     void windowSize(int& width, int& height) const;
 
@@ -76,6 +79,7 @@ private:
     std::atomic<bool> cursorVisible_{true};
     std::atomic<uint64_t> beeps_{0};
     std::unique_ptr<SnapshotWriter> snapshot_;
+    FrameShare share_;
 };
 
 }  // namespace dw::video

@@ -116,6 +116,24 @@ TEST_F(ModuleTest, TheModuleEndsWhenItsWindowIsDestroyed) {
               << " ms after its window was destroyed\n";
 }
 
+TEST_F(ModuleTest, EveryMonitorsModuleShowsTheSaverOfOneWindowsDirectory) {
+    // Two windows as two monitors' framework windows, one module in each, one Windows directory.
+    const std::string left = ReadyWindow(witness("left", {"window", "320", "240"}, "ready"));
+    const std::string right = ReadyWindow(witness("right", {"window", "200", "150"}, "ready"));
+    Child& first = start("first", {"driftwhorl", "-window-id", left});
+    ASSERT_TRUE(Drawn(left, 0, 0, 320, 240)) << first.output();
+    Child& second = start("second", {"driftwhorl", "-window-id", right});
+    EXPECT_TRUE(Drawn(right, 0, 0, 200, 150)) << "the second monitor stayed white";
+    // Not only black: the scene's icons and texts come through to the second monitor.
+    EXPECT_TRUE(PollUntil([&] { return BlackShare(right, 0, 0, 200, 150) < 0.995; }, kBound))
+        << "the second monitor shows no scene";
+    EXPECT_TRUE(first.running() && second.running()) << first.output() << second.output();
+    second.signal(SIGTERM);
+    first.signal(SIGTERM);
+    EXPECT_EQ(second.waitExit(kBound), 0) << second.howEnded();
+    EXPECT_EQ(first.waitExit(kBound), 0) << first.howEnded();
+}
+
 TEST_F(ModuleTest, AMalformedOrMissingWindowIsRefused) {
     for (const std::vector<std::string>& argv : {std::vector<std::string>{"driftwhorl", "-window-id", "banana"},
                                                  std::vector<std::string>{"driftwhorl", "-window-id"},

@@ -1,0 +1,101 @@
+#include "video/frame_share.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+namespace dw::video {
+
+// The file: this header, then width x height pixels. The sequence is odd while a frame is
+// being written and even once it is whole (a reader that sees it change copies again).
+struct FrameShare::Header {
+    uint32_t magic;
+    uint32_t width;
+    uint32_t height;
+    std::atomic<uint32_t> sequence;
+};
+
+namespace {
+
+constexpr uint32_t kMagic = 0x53465744;   // "DWFS"
+constexpr uint32_t kLargestSide = 16384;
+
+}  // namespace
+
+FrameShare::~FrameShare() { unmap(); }
+
+bool FrameShare::map(int fd, size_t bytes, bool writable) {
+    void* at = ::mmap(nullptr, bytes, writable ? PROT_READ | PROT_WRITE : PROT_READ, MAP_SHARED, fd, 0);
+    if (at == MAP_FAILED) return false;
+    map_ = at;
+    bytes_ = bytes;
+    return true;
+}
+
+void FrameShare::unmap() {
+    if (map_) ::munmap(map_, bytes_);
+    map_ = nullptr;
+    bytes_ = 0;
+}
+
+bool FrameShare::publishTo(const std::string& path, int width, int height) {
+    unmap();
+    const size_t bytes = sizeof(Header) + static_cast<size_t>(width) * height * sizeof(uint32_t);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0 && map(fd, bytes, true);
+    ::close(fd);
+    if (!ok) return false;
+    auto* header = static_cast<Header*>(map_);
+    header->sequence.fetch_add(1);   // odd: not whole while the size changes
+    header->magic = kMagic;
+    header->width = static_cast<uint32_t>(width);
+    header->height = static_cast<uint32_t>(height);
+    return true;
+}
+
+void FrameShare::publish(const Surface& frame) {
+    if (!map_) return;
+    auto* header = static_cast<Header*>(map_);
+    if (header->width != static_cast<uint32_t>(frame.width()) || header->height != static_cast<uint32_t>(frame.height())) return;
+    if (header->sequence.load() % 2 == 0) header->sequence.fetch_add(1);
+    std::memcpy(reinterpret_cast<uint32_t*>(header + 1), frame.pixels(), static_cast<size_t>(frame.width()) * frame.height() * sizeof(uint32_t));
+    header->sequence.fetch_add(1);
+}
+
+bool FrameShare::readNewer(const std::string& path, Surface& into) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info {};
+    const bool ok = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) > sizeof(Header);
+    unmap();
+    const bool mapped = ok && map(fd, static_cast<size_t>(info.st_size), false);
+    ::close(fd);
+    if (!mapped) return false;
+    const auto* header = static_cast<const Header*>(map_);
+    const uint32_t before = header->sequence.load();
+    const uint32_t width = header->width;
+    const uint32_t height = header->height;
+    if (header->magic != kMagic || before % 2 != 0 || before == lastSequence_ || width == 0 || height == 0 ||
+        width > kLargestSide || height > kLargestSide ||
+        sizeof(Header) + static_cast<size_t>(width) * height * sizeof(uint32_t) > bytes_) {
+        return false;
+    }
+    // Nearest pixel, straight from the shared frame into `into`.
+    const auto* pixels = reinterpret_cast<const uint32_t*>(header + 1);
+    for (int y = 0; y < into.height(); ++y) {
+        const uint32_t* from = pixels + static_cast<size_t>(static_cast<uint64_t>(y) * height / into.height()) * width;
+        uint32_t* to = into.row(y);
+        for (int x = 0; x < into.width(); ++x) to[x] = from[static_cast<uint64_t>(x) * width / into.width()];
+    }
+    if (header->sequence.load() != before) return false;   // written meanwhile: next time
+    lastSequence_ = before;
+    return true;
+}
+
+}  // namespace dw::video

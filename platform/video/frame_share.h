@@ -1,0 +1,38 @@
+// One desktop's picture shared between the modules that show it on several monitors: the
+// module that runs the saver publishes each frame into a file mapped by all of them, and the
+// others show the newest frame scaled to their own windows.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "video/surface.h"
+
+namespace dw::video {
+
+class FrameShare {
+public:
+    FrameShare() = default;
+    ~FrameShare();
+    FrameShare(const FrameShare&) = delete;
+    FrameShare& operator=(const FrameShare&) = delete;
+
+    // The publisher: makes the file hold frames of this size (replacing what it held).
+    bool publishTo(const std::string& path, int width, int height);
+    void publish(const Surface& frame);
+
+    // A reader: copies the newest frame into `into`, scaled to its size, when it is newer
+    // than the last one read. False when there is none yet (the file is missing or empty).
+    bool readNewer(const std::string& path, Surface& into);
+
+private:
+    struct Header;
+    bool map(int fd, size_t bytes, bool writable);
+    void unmap();
+
+    void* map_ = nullptr;
+    size_t bytes_ = 0;
+    uint32_t lastSequence_ = 0;
+};
+
+}  // namespace dw::video
