@@ -128,6 +128,12 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
 
 SdlScreen::~SdlScreen() {
     grab_.reset();
+    if (xDisplay_) {
+        // SDL puts Xlib's default error handler (which ends the process) back before it closes
+        // its display: errors still on their way are taken here, by ours.
+        InstallXErrorHandlers();
+        XSync(xDisplay_, False);
+    }
     if (video_.started) SDL_StopTextInput();
 }
 
