@@ -101,7 +101,7 @@ int WatchDesk() {
     for (;;) {
         pollfd fds[3] = {{watch.fd(), POLLIN, 0}, {signals, POLLIN, 0}, {notify, POLLIN, 0}};
         // Events already read into Xlib's queue are not seen by poll: look at them first.
-        const bool activated = watch.takeActivation();
+        bool activated = watch.takeActivation();
         if (!activated) ::poll(fds, notify >= 0 ? 3 : 2, -1);
 
         const unsigned arrived = TakeSignals(signals);
@@ -122,6 +122,10 @@ int WatchDesk() {
                 failures = success ? 0 : failures + 1;
                 notBefore = Clock::now() + std::chrono::milliseconds(BackoffMs(failures));
                 if (!success) Say("the saver is not started again for " + std::to_string(BackoffMs(failures) / 1000) + " s");
+                // The idle time may have passed again while the saver was still ending, and
+                // that notice was passed over: the server's saver is on, and no new notice
+                // comes before the next input.
+                if (success && watch.on()) activated = true;
             }
         }
         if (!activated && !watch.takeActivation()) continue;

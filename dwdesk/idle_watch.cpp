@@ -60,6 +60,13 @@ bool IdleWatch::takeActivation() {
     return activated;
 }
 
+bool IdleWatch::on() {
+    if (!display_) return false;
+    XScreenSaverInfo info{};
+    if (!XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), &info)) return false;
+    return info.state == ScreenSaverOn;
+}
+
 void IdleWatch::restore() {
     if (!display_) return;
     if (attributesSet_) XScreenSaverUnsetAttributes(display_, DefaultRootWindow(display_));

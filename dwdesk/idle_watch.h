@@ -25,6 +25,8 @@ public:
     void setTimeout(int timeoutSeconds);
     // Reads what the server sent; true when its screen saver turned on since the last call.
     bool takeActivation();
+    // Whether the server's screen saver is on now (the session idle for the whole time).
+    bool on();
     // Gives the server its screen-saver settings back (also done by the destructor).
     void restore();
 
