@@ -68,25 +68,6 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string contents;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        contents.append(chunk, static_cast<size_t>(n));
-    }
-    return contents;
-}
-
 DirectoryWriteLock::DirectoryWriteLock(const std::string& directory) {
     UniqueFd fd(::open((directory + "/" + kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
     if (!fd.valid()) return;
@@ -96,12 +77,12 @@ DirectoryWriteLock::DirectoryWriteLock(const std::string& directory) {
     fd_ = std::move(fd);
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* problem) {
     RemoveStaleTemporaries(DirectoryOf(path), LeafOf(path));
     mode_t mode = kNewFileMode;
     struct stat existing {};
     if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
-    return WriteFileAtomically(path, contents, mode);
+    return WriteFileAtomically(path, contents, mode, problem);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode,
