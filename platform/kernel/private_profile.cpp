@@ -3,7 +3,7 @@
 //
 // Reads take the file as it is on disk at that moment (no cache), so a write by another
 // process shows at once; each call reads the file once, at most kMaxProfileSize bytes, and
-// parses it once. A longer file is read up to the bound (reported once on standard error) and
+// scans it once. A longer file is read up to the bound (reported once on standard error) and
 // never written, so nothing past the bound is lost. A FIFO, device or directory is refused at
 // once, and a link is followed only to a file of the link's owner. Writes run under the
 // directory's write lock: read, edit, replace; a link is written through to its target.
@@ -58,14 +58,20 @@ std::string TooLargeProblem(const std::string& path) {
            std::to_string(kMaxProfileSize) + " are read and it is not written";
 }
 
-ProfileDocument ReadDocument(LPCSTR fileName) {
+// The text a read sees: the file within the bound; empty when it is missing or refused.
+std::string ReadProfileText(LPCSTR fileName) {
     const std::string path = ResolveWindowsFile(fileName);
-    const FileRead read = ReadRegularFile(path, kMaxProfileSize);
-    if (read.status == FileReadStatus::Missing) return ProfileDocument();
-    if (read.status == FileReadStatus::TooLarge) ReportProblemOnce(TooLargeProblem(path));
-    else if (!read.ok()) ReportProblemOnce(read.problem);
-    if (!read.ok() && read.status != FileReadStatus::TooLarge) return ProfileDocument();
-    return ProfileDocument(WithinBound(read));
+    FileRead read = ReadRegularFile(path, kMaxProfileSize);
+    if (read.status == FileReadStatus::Missing) return {};
+    if (read.status == FileReadStatus::TooLarge) {
+        ReportProblemOnce(TooLargeProblem(path));
+        return std::string(WithinBound(read));
+    }
+    if (!read.ok()) {
+        ReportProblemOnce(read.problem);
+        return {};
+    }
+    return std::move(read.contents);
 }
 
 // Copies text cut to bufferSize - 1 characters; returns the number copied.
@@ -132,16 +138,16 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
     if (!buffer || bufferSize <= 0) return 0;
     const std::string_view fallback = defaultValue ? defaultValue : "";
     if (!fileName || !*fileName) return CopyCut(buffer, bufferSize, fallback);
-    const ProfileDocument document = ReadDocument(fileName);
-    if (!section) return CopyList(buffer, bufferSize, document.Sections());
-    if (!key) return CopyList(buffer, bufferSize, document.Keys(section));
-    const std::optional<std::string> value = document.Value(section, key);
+    const std::string text = ReadProfileText(fileName);
+    if (!section) return CopyList(buffer, bufferSize, ProfileText::Sections(text));
+    if (!key) return CopyList(buffer, bufferSize, ProfileText::Keys(text, section));
+    const std::optional<std::string> value = ProfileText::Value(text, section, key);
     return CopyCut(buffer, bufferSize, value ? std::string_view(*value) : fallback);
 }
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
     if (!section || !key || !fileName || !*fileName) return static_cast<UINT>(defaultValue);
-    const std::optional<std::string> value = ReadDocument(fileName).Value(section, key);
+    const std::optional<std::string> value = ProfileText::Value(ReadProfileText(fileName), section, key);
     return value ? ProfileNumber(*value) : static_cast<UINT>(defaultValue);
 }
 

@@ -42,6 +42,48 @@ ProfileDocument::ProfileDocument(std::string_view text) {
     if (crlf) lineEnd_ = "\r\n";
 }
 
+namespace {
+
+struct LineParts {
+    int kind = 0;   // 0 other, 1 section, 2 entry
+    std::string_view name;
+    std::string_view value;
+};
+
+LineParts Classify(std::string_view whole) {
+    LineParts parts;
+    const std::string_view trimmed = Trim(whole);
+    if (!trimmed.empty() && trimmed.front() == '[') {
+        const size_t close = trimmed.find(']');
+        parts.kind = 1;
+        parts.name = Trim(trimmed.substr(1, close == npos ? npos : close - 1));
+    } else if (!trimmed.empty() && trimmed.front() != ';') {
+        const size_t equals = trimmed.find('=');
+        if (equals != npos && !Trim(trimmed.substr(0, equals)).empty()) {
+            parts.kind = 2;
+            parts.name = Trim(trimmed.substr(0, equals));
+            parts.value = Trim(trimmed.substr(equals + 1));
+        }
+    }
+    return parts;
+}
+
+// Calls `visit` with the parts of each line of `text`, in order, until it returns false.
+template <typename Visit>
+void ForEachLine(std::string_view text, Visit visit) {
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == npos) end = text.size();
+        std::string_view line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!visit(Classify(line))) return;
+        start = end + 1;
+    }
+}
+
+}  // namespace
+
 ProfileDocument::Line ProfileDocument::Parse(std::string text) {
     Line line;
     line.text = std::move(text);
@@ -50,20 +92,55 @@ ProfileDocument::Line ProfileDocument::Parse(std::string text) {
         at = part.empty() ? 0 : static_cast<uint32_t>(part.data() - whole.data());
         length = static_cast<uint32_t>(part.size());
     };
-    const std::string_view trimmed = Trim(whole);
-    if (!trimmed.empty() && trimmed.front() == '[') {
-        const size_t close = trimmed.find(']');
-        line.kind = Kind::Section;
-        place(Trim(trimmed.substr(1, close == npos ? npos : close - 1)), line.nameAt, line.nameLength);
-    } else if (!trimmed.empty() && trimmed.front() != ';') {
-        const size_t equals = trimmed.find('=');
-        if (equals != npos && !Trim(trimmed.substr(0, equals)).empty()) {
-            line.kind = Kind::Entry;
-            place(Trim(trimmed.substr(0, equals)), line.nameAt, line.nameLength);
-            place(Trim(trimmed.substr(equals + 1)), line.valueAt, line.valueLength);
-        }
-    }
+    const LineParts parts = Classify(whole);
+    line.kind = parts.kind == 1 ? Kind::Section : parts.kind == 2 ? Kind::Entry : Kind::Other;
+    place(parts.name, line.nameAt, line.nameLength);
+    place(parts.value, line.valueAt, line.valueLength);
     return line;
+}
+
+std::optional<std::string> ProfileText::Value(std::string_view text, std::string_view section, std::string_view key) {
+    const std::string_view wantedSection = Trim(section);
+    const std::string_view wantedKey = Trim(key);
+    bool inSection = false, seenSection = false;
+    std::optional<std::string> value;
+    ForEachLine(text, [&](const LineParts& parts) {
+        if (parts.kind == 1) {
+            if (inSection) return false;   // only the first section of the name counts
+            inSection = !seenSection && EqualIgnoringCase(parts.name, wantedSection);
+            seenSection = seenSection || inSection;
+        } else if (parts.kind == 2 && inSection && EqualIgnoringCase(parts.name, wantedKey)) {
+            value = Unquote(parts.value);
+            return false;
+        }
+        return true;
+    });
+    return value;
+}
+
+std::vector<std::string> ProfileText::Keys(std::string_view text, std::string_view section) {
+    const std::string_view wanted = Trim(section);
+    bool inSection = false;
+    std::vector<std::string> keys;
+    ForEachLine(text, [&](const LineParts& parts) {
+        if (parts.kind == 1) {
+            if (inSection) return false;
+            inSection = EqualIgnoringCase(parts.name, wanted);
+        } else if (parts.kind == 2 && inSection) {
+            keys.emplace_back(parts.name);
+        }
+        return true;
+    });
+    return keys;
+}
+
+std::vector<std::string> ProfileText::Sections(std::string_view text) {
+    std::vector<std::string> sections;
+    ForEachLine(text, [&](const LineParts& parts) {
+        if (parts.kind == 1) sections.emplace_back(parts.name);
+        return true;
+    });
+    return sections;
 }
 
 size_t ProfileDocument::FindSection(std::string_view section) const {

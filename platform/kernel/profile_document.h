@@ -18,6 +18,14 @@ namespace dw::kernel {
 // The longest profile read or written: 64 KB, the size Windows 3.1 worked with.
 inline constexpr size_t kMaxProfileSize = 65536;
 
+// Reading a profile's text without building its line list: each call scans the text once and
+// allocates only what it returns. The results are those of ProfileDocument.
+struct ProfileText {
+    static std::optional<std::string> Value(std::string_view text, std::string_view section, std::string_view key);
+    static std::vector<std::string> Keys(std::string_view text, std::string_view section);
+    static std::vector<std::string> Sections(std::string_view text);
+};
+
 class ProfileDocument {
 public:
     ProfileDocument() = default;
