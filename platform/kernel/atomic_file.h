@@ -23,9 +23,10 @@ private:
 
 // Replaces `path` with `contents`: a temporary file in the same directory is written, synced
 // and renamed over the path, then the directory is synced. A new file gets mode 0600, an
-// existing one keeps its mode. Temporary files that an earlier, killed writer left behind are
-// removed first, so the caller must hold the directory's DirectoryWriteLock. On failure the
-// old file is left as it was and `problem`, when given, says why.
+// existing one keeps its mode (and, when root writes it, its owner). Temporary files that an
+// earlier, killed writer left behind are removed first, so the caller must hold the
+// directory's DirectoryWriteLock. On failure the old file is left as it was and `problem`,
+// when given, says why.
 bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* problem = nullptr);
 
 // Writes `contents` to `path` the same way (temporary file, sync, rename, directory sync),

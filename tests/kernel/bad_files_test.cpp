@@ -191,6 +191,18 @@ TEST_F(BadProfile, ALinkOfTheSameOwnerIsWrittenThroughKeepingTheTargetsMode) {
     EXPECT_EQ(ModeOf(dir / "shared/real.ini"), 0640u);
     EXPECT_EQ(Get("s", "k"), "new");
 
+    // Both another user's: root writes through and the file stays that user's.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown((dir / "shared/real.ini").c_str(), kOtherOwner, kOtherOwner), 0);
+        ASSERT_EQ(::lchown((dir / "CONTROL.INI").c_str(), kOtherOwner, kOtherOwner), 0);
+        ASSERT_TRUE(WritePrivateProfileString("s", "k", "third", "CONTROL.INI")) << LastError();
+        struct stat info {};
+        ASSERT_EQ(::stat((dir / "shared/real.ini").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, kOtherOwner);
+        EXPECT_EQ(info.st_mode & 07777, 0640u);
+        EXPECT_EQ(Get("s", "k"), "third");
+    }
+
     // A link to nothing is not a way to make a file elsewhere.
     std::filesystem::remove(dir / "CONTROL.INI");
     std::filesystem::create_symlink(dir / "shared/none.ini", dir / "CONTROL.INI");
