@@ -375,6 +375,7 @@ TEST_F(SetupDialogTest, OkThatCannotSaveSaysWhyAndKeepsTheDialogOpen)
         const char* name;
         std::function<void(const std::string& path)> make;
         const char* reason;
+        bool needsRoot = false;   // giving a file another owner needs root
     };
     const std::vector<BadFile> cases = {
         {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }, "is a directory"},
@@ -385,11 +386,12 @@ TEST_F(SetupDialogTest, OkThatCannotSaveSaysWhyAndKeepsTheDialogOpen)
              ASSERT_EQ(chown(Path("other.ini").c_str(), 4242, 4242), 0);
              std::filesystem::create_symlink(Path("other.ini"), path);
          },
-         "another owner"},
+         "another owner", true},
         {"longer than 64 KB", [&](const std::string&) { WriteFile("CONTROL.INI", big); }, "longer than 65536"},
     };
     for (const BadFile& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;
         std::filesystem::remove_all(Path("CONTROL.INI"));
         std::filesystem::remove(Path("other.ini"));
         c.make(Path("CONTROL.INI"));
