@@ -39,6 +39,13 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
+    // NET.CFG first: a missing, unreadable or malformed file is named as what it is.
+    std::string problem;
+    auto config = ipx::LoadIpxConfig(&problem);
+    if (!config) {
+        std::cerr << "nwlogin: NET.CFG: " << problem << "\n";
+        return 1;
+    }
     std::string argument = argv[1];
     std::string preferred = Profile("Shell", "PreferredServer");
     std::string server = preferred;
@@ -60,12 +67,6 @@ int main(int argc, char** argv) {
     if (!fileserver::ValidAccountName(user)) {
         std::cerr << "nwlogin: \"" << user << "\" is not a login name\n";
         return 2;
-    }
-    std::string problem;
-    auto config = ipx::LoadIpxConfig(&problem);
-    if (!config) {
-        std::cerr << "nwlogin: NET.CFG: " << problem << "\n";
-        return 1;
     }
     std::optional<ipx::Ipv4> address;
     std::string configured = Profile("Shell", "ServerAddress");

@@ -1,6 +1,7 @@
 // The user's settings: read from CONTROL.INI with a default for every missing key, and
 // written back key by key when the setup dialog is closed with OK.
 #include "settings/settings.h"
+#include "win16/profile_error.h"
 
 SaverSettings saverSettings;
 
@@ -17,22 +18,39 @@ void ReadSaverSettings(void)
     saverSettings.Sound = (int16_t)GetPrivateProfileInt(sectionName, "Sound", 0, SETTINGS_FILE);
 }
 
-static void WriteSettingInt(LPCSTR key, int16_t value)
+static BOOL WriteSettingInt(LPCSTR key, int16_t value)
 {
     char text[8];
 
     wsprintf(text, "%d", (int)value);
-    WritePrivateProfileString(sectionName, key, text, SETTINGS_FILE);
+    return WritePrivateProfileString(sectionName, key, text, SETTINGS_FILE);
 }
 
-void SaveSaverSettings(HWND dialog, LPCSTR messageText)
+// Tells the user that the settings were not saved, and why; the dialog stays open so that
+// nothing typed is lost and OK can be tried again once the reason is put right.
+static void ReportSaveFailure(HWND dialog)
+{
+    char reason[MESSAGE_TEXT_SIZE];
+    char text[MESSAGE_TEXT_SIZE + 64];
+
+    GetProfileErrorText(reason, sizeof(reason));
+    wsprintf(text, SAVE_FAILED_TEXT, (LPSTR)reason);
+    MessageBox(dialog, text, PRODUCT_NAME, MB_OK | MB_ICONEXCLAMATION);
+}
+
+BOOL SaveSaverSettings(HWND dialog, LPCSTR messageText)
 {
     lstrcpyn(saverSettings.Message, messageText, sizeof(saverSettings.Message));
-    WritePrivateProfileString(sectionName, "Message", saverSettings.Message, SETTINGS_FILE);
-    WriteSettingInt("NCRSBPos", saverSettings.NCRSBPos);
-    WriteSettingInt("MSRSBPos", saverSettings.MSRSBPos);
-    WriteSettingInt("Sound", saverSettings.Sound);
-    // The dialog closes only after its handler returns, so the last write still happens.
+    // The keys are written in their fixed order and the first that fails stops the rest: the
+    // dialog is ended only when every one of them is saved.
+    if (!WritePrivateProfileString(sectionName, "Message", saverSettings.Message, SETTINGS_FILE) ||
+        !WriteSettingInt("NCRSBPos", saverSettings.NCRSBPos) ||
+        !WriteSettingInt("MSRSBPos", saverSettings.MSRSBPos) ||
+        !WriteSettingInt("Sound", saverSettings.Sound) ||
+        !WriteSettingInt(pwProtectedKey, saverSettings.PWProtected)) {
+        ReportSaveFailure(dialog);
+        return FALSE;
+    }
     EndDialog(dialog, 1);
-    WriteSettingInt(pwProtectedKey, saverSettings.PWProtected);
+    return TRUE;
 }

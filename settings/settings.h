@@ -17,6 +17,8 @@
 #define DEFAULT_MSRSBPOS 0
 #define SETTINGS_FILE "CONTROL.INI"
 #define PRODUCT_NAME "Driftwhorl"
+// The setup's message when its OK cannot save the settings; %s is the reason.
+#define SAVE_FAILED_TEXT "Your settings could not be saved: %s."
 
 // String table ids.
 #define IDS_PWPROTECTED_KEY 1000
@@ -54,6 +56,8 @@ extern char helpFailedMessage[MESSAGE_TEXT_SIZE];    // 1008
 
 void LoadSaverStrings(void);
 void ReadSaverSettings(void);
-// The writes of the setup dialog's OK, in their fixed order; `dialog` is ended with 1 between
-// the Sound and PWProtected writes. `messageText` is the message field's text.
-void SaveSaverSettings(HWND dialog, LPCSTR messageText);
+// The writes of the setup dialog's OK, in their fixed order; `messageText` is the message
+// field's text. When all are saved `dialog` is ended with 1 and the result is TRUE; otherwise a
+// message box (caption PRODUCT_NAME) names the reason, the dialog stays open and the result is
+// FALSE.
+BOOL SaveSaverSettings(HWND dialog, LPCSTR messageText);

@@ -9,11 +9,11 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "kernel/atomic_file.h"
+#include "kernel/regular_file.h"
 #include "netware/fileserver_protocol.h"
 
 namespace dw::fileserver {
@@ -45,13 +45,20 @@ bool ValidAccountName(std::string_view name) {
 }
 
 std::optional<AccountFile> AccountFile::Load(const std::string& path, std::string* problem) {
-    AccountFile file;
-    std::ifstream in(path);
-    if (!in) {
-        if (errno == ENOENT) return file;
-        *problem = "cannot read " + path + ": " + std::strerror(errno);
+    // Read only as a regular file of bounded size: a FIFO, device or directory put in its place
+    // is refused at once rather than hanging or being taken for an empty account list.
+    const kernel::FileRead read = kernel::ReadRegularFile(path, kMaxAccountFileSize);
+    if (read.status == kernel::FileReadStatus::Missing) return AccountFile();
+    if (!read.ok()) {
+        *problem = read.problem;
         return std::nullopt;
     }
+    return Parse(read.contents, path, problem);
+}
+
+std::optional<AccountFile> AccountFile::Parse(std::string_view text, const std::string& path, std::string* problem) {
+    AccountFile file;
+    std::istringstream in{std::string(text)};
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (line.empty() || line[0] == '#') continue;

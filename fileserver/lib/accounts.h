@@ -3,6 +3,7 @@
 // atomically and kept at mode 0600.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,8 +23,15 @@ bool ValidAccountName(std::string_view name);
 
 class AccountFile {
 public:
-    // A missing file is an empty account list; a file with a malformed line is refused.
+    // The longest account file read: some 100,000 accounts.
+    static constexpr size_t kMaxAccountFileSize = 16 << 20;
+
+    // A missing file is an empty account list; a file with a malformed line is refused, as is
+    // one that is not a regular file (a FIFO, device or directory), a link to a file of another
+    // owner, or a file longer than kMaxAccountFileSize.
     static std::optional<AccountFile> Load(const std::string& path, std::string* problem);
+    // The accounts of a file's text; `path` names the file in the problem of a malformed line.
+    static std::optional<AccountFile> Parse(std::string_view text, const std::string& path, std::string* problem);
 
     // The account whose name equals `name` ignoring case.
     const Account* find(std::string_view name) const;

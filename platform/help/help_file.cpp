@@ -2,8 +2,9 @@
 
 #include <cctype>
 #include <charconv>
-#include <fstream>
 #include <sstream>
+
+#include "kernel/regular_file.h"
 
 namespace dw::help {
 namespace {
@@ -119,12 +120,13 @@ HelpFile ParseHelpFile(std::string_view text)
 
 std::optional<HelpFile> LoadHelpFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return ParseHelpFile(content.str());
+    const kernel::FileRead read = kernel::ReadRegularFile(path, kMaxHelpFileSize);
+    if (read.status == kernel::FileReadStatus::Missing) return std::nullopt;
+    if (!read.ok()) {
+        kernel::ReportProblemOnce(read.problem);
+        return std::nullopt;
+    }
+    return ParseHelpFile(read.contents);
 }
 
 }  // namespace dw::help

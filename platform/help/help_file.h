@@ -27,7 +27,11 @@ struct HelpFile {
 // Reads the text of a help file. Lines before the first topic other than "title=" and
 // comments are ignored, as are topics whose header does not hold a number.
 HelpFile ParseHelpFile(std::string_view text);
-// Reads the file at `path`; nothing when it cannot be read.
+// The longest help file read.
+inline constexpr size_t kMaxHelpFileSize = 4 << 20;
+
+// Reads the file at `path`; nothing when it is missing or cannot be read (not a regular file,
+// a link to a file of another owner, longer than kMaxHelpFileSize: reported on standard error).
 std::optional<HelpFile> LoadHelpFile(const std::string& path);
 
 }  // namespace dw::help

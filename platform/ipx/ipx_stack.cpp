@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "kernel/regular_file.h"
 #include "win16/kernel.h"
 
 namespace dw::ipx {
@@ -79,7 +80,11 @@ int IpxStack::initialize(DWORD* taskId) {
     }
     std::string problem;
     auto config = LoadIpxConfig(&problem);
-    if (!config) return IPX_NOT_INSTALLED;
+    if (!config) {
+        // The program only learns that IPX is not installed; the reason goes to standard error.
+        kernel::ReportProblemOnce("IPX is not installed: " + problem);
+        return IPX_NOT_INSTALLED;
+    }
     task_ = Task{nextTaskId_++, *config};
     stopping_ = false;
     wake_ = std::make_unique<WakeSignal>();

@@ -4,6 +4,9 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
+#include "kernel/profile_document.h"
+#include "kernel/regular_file.h"
+#include "kernel/windows_directory.h"
 #include "win16/kernel.h"
 
 namespace dw::ipx {
@@ -32,7 +35,7 @@ std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_vie
     auto own = ParseIpv4(address);
     if (!own || own->value == 0) {
         *problem = address.empty() ? "no IPX address is set ([IPX] Address)"
-                                   : "the IPX address \"" + std::string(address) + "\" is not an IPv4 address";
+                                   : "[IPX] Address \"" + std::string(address) + "\" is not an IPv4 address";
         return std::nullopt;
     }
     config.address = *own;
@@ -41,13 +44,13 @@ std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_vie
     } else if (auto value = ParseIpv4(broadcast)) {
         config.broadcast = *value;
     } else {
-        *problem = "the broadcast address \"" + std::string(broadcast) + "\" is not an IPv4 address";
+        *problem = "[IPX] Broadcast \"" + std::string(broadcast) + "\" is not an IPv4 address";
         return std::nullopt;
     }
     if (!port.empty()) {
         auto value = ParsePort(port);
         if (!value) {
-            *problem = "the UDP port \"" + std::string(port) + "\" is not a number from 1 to 65535";
+            *problem = "[IPX] Port \"" + std::string(port) + "\" is not a number from 1 to 65535";
             return std::nullopt;
         }
         config.port = *value;
@@ -55,7 +58,7 @@ std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_vie
     if (!network.empty()) {
         auto value = ParseNetworkNumber(network);
         if (!value) {
-            *problem = "the network number \"" + std::string(network) + "\" is not hexadecimal";
+            *problem = "[IPX] Network \"" + std::string(network) + "\" is not a hexadecimal network number";
             return std::nullopt;
         }
         config.network = *value;
@@ -64,12 +67,29 @@ std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_vie
 }
 
 std::optional<IpxConfig> LoadIpxConfig(std::string* problem) {
+    // The file itself first, so that a missing, unreadable or odd file is named as what it is
+    // rather than read as a file without an address.
+    const kernel::FileRead file =
+        kernel::ReadRegularFile(kernel::ResolveWindowsFile(kNetCfgFile), kernel::kMaxProfileSize);
+    if (file.status == kernel::FileReadStatus::Missing) {
+        *problem = file.problem + " (it needs an [IPX] section with this workstation's Address)";
+        return std::nullopt;
+    }
+    if (!file.ok() && file.status != kernel::FileReadStatus::TooLarge) {
+        *problem = file.problem;
+        return std::nullopt;
+    }
     auto read = [](const char* key) {
         char value[64] = {};
         GetPrivateProfileString("IPX", key, "", value, sizeof value, kNetCfgFile);
         return std::string(value);
     };
-    return MakeIpxConfig(read("Address"), read("Broadcast"), read("Port"), read("Network"), problem);
+    const std::string address = read("Address");
+    if (address.empty() && kernel::ProfileDocument(file.contents).Keys("IPX").empty()) {
+        *problem = kernel::ResolveWindowsFile(kNetCfgFile) + " has no [IPX] section (it needs this workstation's Address)";
+        return std::nullopt;
+    }
+    return MakeIpxConfig(address, read("Broadcast"), read("Port"), read("Network"), problem);
 }
 
 }  // namespace dw::ipx

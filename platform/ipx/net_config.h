@@ -36,7 +36,8 @@ std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_vie
                                        std::string_view port, std::string_view network,
                                        std::string* problem);
 
-// Reads [IPX] of NET.CFG through the private-profile functions.
+// Reads [IPX] of NET.CFG through the private-profile functions. On failure *problem names what
+// is wrong: the file (missing, unreadable, not a regular file) or the key that is malformed.
 std::optional<IpxConfig> LoadIpxConfig(std::string* problem);
 
 }  // namespace dw::ipx

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace dw::kernel {
@@ -68,25 +69,6 @@ void SyncDirectory(const std::string& directory) {
 
 }  // namespace
 
-std::optional<std::string> ReadWholeFile(const std::string& path) {
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd.valid()) return std::nullopt;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string contents;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return std::nullopt;
-        }
-        if (n == 0) break;
-        contents.append(chunk, static_cast<size_t>(n));
-    }
-    return contents;
-}
-
 DirectoryWriteLock::DirectoryWriteLock(const std::string& directory) {
     UniqueFd fd(::open((directory + "/" + kLockFileName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode));
     if (!fd.valid()) return;
@@ -96,16 +78,15 @@ DirectoryWriteLock::DirectoryWriteLock(const std::string& directory) {
     fd_ = std::move(fd);
 }
 
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents) {
-    RemoveStaleTemporaries(DirectoryOf(path), LeafOf(path));
-    mode_t mode = kNewFileMode;
-    struct stat existing {};
-    if (::stat(path.c_str(), &existing) == 0) mode = existing.st_mode & 07777;
-    return WriteFileAtomically(path, contents, mode);
-}
+namespace {
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode,
-                         std::string* problem) {
+struct Owner {
+    uid_t uid;
+    gid_t gid;
+};
+
+bool WriteThroughTemporary(const std::string& path, const std::string& contents, mode_t mode,
+                           const std::optional<Owner>& owner, std::string* problem) {
     const std::string directory = DirectoryOf(path);
     std::string tempPath = directory + "/" + TempPrefix(LeafOf(path)) + "XXXXXX";
     UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));   // created with mode 0600
@@ -113,7 +94,8 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, m
         if (problem) *problem = "cannot create a file in " + directory + ": " + std::strerror(errno);
         return false;
     }
-    bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
+    bool written = (!owner || ::fchown(fd.get(), owner->uid, owner->gid) == 0) && ::fchmod(fd.get(), mode) == 0 &&
+                   WriteAll(fd.get(), contents) && ::fsync(fd.get()) == 0;
     int error = errno;
     written = ::close(fd.Release()) == 0 && written;
     if (!written || ::rename(tempPath.c_str(), path.c_str()) != 0) {
@@ -124,6 +106,26 @@ bool WriteFileAtomically(const std::string& path, const std::string& contents, m
     }
     SyncDirectory(directory);
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* problem) {
+    RemoveStaleTemporaries(DirectoryOf(path), LeafOf(path));
+    mode_t mode = kNewFileMode;
+    std::optional<Owner> owner;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) {
+        mode = existing.st_mode & 07777;
+        // Root replacing someone's file gives the new file that someone, as an edit in place would.
+        if (::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0)) owner = Owner{existing.st_uid, existing.st_gid};
+    }
+    return WriteThroughTemporary(path, contents, mode, owner, problem);
+}
+
+bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode,
+                         std::string* problem) {
+    return WriteThroughTemporary(path, contents, mode, std::nullopt, problem);
 }
 
 }  // namespace dw::kernel

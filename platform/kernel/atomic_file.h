@@ -5,15 +5,11 @@
 
 #include <sys/types.h>
 
-#include <optional>
 #include <string>
 
 #include "kernel/unique_fd.h"
 
 namespace dw::kernel {
-
-// The contents of a file; empty when it cannot be read (missing, or not a file).
-std::optional<std::string> ReadWholeFile(const std::string& path);
 
 // Holds an exclusive flock on the lock file of a directory for as long as it lives.
 class DirectoryWriteLock {
@@ -27,9 +23,11 @@ private:
 
 // Replaces `path` with `contents`: a temporary file in the same directory is written, synced
 // and renamed over the path, then the directory is synced. A new file gets mode 0600, an
-// existing one keeps its mode. Temporary files that an earlier, killed writer left behind are
-// removed first, so the caller must hold the directory's DirectoryWriteLock.
-bool ReplaceFileAtomically(const std::string& path, const std::string& contents);
+// existing one keeps its mode (and, when root writes it, its owner). Temporary files that an
+// earlier, killed writer left behind are removed first, so the caller must hold the
+// directory's DirectoryWriteLock. On failure the old file is left as it was and `problem`,
+// when given, says why.
+bool ReplaceFileAtomically(const std::string& path, const std::string& contents, std::string* problem = nullptr);
 
 // Writes `contents` to `path` the same way (temporary file, sync, rename, directory sync),
 // giving the file `mode` whatever it had before. On failure the old file is left as it was

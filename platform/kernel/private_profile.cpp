@@ -2,7 +2,11 @@
 // file replacement.
 //
 // Reads take the file as it is on disk at that moment (no cache), so a write by another
-// process shows at once. Writes run under the directory's write lock: read, edit, replace.
+// process shows at once; each call reads the file once, at most kMaxProfileSize bytes, and
+// scans it once. A longer file is read up to the bound (reported once on standard error) and
+// never written, so nothing past the bound is lost. A FIFO, device or directory is refused at
+// once, and a link is followed only to a file of the link's owner. Writes run under the
+// directory's write lock: read, edit, replace; a link is written through to its target.
 // A write that would put a line break into the file, or a section or key that would not read
 // back as the same name (a ']' in a section, a '=' in a key, a key starting with '[' or ';'),
 // is refused, so that no text written as a value can add sections or keys of its own.
@@ -14,7 +18,9 @@
 
 #include "kernel/atomic_file.h"
 #include "kernel/profile_document.h"
+#include "kernel/regular_file.h"
 #include "kernel/windows_directory.h"
+#include "win16/profile_error.h"
 #include "win16/kernel.h"
 
 using namespace dw::kernel;
@@ -27,9 +33,45 @@ std::string_view Trimmed(std::string_view text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-ProfileDocument ReadDocument(LPCSTR fileName) {
-    const std::optional<std::string> text = ReadWholeFile(ResolveWindowsFile(fileName));
-    return text ? ProfileDocument(*text) : ProfileDocument();
+// The last write failure of this thread, for GetProfileErrorText.
+thread_local std::string lastWriteProblem;
+
+BOOL RefuseWrite(std::string problem) {
+    ReportProblemOnce(problem);
+    lastWriteProblem = std::move(problem);
+    return FALSE;
+}
+
+// The text of a read profile: a file longer than the bound loses its last, cut line too, so
+// that no key reads with half a value.
+std::string_view WithinBound(const FileRead& read) {
+    std::string_view text = read.contents;
+    if (read.status == FileReadStatus::TooLarge) {
+        const size_t lastBreak = text.rfind('\n');
+        text = lastBreak == std::string_view::npos ? std::string_view() : text.substr(0, lastBreak + 1);
+    }
+    return text;
+}
+
+std::string TooLargeProblem(const std::string& path) {
+    return path + " is longer than " + std::to_string(kMaxProfileSize) + " bytes: only its first " +
+           std::to_string(kMaxProfileSize) + " are read and it is not written";
+}
+
+// The text a read sees: the file within the bound; empty when it is missing or refused.
+std::string ReadProfileText(LPCSTR fileName) {
+    const std::string path = ResolveWindowsFile(fileName);
+    FileRead read = ReadRegularFile(path, kMaxProfileSize);
+    if (read.status == FileReadStatus::Missing) return {};
+    if (read.status == FileReadStatus::TooLarge) {
+        ReportProblemOnce(TooLargeProblem(path));
+        return std::string(WithinBound(read));
+    }
+    if (!read.ok()) {
+        ReportProblemOnce(read.problem);
+        return {};
+    }
+    return std::move(read.contents);
 }
 
 // Copies text cut to bufferSize - 1 characters; returns the number copied.
@@ -96,37 +138,58 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
     if (!buffer || bufferSize <= 0) return 0;
     const std::string_view fallback = defaultValue ? defaultValue : "";
     if (!fileName || !*fileName) return CopyCut(buffer, bufferSize, fallback);
-    const ProfileDocument document = ReadDocument(fileName);
-    if (!section) return CopyList(buffer, bufferSize, document.Sections());
-    if (!key) return CopyList(buffer, bufferSize, document.Keys(section));
-    const std::optional<std::string> value = document.Value(section, key);
+    const std::string text = ReadProfileText(fileName);
+    if (!section) return CopyList(buffer, bufferSize, ProfileText::Sections(text));
+    if (!key) return CopyList(buffer, bufferSize, ProfileText::Keys(text, section));
+    const std::optional<std::string> value = ProfileText::Value(text, section, key);
     return CopyCut(buffer, bufferSize, value ? std::string_view(*value) : fallback);
 }
 
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName) {
     if (!section || !key || !fileName || !*fileName) return static_cast<UINT>(defaultValue);
-    const std::optional<std::string> value = ReadDocument(fileName).Value(section, key);
+    const std::optional<std::string> value = ProfileText::Value(ReadProfileText(fileName), section, key);
     return value ? ProfileNumber(*value) : static_cast<UINT>(defaultValue);
 }
 
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     if (!fileName || !*fileName) return FALSE;
+    lastWriteProblem.clear();
     if (!section) return key == nullptr && value == nullptr;   // a flush request: nothing is cached
-    if (!IsWritableSection(section) || (key && !IsWritableKey(key)) || (value && HasLineBreak(value))) return FALSE;
+    if (!IsWritableSection(section) || (key && !IsWritableKey(key)) || (value && HasLineBreak(value))) {
+        lastWriteProblem = "a section, key or value that would not read back as written";
+        return FALSE;
+    }
 
-    const std::filesystem::path directory = std::filesystem::path(ResolveWindowsFile(fileName)).parent_path();
+    // A link of the same owner is written through to its target; the target's directory is
+    // the one whose writers take turns.
+    WriteTarget target = ResolveWriteTarget(ResolveWindowsFile(fileName));
+    if (!target.allowed) return RefuseWrite(target.problem);
+    const std::filesystem::path directory = std::filesystem::path(target.path).parent_path();
     DirectoryWriteLock lock(directory.empty() ? "." : directory.string());
-    if (!lock.held()) return FALSE;
-    const std::string path = ResolveWindowsFile(fileName);   // again, now that no writer can create it
-    const std::optional<std::string> text = ReadWholeFile(path);
-    std::error_code error;
-    if (!text && std::filesystem::exists(path, error)) return FALSE;   // never replace what could not be read
-    ProfileDocument document = text ? ProfileDocument(*text) : ProfileDocument();
+    if (!lock.held()) return RefuseWrite("cannot lock " + directory.string() + " for writing");
+    target = ResolveWriteTarget(ResolveWindowsFile(fileName));   // again, now that no writer can create it
+    if (!target.allowed) return RefuseWrite(target.problem);
+    // Never replace what could not be read whole.
+    const FileRead read = ReadRegularFile(target.path, kMaxProfileSize, LinkRule::Refuse);
+    if (read.status == FileReadStatus::TooLarge) return RefuseWrite(TooLargeProblem(target.path));
+    if (!read.ok() && read.status != FileReadStatus::Missing) return RefuseWrite(read.problem);
+    ProfileDocument document = read.ok() ? ProfileDocument(read.contents) : ProfileDocument();
 
     bool changed = false;
     if (!key) changed = document.DeleteSection(section);
     else if (!value) changed = document.DeleteKey(section, key);
     else changed = document.Set(section, key, value);
     if (!changed) return TRUE;
-    return ReplaceFileAtomically(path, document.Text());
+    const std::string text = document.Text();
+    if (text.size() > kMaxProfileSize) {
+        return RefuseWrite(target.path + " would grow past " + std::to_string(kMaxProfileSize) + " bytes; it is not written");
+    }
+    std::string problem;
+    if (!ReplaceFileAtomically(target.path, text, &problem)) return RefuseWrite(problem);
+    return TRUE;
+}
+
+int GetProfileErrorText(LPSTR buffer, int bufferSize) {
+    if (!buffer || bufferSize <= 0) return 0;
+    return CopyCut(buffer, bufferSize, lastWriteProblem);
 }

@@ -1,7 +1,5 @@
 #include "netware/login_state.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include <sstream>
 
 #include "kernel/atomic_file.h"
+#include "kernel/regular_file.h"
 #include "win16/kernel.h"
 
 namespace dw::netware {
@@ -51,22 +50,19 @@ std::string LoginStatePath() {
 }
 
 std::optional<LoginState> ReadLoginState(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return std::nullopt;
-    std::string text(kMaxStateSize + 1, '\0');
-    size_t size = 0;
-    while (size < text.size()) {
-        ssize_t got = ::read(fd, text.data() + size, text.size() - size);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        size += static_cast<size_t>(got);
+    // Never a link: the state holds a session key, and nwlogin writes it as a file of its own.
+    const kernel::FileRead read = kernel::ReadRegularFile(path, kMaxStateSize, kernel::LinkRule::Refuse);
+    if (read.status == kernel::FileReadStatus::Missing) return std::nullopt;
+    if (!read.ok()) {
+        kernel::ReportProblemOnce(read.problem);
+        return std::nullopt;
     }
-    ::close(fd);
-    if (size > kMaxStateSize) return std::nullopt;
-    text.resize(size);
+    return ParseLoginState(read.contents);
+}
 
+std::optional<LoginState> ParseLoginState(std::string_view text) {
     std::map<std::string, std::string> values;
-    std::istringstream lines(text);
+    std::istringstream lines{std::string(text)};
     for (std::string line; std::getline(lines, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t equals = line.find('=');

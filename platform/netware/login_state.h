@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "ipx/ipv4_endpoint.h"
 #include "netware/fileserver_protocol.h"
@@ -27,8 +28,12 @@ struct LoginState {
 // The state file's path in the Windows directory.
 std::string LoginStatePath();
 
-// nullopt when the file is missing or is not a complete, well-formed state.
+// nullopt when the file is missing or is not a complete, well-formed state. The file is read
+// only when it is a regular file (not a link, FIFO, device or directory) of at most 4096
+// bytes; anything else is reported once on standard error.
 std::optional<LoginState> ReadLoginState(const std::string& path);
+// The state a file's text holds; nullopt when it is not complete and well-formed.
+std::optional<LoginState> ParseLoginState(std::string_view text);
 // Replaces the file atomically with mode 0600; on failure returns false with *problem set.
 bool WriteLoginState(const std::string& path, const LoginState& state, std::string* problem);
 // Removes the file; true when it is gone afterwards.

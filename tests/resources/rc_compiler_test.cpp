@@ -1,6 +1,7 @@
 // The resource compiler dwrc, run as the build runs it, on small scripts written for each test.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -263,14 +264,39 @@ TEST(ResourceCompiler, ReportsFaultsWithFileAndLine) {
         {"bitmap with a gap", "", "1 BITMAP gap.bmp\n", "", "script.rc:1: error: '"},
         {"heap too large", "", "", "NAME A\nDESCRIPTION 'x'\nHEAPSIZE 70000\n", "module.def:3: error: HEAPSIZE 70000 is larger than 65535"},
         {"import without ordinal name", "", "", "NAME A\nIMPORTS\n  LIB.1002\n", "module.def:3: error: an import by ordinal needs a name"},
+        {"picture that is a directory", "", "\n\n1 BITMAP folder\n", "", "script.rc:3: error: "},
+        {"include of a directory", "", "#include \"folder\"\n", "", "script.rc:1: error: "},
+        {"include of a FIFO", "", "#include \"fifo\"\n", "", "is a FIFO, not a file"},
+        {"division by zero", "", "#if 1 / (2 - 2)\n#endif\n", "", "script.rc:1: error: division by zero"},
+        {"INT_MIN / -1", "", "#if 0x80000000/-1\n#endif\n", "", "script.rc:1: error: -2147483648 / -1 does not fit"},
+        {"100,000 unary minus signs", "", "#if @UNARY\n#endif\n", "", "script.rc:1: error: expression nested more than 256 deep"},
+        {"50,000 parentheses", "", "#if @PARENS\n#endif\n", "", "script.rc:1: error: expression nested more than 256 deep"},
+        {"30 doubling macros", "", "@DOUBLING", "", "error: macro expansion gives more than 65536 tokens on one line"},
+        {"a chain of 300 macros", "", "@CHAIN", "", "error: macros nested more than 256 deep"},
+    };
+    // Scripts too long to write out.
+    std::string doubling = "#define A0 1\n";
+    for (int i = 1; i <= 30; ++i) doubling += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    std::string chain = "#define B0 1\n";
+    for (int i = 1; i < 300; ++i) chain += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + "\n";
+    const std::vector<std::pair<std::string, std::string>> longTexts = {
+        {"@256", std::string(256, 'x')},
+        {"@UNARY", std::string(100000, '-') + "1"},
+        {"@PARENS", std::string(50000, '(') + "1" + std::string(50000, ')')},
+        {"@DOUBLING", doubling + "STRINGTABLE BEGIN 1, \"x\" END\n#if A30\n#endif\n"},
+        {"@CHAIN", chain + "#if B299\n#endif\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         RcRun rc;
         rc.Write("ids.h", c.header);
         std::string script = c.script;
-        if (auto at = script.find("@256"); at != std::string::npos) script.replace(at, 4, std::string(256, 'x'));
+        for (const auto& [mark, text] : longTexts) {
+            if (auto at = script.find(mark); at != std::string::npos) script.replace(at, mark.size(), text);
+        }
         rc.Write("script.rc", script);
+        fs::create_directory(rc.Path("folder"));
+        ASSERT_EQ(mkfifo(rc.Path("fifo").c_str(), 0600), 0);
         if (*c.def) rc.Write("module.def", c.def);
         rc.WriteBytes("gap.bmp", FourBitBitmapFile(2, 2, 1, 4));
         EXPECT_EQ(rc.Run(), 1);
@@ -278,4 +304,15 @@ TEST(ResourceCompiler, ReportsFaultsWithFileAndLine) {
         EXPECT_NE(errors.find(c.expected), std::string::npos) << errors;
         EXPECT_FALSE(rc.HasOutput());
     }
+}
+
+// #if arithmetic is 32-bit: products wrap, quotients are signed.
+TEST(ResourceCompiler, ConditionArithmeticWrapsAndDividesSigned) {
+    RcRun rc;
+    rc.Write("script.rc",
+             "#if 0xFFFFFFFF * 0xFFFFFFFF - 1\n#error the product did not wrap to 1\n#endif\n"
+             "#if -7 / 2 + 3\n#error -7 / 2 is not -3\n#endif\n"
+             "#if 0x7FFFFFFF + 1 - 0x80000000\n#error the sum did not wrap\n#endif\n"
+             "STRINGTABLE BEGIN 1, \"ok\" END\n");
+    EXPECT_EQ(rc.Run(), 0) << rc.Errors();
 }

@@ -1,5 +1,9 @@
 // The setup dialog and the About box, run as the setup path runs them: scroll codes, check
 // boxes, the message field, saving on OK, nothing on Cancel, and where the dialogs are placed.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
 #include <sstream>
 
 #include "controls/scroll_geometry.h"
@@ -360,6 +364,65 @@ TEST_F(SetupDialogTest, AboutClosesWithEscEnterOkOrCloseLeavingSetupAsItWas)
         EXPECT_EQ(after.Sound, 1);
         EXPECT_EQ(after.PWProtected, 0);
     }
+}
+
+// OK when CONTROL.INI cannot be saved: a message box names the reason, the dialog stays open
+// with what was typed, nothing changes on disk, and OK saves once the reason is put right.
+TEST_F(SetupDialogTest, OkThatCannotSaveSaysWhyAndKeepsTheDialogOpen)
+{
+    const std::string big = "[Screen Saver.Driftwhorl]\n" + std::string(70000, ';') + "\n";
+    struct BadFile {
+        const char* name;
+        std::function<void(const std::string& path)> make;
+        const char* reason;
+        bool needsRoot = false;   // giving a file another owner needs root
+    };
+    const std::vector<BadFile> cases = {
+        {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }, "is a directory"},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(mkfifo(path.c_str(), 0600), 0); }, "is a FIFO"},
+        {"a link to a file of another owner",
+         [&](const std::string& path) {
+             WriteFile("other.ini", "[ScreenSaver]\nPassword=X\n");
+             ASSERT_EQ(chown(Path("other.ini").c_str(), 4242, 4242), 0);
+             std::filesystem::create_symlink(Path("other.ini"), path);
+         },
+         "another owner", true},
+        {"longer than 64 KB", [&](const std::string&) { WriteFile("CONTROL.INI", big); }, "longer than 65536"},
+    };
+    for (const BadFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsRoot && geteuid() != 0) continue;
+        std::filesystem::remove_all(Path("CONTROL.INI"));
+        std::filesystem::remove(Path("other.ini"));
+        c.make(Path("CONTROL.INI"));
+        const std::string otherBefore = FileExists("other.ini") ? ReadFile("other.ini") : "";
+        dwtest::ClearMessageBoxCalls();
+        std::string typedAfter;
+        Script({
+            [&](HWND dialog) {
+                SetDlgItemText(dialog, IDC_MESSAGE, "Back at two");
+                ClickCentre(GetDlgItem(dialog, IDOK));
+            },
+            [&](HWND dialog) {
+                typedAfter = ItemText(dialog, IDC_MESSAGE);
+                std::filesystem::remove_all(Path("CONTROL.INI"));   // the user puts it right
+                ClickCentre(GetDlgItem(dialog, IDOK));
+            },
+        });
+        EXPECT_EQ(RunSetup(), 1);
+        EXPECT_FALSE(Stuck());
+        EXPECT_EQ(StepsRun(), 2u) << "the first OK leaves the dialog open";
+        EXPECT_EQ(typedAfter, "Back at two");
+        const auto boxes = dwtest::MessageBoxCalls();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Driftwhorl");
+        EXPECT_EQ(boxes[0].type, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_NE(boxes[0].text.find("could not be saved"), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find(c.reason), std::string::npos) << boxes[0].text;
+        EXPECT_EQ(FileExists("other.ini") ? ReadFile("other.ini") : "", otherBefore);
+        EXPECT_EQ(Lines("CONTROL.INI").at(1), "Message=Back at two") << "the second OK saves";
+    }
+    std::filesystem::remove(Path("other.ini"));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
 #include <string>
 
 #include "cpp_writer.h"
@@ -73,7 +74,11 @@ int main(int argc, char** argv) {
     } catch (const dw::rc::RcError& e) {
         std::cerr << e.what() << "\n";
         return 1;
-    } catch (const std::filesystem::filesystem_error& e) {
+    } catch (const std::bad_alloc&) {
+        std::cerr << "dwrc: error: out of memory\n";
+        return 1;
+    } catch (const std::exception& e) {
+        // Anything else (a file system error, say) still ends with a message, never an abort.
         std::cerr << "dwrc: error: " << e.what() << "\n";
         return 1;
     }

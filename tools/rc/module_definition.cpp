@@ -1,7 +1,6 @@
 #include "module_definition.h"
 
 #include <cctype>
-#include <fstream>
 #include <sstream>
 
 #include "resources.h"
@@ -214,8 +213,7 @@ private:
 }  // namespace
 
 ModuleDefinition ReadModuleDefinition(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RcError({path.string(), 0}, "cannot open the module definition");
+    std::istringstream in(ReadInputFile(path.string(), {path.string(), 0}));
     DefParser parser(path.string());
     std::string line;
     int number = 0;

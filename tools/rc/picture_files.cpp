@@ -1,17 +1,14 @@
 #include "picture_files.h"
 
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 
 namespace dw::rc {
 
 namespace {
 
 std::vector<unsigned char> ReadBytes(const std::filesystem::path& path, const Location& where) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RcError(where, "cannot open '" + path.string() + "'");
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), {});
+    const std::string bytes = ReadInputFile(path.string(), where);
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 uint32_t U16(const std::vector<unsigned char>& b, size_t at) {

@@ -1,8 +1,7 @@
 #include "preprocessor.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <iterator>
 
 #include "builtin_symbols.h"
 #include "token_cursor.h"
@@ -15,14 +14,6 @@ struct LogicalLine {
     std::string text;
     int line;
 };
-
-std::string ReadWholeFile(const std::filesystem::path& path, const Location& includedFrom) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw RcError(includedFrom, "cannot open '" + path.string() + "'");
-    std::ostringstream data;
-    data << in.rdbuf();
-    return data.str();
-}
 
 // Splits a file into logical lines: backslash-newline joins lines, comments become blanks.
 // A block comment may span lines; the text after it stays on the line where it ends.
@@ -119,7 +110,7 @@ void Preprocessor::Run(const std::filesystem::path& path) {
 
 void Preprocessor::ProcessFile(const std::filesystem::path& path, const Location& includedFrom) {
     if (includeStack_.size() > 16) throw RcError(includedFrom, "#include nested too deeply");
-    std::string content = ReadWholeFile(path, includedFrom);
+    std::string content = ReadInputFile(path.string(), includedFrom);
     std::string file = path.string();
     includeStack_.push_back(path);
     size_t depthAtStart = conditionals_.size();
@@ -133,9 +124,11 @@ void Preprocessor::ProcessFile(const std::filesystem::path& path, const Location
         }
         if (!Active()) continue;
         std::vector<Token> tokens = Tokenize(line.text, where);
-        std::set<std::string> activeMacros;
-        std::vector<Token> expanded = Expand(tokens, activeMacros);
-        tokens_.insert(tokens_.end(), expanded.begin(), expanded.end());
+        std::vector<Token> expanded = Expand(tokens);
+        if (tokens_.size() + expanded.size() > kMaxScriptTokens) {
+            throw RcError(where, "the script grows past " + std::to_string(kMaxScriptTokens) + " tokens");
+        }
+        tokens_.insert(tokens_.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
     }
     if (conditionals_.size() > depthAtStart) {
         throw RcError(conditionals_.back().where, "#if without #endif");
@@ -257,8 +250,7 @@ bool Preprocessor::EvaluateCondition(std::vector<Token> tokens, const Location& 
             resolved.push_back(tokens[i]);
         }
     }
-    std::set<std::string> active;
-    std::vector<Token> expanded = Expand(resolved, active);
+    std::vector<Token> expanded = Expand(resolved);
     // As in C, an identifier left after expansion counts as 0.
     for (Token& t : expanded) {
         if (t.kind == TokenKind::Identifier) {
@@ -273,28 +265,41 @@ bool Preprocessor::EvaluateCondition(std::vector<Token> tokens, const Location& 
     return value != 0;
 }
 
-std::vector<Token> Preprocessor::Expand(const std::vector<Token>& tokens,
-                                        std::set<std::string>& active) const {
+std::vector<Token> Preprocessor::Expand(const std::vector<Token>& tokens) const {
     std::vector<Token> out;
+    std::set<std::string> active;
+    ExpandInto(tokens, active, nullptr, 0, out);
+    return out;
+}
+
+void Preprocessor::ExpandInto(const std::vector<Token>& tokens, std::set<std::string>& active, const Token* origin,
+                              int depth, std::vector<Token>& out) const {
     for (const Token& t : tokens) {
+        // Tokens that come from a macro are reported where the outermost macro was used.
+        const Token& use = origin ? *origin : t;
         auto it = t.kind == TokenKind::Identifier ? macros_.find(t.text) : macros_.end();
         if (it == macros_.end() || active.count(t.text)) {
+            // The line's own tokens are bounded by the file's size; those macros add are counted.
+            if (origin && out.size() >= kMaxExpandedTokens) {
+                throw RcError(use.where, "macro expansion gives more than " + std::to_string(kMaxExpandedTokens) +
+                                             " tokens on one line");
+            }
             out.push_back(t);
+            if (origin) out.back().where = origin->where;
             continue;
         }
         if (it->second.functionLike) {
-            throw RcError(t.where, "function-like macro '" + t.text + "' is not supported");
+            throw RcError(use.where, "function-like macro '" + t.text + "' is not supported");
         }
+        if (depth >= kMaxMacroDepth) {
+            throw RcError(use.where, "macros nested more than " + std::to_string(kMaxMacroDepth) + " deep");
+        }
+        const size_t first = out.size();
         active.insert(t.text);
-        std::vector<Token> body = Expand(it->second.body, active);
+        ExpandInto(it->second.body, active, &use, depth + 1, out);
         active.erase(t.text);
-        for (size_t i = 0; i < body.size(); ++i) {
-            body[i].where = t.where;
-            body[i].spaceBefore = i == 0 ? t.spaceBefore : body[i].spaceBefore;
-        }
-        out.insert(out.end(), body.begin(), body.end());
+        if (out.size() > first) out[first].spaceBefore = t.spaceBefore;
     }
-    return out;
 }
 
 }  // namespace dw::rc

@@ -40,7 +40,15 @@ private:
     void Directive(const std::string& text, const Location& where, const std::filesystem::path& dir);
     void Define(std::vector<Token> tokens, const Location& where);
     bool EvaluateCondition(std::vector<Token> tokens, const Location& where);
-    std::vector<Token> Expand(const std::vector<Token>& tokens, std::set<std::string>& active) const;
+    // Macro expansion is bounded: a macro used within a macro's body nests one level deeper,
+    // and macros may not grow one line past kMaxExpandedTokens tokens.
+    static constexpr int kMaxMacroDepth = 256;
+    static constexpr size_t kMaxExpandedTokens = 1 << 16;
+    // And the whole script, all lines expanded, may not grow past kMaxScriptTokens tokens.
+    static constexpr size_t kMaxScriptTokens = 1 << 19;
+    std::vector<Token> Expand(const std::vector<Token>& tokens) const;
+    void ExpandInto(const std::vector<Token>& tokens, std::set<std::string>& active, const Token* origin, int depth,
+                    std::vector<Token>& out) const;
     bool Active() const { return conditionals_.empty() || conditionals_.back().active; }
 
     std::map<std::string, Macro> macros_;

@@ -1,5 +1,7 @@
 #include "token_cursor.h"
 
+#include <cstdint>
+
 namespace dw::rc {
 
 TokenCursor::TokenCursor(std::vector<Token> tokens, Location end)
@@ -44,6 +46,14 @@ void TokenCursor::Fail(const std::string& what) const {
     throw RcError(Peek().where, what + ", found '" + Peek().spelling + "'");
 }
 
+TokenCursor::Nesting::Nesting(TokenCursor& cursor) : cursor_(cursor) {
+    if (++cursor_.depth_ > kMaxNesting) {
+        const Location where = cursor_.Here();
+        --cursor_.depth_;
+        throw RcError(where, "expression nested more than " + std::to_string(kMaxNesting) + " deep");
+    }
+}
+
 namespace {
 
 int64_t Wrap32(int64_t v) { return static_cast<int64_t>(static_cast<uint32_t>(v)); }
@@ -53,13 +63,17 @@ int64_t ParseMultiplicative(TokenCursor& cursor) {
     for (;;) {
         if (cursor.PeekPunct("*")) {
             cursor.Next();
-            value = Wrap32(value * ParseUnary(cursor));
+            const uint32_t factor = static_cast<uint32_t>(ParseUnary(cursor));
+            value = static_cast<uint32_t>(value) * factor;   // wraps modulo 2^32
         } else if (cursor.PeekPunct("/")) {
             Location where = cursor.Here();
             cursor.Next();
             int64_t divisor = ParseUnary(cursor);
             if (divisor == 0) throw RcError(where, "division by zero");
-            value = Wrap32(static_cast<int32_t>(value) / static_cast<int32_t>(divisor));
+            const auto dividend = static_cast<int32_t>(static_cast<uint32_t>(value));
+            const auto by = static_cast<int32_t>(static_cast<uint32_t>(divisor));
+            if (dividend == INT32_MIN && by == -1) throw RcError(where, "-2147483648 / -1 does not fit in 32 bits");
+            value = Wrap32(dividend / by);
         } else {
             return value;
         }
@@ -102,6 +116,7 @@ bool StartsExpression(const TokenCursor& cursor) {
 
 int64_t ParseUnary(TokenCursor& cursor) {
     if (cursor.AtEnd()) cursor.Fail("expected a number");
+    const TokenCursor::Nesting nesting(cursor);
     const Token& t = cursor.Peek();
     if (t.IsPunct("-")) {
         cursor.Next();

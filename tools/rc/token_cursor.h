@@ -26,14 +26,31 @@ public:
     const Location& Here() const;  // the place of the next token, or the end
     [[noreturn]] void Fail(const std::string& what) const;
 
+    // Parentheses and unary operators nest at most this deep in one expression.
+    static constexpr int kMaxNesting = 256;
+    // Counts one level of nesting for as long as it lives; past kMaxNesting it throws.
+    class Nesting {
+    public:
+        explicit Nesting(TokenCursor& cursor);
+        ~Nesting() { --cursor_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        TokenCursor& cursor_;
+    };
+
 private:
     std::vector<Token> tokens_;
     Location end_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 // Constant expressions of numbers and defined symbols with | ^ & + - * / and unary - ~ !,
-// and parentheses. Undefined identifiers are errors.
+// and parentheses. Undefined identifiers are errors. Values are 32 bits: + - * and unary -
+// wrap modulo 2^32; / divides them as signed 32-bit numbers, and division by zero and
+// -2147483648 / -1 (whose quotient does not fit) are errors. Results are 0 to 0xFFFFFFFF.
 int64_t ParseExpression(TokenCursor& cursor);
 // The unary level alone: a number, a parenthesised expression, or a unary operator on one.
 int64_t ParseUnary(TokenCursor& cursor);
