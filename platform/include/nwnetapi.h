@@ -42,7 +42,7 @@ typedef struct tagNWCONNINFOREQUEST {
     BYTE nodeAddress[6];      // out
 } NWCONNINFOREQUEST;
 
-// Queues the question and returns at once: 0, or 0x8812 when 64 questions wait already (nothing
+// Queues the question and returns at once: 0, or 0x8812 when 256 questions wait already (nothing
 // will be posted then).
 WORD PostConnectionInformation(NWCONNINFOREQUEST* request);
 // The login name of this workstation's connection as its login state holds it; no question to

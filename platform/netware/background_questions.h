@@ -14,7 +14,7 @@
 
 namespace dw::netware {
 
-inline constexpr size_t kMaxQueuedQuestions = 64;
+inline constexpr size_t kMaxQueuedQuestions = 256;
 
 class BackgroundQuestions {
 public:

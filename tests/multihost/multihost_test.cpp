@@ -257,7 +257,7 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
     };
 
     Process& server = runOn("srv", {Program("nwserver"), "--name", kServerName, "--address", "10.213.0.1", "--network",
-                                    kNetwork, "--accounts", dir_ + "/accounts"});
+                                    kNetwork, "--accounts", dir_ + "/accounts", "--state", dir_ + "/server-state"});
     ASSERT_TRUE(server.started());
 
     // Each desktop host logs in with nwlogin, once the server answers.

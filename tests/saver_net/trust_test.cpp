@@ -97,6 +97,35 @@ TEST_F(SaverNetTrust, AStoppedServerHoldsUpNothingAndHidesNoConfirmedDesktop) {
     EXPECT_FALSE(PeerListHas("GHOST (600)"));
 }
 
+// A question the server leaves unanswered is no verdict: once the server is back, the same
+// desktop's next reply is taken.
+TEST_F(SaverNetTrust, AnUnansweredQuestionIsNotTakenForARefusal) {
+    auto guest = LogIn(9, "guest");
+    auto jsmith = LogInSaver();
+    ASSERT_TRUE(CreateSaver());
+    TestNode guestNode(9, port_);
+    ASSERT_TRUE(guestNode.valid());
+    Frame(kFirstCheck);
+    ASSERT_TRUE(PeerListBecomes({Label(jsmith)}));
+
+    server_->stop();
+    {
+        nwtest::PlainSocket silentServer({nwtest::Loopback(kServerHost), port_});
+        ASSERT_TRUE(silentServer.valid());
+        guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+        int asked = 0;
+        ASSERT_TRUE(Pump([&] { return (asked += Drain(silentServer)) >= 3; })) << "every try of the question";
+        EXPECT_FALSE(PeerListHas(Label(guest)));
+    }
+    StartServer();
+    bool taken = false;
+    for (int i = 0; i < 20 && !taken; ++i) {
+        guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+        taken = Pump([&] { return PeerListHas(Label(guest)); }, 1000);
+    }
+    EXPECT_TRUE(taken) << "the unanswered question was kept as a refusal";
+}
+
 TEST_F(SaverNetTrust, AWorkstationLoggedInAgainGoesOnUnderItsNewIdentityAtTheNextCheck) {
     auto jsmith = LogInSaver();
     ASSERT_TRUE(CreateSaver());
