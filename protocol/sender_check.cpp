@@ -20,6 +20,7 @@
 #define CONFIRMATION_REFRESH 600000
 #define REFUSAL_LIFETIME 60000
 #define UNANSWERED_RETRY 30000
+#define QUESTION_LOST_AFTER 60000
 
 #define CHECK_ASKED 0
 #define CHECK_CONFIRMED 1
@@ -41,6 +42,7 @@ typedef struct tagSenderCheck {
 typedef struct tagSenderQuestion {
     BOOL inUse;
     DWORD generation;
+    DWORD askTime;
     DWORD connectionNumber;
     BYTE sourceAddress[SOURCE_ADDRESS_SIZE];
     char loginName[PACKET_NAME_SIZE];
@@ -134,9 +136,12 @@ static BOOL AskFileServer(SenderCheck* check)
     SenderQuestion* question;
     int i;
 
+    // The shell answers every question within 750 ms and touches its block no more once it has
+    // posted the answer, so a slot still taken a minute on lost its answer and may be used.
     question = NULL;
     for (i = 0; i < SENDER_QUESTIONS; i++) {
-        if (!senderQuestions[i].inUse) {
+        if (!senderQuestions[i].inUse ||
+            (DWORD)(GetCurrentTime() - senderQuestions[i].askTime) > QUESTION_LOST_AFTER) {
             question = &senderQuestions[i];
             break;
         }
@@ -145,6 +150,7 @@ static BOOL AskFileServer(SenderCheck* check)
         return FALSE;
     memset(question, 0, sizeof(*question));
     question->generation = checkGeneration;
+    question->askTime = GetCurrentTime();
     question->connectionNumber = check->connectionNumber;
     memcpy(question->sourceAddress, check->sourceAddress, SOURCE_ADDRESS_SIZE);
     lstrcpyn(question->loginName, check->loginName, sizeof(question->loginName));
@@ -261,13 +267,15 @@ void SenderCheckAnswered(WORD completionCode, LPARAM farAddress)
 {
     SenderQuestion* question;
     SenderQuestion answered;
+    NWCONNINFOREQUEST* request;
     SenderCheck* check;
     BOOL genuine;
     int i;
 
     question = NULL;
+    request = (NWCONNINFOREQUEST*)FarPointer((DWORD)farAddress);
     for (i = 0; i < SENDER_QUESTIONS; i++) {
-        if (senderQuestions[i].inUse && FarAddress(&senderQuestions[i].request) == (DWORD)farAddress)
+        if (senderQuestions[i].inUse && &senderQuestions[i].request == request)
             question = &senderQuestions[i];
     }
     if (question == NULL)
