@@ -108,22 +108,28 @@ static void FreeSenderCheck(SenderCheck* check)
     memset(check, 0, sizeof(*check));
 }
 
-// A free slot, else the one whose verdict is oldest among those with no question out.
+// A free slot, else the refusal whose verdict is oldest, else the oldest confirmation; never one
+// with a question out. Confirmations go last, so that a flood of forged senders cannot push a
+// confirmed desktop out while the server cannot confirm it again.
 static SenderCheck* NewSenderCheck(void)
 {
     SenderCheck* oldest;
+    SenderCheck* check;
     DWORD now;
     int i;
 
     oldest = NULL;
     now = GetCurrentTime();
     for (i = 0; i < SENDER_CHECK_SLOTS; i++) {
-        if (!senderChecks[i].used)
-            return &senderChecks[i];
-        if (senderChecks[i].asking)
+        check = &senderChecks[i];
+        if (!check->used)
+            return check;
+        if (check->asking)
             continue;
-        if (oldest == NULL || (DWORD)(now - senderChecks[i].verdictTime) > (DWORD)(now - oldest->verdictTime))
-            oldest = &senderChecks[i];
+        if (oldest == NULL || (oldest->state == CHECK_CONFIRMED && check->state != CHECK_CONFIRMED) ||
+            ((oldest->state == CHECK_CONFIRMED) == (check->state == CHECK_CONFIRMED) &&
+             (DWORD)(now - check->verdictTime) > (DWORD)(now - oldest->verdictTime)))
+            oldest = check;
     }
     if (oldest != NULL)
         FreeSenderCheck(oldest);
