@@ -161,7 +161,7 @@ public:
         child_ = std::make_unique<Child>(std::vector<std::string>{
             BuildPath("nwserver"), "--name", segment.serverName, "--address", segment.serverAddress, "--port",
             std::to_string(segment.port), "--network", segment.network, "--accounts", accountsPath_,
-            "--connections", "2000"});
+            "--connections", "2000", "--state", accountsPath_ + ".state"});
         int error = 0;
         auto asker = dw::netware::FileServerClient::Open(segment.config(segment.saverAddress), &error);
         auto address = dw::ipx::ParseIpv4(segment.serverAddress);

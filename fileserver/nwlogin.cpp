@@ -19,7 +19,9 @@ const char kUsage[] =
     "NET.CFG) as USER. The server is found at [Shell] ServerAddress when that is set, else by\n"
     "asking the segment. The password is read from the terminal without echo (from standard\n"
     "input when that is not a terminal). The login state is written to the Windows directory\n"
-    "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n";
+    "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n"
+    "The server's key is remembered at the first log-in in KNOWNSRV.DAT there; a server that later\n"
+    "answers with another key is refused (remove its line there to accept a new key on purpose).\n";
 
 std::string Profile(const char* section, const char* key) {
     char value[128] = {};
@@ -87,7 +89,16 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    auto result = fileserver::LogIn(*config, server, address, user, *password);
+    // The server's key is pinned at the first log-in: a later different key may be someone
+    // answering in the server's place, and gets no password.
+    fileserver::KnownServers known(fileserver::KnownServers::DefaultPath());
+    auto keyVerdict = fileserver::KnownServers::Verdict::Known;
+    auto keyCheck = [&](const std::string& name, const netware::PublicKey& key) {
+        keyVerdict = known.check(name, key);
+        return keyVerdict == fileserver::KnownServers::Verdict::Known ||
+               keyVerdict == fileserver::KnownServers::Verdict::New;
+    };
+    auto result = fileserver::LogIn(*config, server, address, user, *password, keyCheck);
     std::fill(password->begin(), password->end(), '\0');
     switch (result.outcome) {
         case fileserver::LoginOutcome::LoggedIn: break;
@@ -103,14 +114,31 @@ int main(int argc, char** argv) {
         case fileserver::LoginOutcome::ServerFull:
             std::cerr << "nwlogin: file server " << server << " has no free connection\n";
             return 1;
+        case fileserver::LoginOutcome::KeyChanged:
+            if (keyVerdict == fileserver::KnownServers::Verdict::Unreadable) {
+                std::cerr << "nwlogin: cannot read the known servers in " << known.path() << "\n";
+            } else {
+                std::cerr << "nwlogin: file server " << server << " answers with a key that is not the one this "
+                          << "workstation knows for it, so no password was sent. Someone may be answering in its "
+                          << "place. If the server's key was replaced on purpose, remove the line for " << server
+                          << " from " << known.path() << " and log in again.\n";
+            }
+            return 1;
         case fileserver::LoginOutcome::Failed:
             std::cerr << "nwlogin: " << result.problem << "\n";
             return 1;
     }
+    if (keyVerdict == fileserver::KnownServers::Verdict::New &&
+        !known.remember(result.state.serverName, result.serverKey, &problem)) {
+        std::cerr << "nwlogin: warning: the server's key is not remembered: " << problem << "\n";
+    }
 
-    // A workstation has one login: the one it had before ends now.
+    // A workstation has one login: the one it had before ends now (the server it logged in to
+    // again has ended it already).
     std::string path = netware::LoginStatePath();
-    if (auto previous = netware::ReadLoginState(path)) fileserver::LogOut(*config, *previous);
+    if (auto previous = netware::ReadLoginState(path); previous && previous->server != result.state.server) {
+        fileserver::LogOut(*config, *previous);
+    }
     if (!netware::WriteLoginState(path, result.state, &problem)) {
         fileserver::LogOut(*config, result.state);
         std::cerr << "nwlogin: " << problem << "\n";

@@ -12,6 +12,7 @@
 #include "ipx/net_config.h"
 #include "lib/accounts.h"
 #include "lib/server_loop.h"
+#include "lib/server_state.h"
 #include "lib/terminal.h"
 #include "netware/fileserver_protocol.h"
 
@@ -19,7 +20,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: nwserver --name NAME --address IPV4 [--port N] [--network HEX] [--broadcast IPV4]\n"
-    "                [--connections N] --accounts FILE\n"
+    "                [--connections N] [--state DIR] --accounts FILE\n"
     "       nwserver --accounts FILE --add-user NAME\n"
     "\n"
     "Runs the file server NAME at IPX socket 0x0451 of the node IPV4 (UDP port N, default 213)\n"
@@ -30,7 +31,11 @@ const char kUsage[] =
     "  --network HEX      the IPX network number (default 0)\n"
     "  --broadcast IPV4   the segment's broadcast address (default: 127.255.255.255 for a\n"
     "                     loopback address, else that of the interface with IPV4)\n"
-    "  --connections N    the size of the connection table (default 1000)\n";
+    "  --connections N    the size of the connection table (default 1000)\n"
+    "  --state DIR        where the server keeps its log-in key and its connections, so that a\n"
+    "                     restart keeps every workstation logged in (default: $STATE_DIRECTORY,\n"
+    "                     else $XDG_STATE_HOME/nwserver, else $HOME/.local/state/nwserver;\n"
+    "                     made with mode 0700 when missing; files mode 0600, no session key)\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -75,15 +80,16 @@ int AddUser(const std::string& accountsPath, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kHelp };
+    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kState, kHelp };
     const option options[] = {
         {"name", required_argument, nullptr, kName},           {"address", required_argument, nullptr, kAddress},
         {"port", required_argument, nullptr, kPort},           {"network", required_argument, nullptr, kNetwork},
         {"broadcast", required_argument, nullptr, kBroadcast}, {"accounts", required_argument, nullptr, kAccounts},
         {"add-user", required_argument, nullptr, kAddUser},    {"connections", required_argument, nullptr, kConnections},
-        {"help", no_argument, nullptr, kHelp},                 {nullptr, 0, nullptr, 0},
+        {"state", required_argument, nullptr, kState},         {"help", no_argument, nullptr, kHelp},
+        {nullptr, 0, nullptr, 0},
     };
-    std::string name, address, port, network, broadcast, accounts, addUser, connections;
+    std::string name, address, port, network, broadcast, accounts, addUser, connections, state;
     bool adding = false;
     for (int option; (option = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
         switch (option) {
@@ -95,6 +101,7 @@ int main(int argc, char** argv) {
             case kAccounts: accounts = optarg; break;
             case kAddUser: addUser = optarg; adding = true; break;
             case kConnections: connections = optarg; break;
+            case kState: state = optarg; break;
             case kHelp:
             case 'h': std::cout << kUsage; return 0;
             default: std::cerr << kUsage; return 2;
@@ -120,6 +127,11 @@ int main(int argc, char** argv) {
     }
     server.config = *config;
     server.accountsPath = accounts;
+    server.stateDirectory = state.empty() ? dw::fileserver::DefaultStateDirectory() : state;
+    if (server.stateDirectory.empty()) {
+        std::cerr << "nwserver: no state folder: give --state DIR (or set HOME)\n";
+        return 2;
+    }
     if (!connections.empty()) {
         try {
             size_t count = std::stoul(connections);

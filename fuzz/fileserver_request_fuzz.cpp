@@ -45,16 +45,22 @@ struct Fixture {
         accounts.add({"Guest", 0x10001, *fileserver::HashPassword("secret", "$6$", 1000)});
         server->setAccounts(std::move(accounts));
 
-        // Log in once, as a workstation would.
+        // Log in once, as a workstation would: a challenge, then the log-in, whose answer comes
+        // from the log-in thread.
+        netware::Request challenge;
+        challenge.function = netware::Function::LoginChallenge;
+        auto given = netware::DecodeReply(server->handle(PacketWithData(netware::EncodeRequest(challenge)))->data);
         auto client = *fileserver::KeyPair::Generate();
         auto key = *client.agree(server->keys().publicKey(), false);
         netware::Request login;
         login.function = netware::Function::Login;
         login.clientKey = client.publicKey();
+        login.challenge = given->challenge;
         login.sealed = fileserver::Seal(key, fileserver::SealDirection::ToServer,
-                                        netware::EncodeCredentials({"guest", "secret"}));
-        auto reply = server->handle(PacketWithData(netware::EncodeRequest(login)));
-        auto decoded = netware::DecodeReply(reply->data);
+                                        netware::EncodeCredentials({"guest", "secret"}), login.challenge);
+        server->handle(PacketWithData(netware::EncodeRequest(login)));
+        auto answers = server->finishLogins(10000);
+        auto decoded = netware::DecodeReply(answers.at(0).data);
         auto plain = fileserver::Unseal(key, fileserver::SealDirection::ToClient, decoded->sealed);
         grant = *netware::DecodeGrant(*plain);
     }
@@ -74,6 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     switch (bytes[0] % 3) {
         case 0:
             if (auto packet = ipx::DecodeDatagram(input, kWorkstation)) fixture.server->handle(*packet);
+            fixture.server->finishLogins();
             break;
         case 1: fixture.server->handle(PacketWithData(input)); break;
         case 2: {

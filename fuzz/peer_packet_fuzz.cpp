@@ -141,6 +141,13 @@ void Fixture::Start() {
     RegisterClass(&wc);
     window = CreateWindow("FuzzSaver", "", WS_POPUP, 0, 0, 640, 480, 0, 0, hMainInstance, NULL);
     ipxEndpoint.PeerList = CreateWindow("ListBox", NULL, WS_CHILD, 0, 0, 0, 0, window, 0, hMainInstance, NULL);
+    // The sender check's answers come to the receive notification window.
+    WNDCLASS notify{};
+    notify.lpfnWndProc = IPXRNOTIFYWNDPROC;
+    notify.hInstance = hMainInstance;
+    notify.lpszClassName = "FuzzNotify";
+    RegisterClass(&notify);
+    ipxEndpoint.receiveNotifyWindow = CreateWindow("FuzzNotify", "", WS_POPUP, 0, 0, 0, 0, window, 0, hMainInstance, NULL);
     for (const KnownSender& sender : senders) {
         char label[LABEL_SIZE];
         wsprintf(label, PEER_LABEL_FORMAT, (LPSTR)sender.name.c_str(), sender.connection);
@@ -159,7 +166,14 @@ void Fixture::Prime() {
     std::string statePath = directory + "/" + netware::kLoginStateFile;
     netware::WriteLoginState(statePath, ownState, &problem);
     ForgetSenderChecks();
-    for (const KnownSender& sender : senders) IsGenuineSender(sender.address, sender.connection, sender.name.c_str());
+    auto confirmed = [&] {
+        for (const KnownSender& sender : senders) {
+            if (CheckSender(sender.address, sender.connection, sender.name.c_str(), NULL, NULL) != SENDER_GENUINE)
+                return false;
+        }
+        return true;
+    };
+    dwtest::PumpMessagesUntil(confirmed, 20000);
     ::unlink(statePath.c_str());
     NWNetTerm();
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "netware/netware.h"
+#include "protocol/protocol.h"
 #include "settings/settings.h"
 
 #define NOT_LOGGED_IN_TEXT "You must be logged on to a file server to use Driftwhorl!"
@@ -35,16 +36,26 @@ DWORD ReadNetIdentity(LPSTR loginName, DWORD* connectionNumber)
     return netIdentity.connectionNumber;
 }
 
-void ResolvePeerAddress(WORD connectionNumber, BYTE* address)
+BOOL RefreshNetIdentity(void)
 {
-    WORD serverConnection;
-    WORD socket;
+    char loginName[LOGIN_NAME_SIZE];
+    char serverName[SERVER_NAME_SIZE];
+    DWORD connectionNumber;
 
-    serverConnection = 0;
-    GetConnectionID(netIdentity.fileServerName, &serverConnection);
-    SetPreferredConnectionID(serverConnection);
-    memset(address, 0, 12);
-    GetInternetAddress((DWORD)connectionNumber, address, address + 4, &socket);
+    // Logged out: the saver goes on as what it was.
+    connectionNumber = GetConnectionNumber();
+    if (connectionNumber == 0 || GetShellLoginName(loginName) != 0 ||
+        GetFileServerName(0, serverName) != 0)
+        return FALSE;
+    if (connectionNumber == netIdentity.connectionNumber &&
+        lstrcmp(loginName, netIdentity.loginName) == 0 &&
+        lstrcmpi(serverName, netIdentity.fileServerName) == 0)
+        return FALSE;
+    netIdentity.connectionNumber = connectionNumber;
+    lstrcpyn(netIdentity.loginName, loginName, sizeof(netIdentity.loginName));
+    lstrcpyn(netIdentity.fileServerName, serverName, sizeof(netIdentity.fileServerName));
+    ForgetSenderChecks();
+    return TRUE;
 }
 
 void EndNetWareUse(void)

@@ -214,6 +214,10 @@ LRESULT IPXRNOTIFYWNDPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     ECB* ecb;
 
+    if (message == WM_SENDERCHECKED) {
+        SenderCheckAnswered((WORD)wParam, lParam);
+        return 0;
+    }
     if (message != WM_IPXDONE)
         return DefWindowProc(hwnd, message, wParam, lParam);
     ecb = (ECB*)FarPointer((DWORD)lParam);
@@ -369,4 +373,6 @@ void CloseIpxEndpoint(void)
         ipxEndpoint.completionInstance = 0;
     }
     EndNetWareUse();
+    // The shell posts no answer any more: the sender checks' questions can go.
+    EndSenderChecks();
 }

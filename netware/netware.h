@@ -54,7 +54,9 @@ extern IpxEndpoint ipxEndpoint;
 // Identity.
 BOOL CheckNetWareLogin(HWND saverWindow);
 DWORD ReadNetIdentity(LPSTR loginName, DWORD* connectionNumber);
-void ResolvePeerAddress(WORD connectionNumber, BYTE* address);
+// Takes this workstation's login as its login state now says (no question to the server);
+// TRUE when it changed since the last call, and every sender verdict is forgotten then.
+BOOL RefreshNetIdentity(void);
 void EndNetWareUse(void);
 
 // The IPX endpoint.

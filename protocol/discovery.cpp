@@ -48,6 +48,12 @@ void CheckNetwork(void)
 {
     BYTE* packet;
 
+    // A workstation logged in anew under the running saver goes on as its new self.
+    if (RefreshNetIdentity()) {
+        wsprintf(desktopTable.ownLabel, PEER_LABEL_FORMAT, (LPSTR)netIdentity.loginName,
+                 netIdentity.connectionNumber);
+        LowercaseLetters(desktopTable.ownLabel);
+    }
     packet = (BYTE*)AllocLockedBlock(PEER_PACKET_SIZE);
     if (packet == NULL)
         return;
@@ -56,6 +62,26 @@ void CheckNetwork(void)
     SendMessage(ipxEndpoint.PeerList, LB_RESETCONTENT, 0, 0);
     SendPeerPacket(NULL, packet, PEER_PACKET_SIZE);
     FreeLockedBlock(packet);
+}
+
+void AcceptReply(LPCSTR label)
+{
+    char copy[LABEL_SIZE];
+
+    lstrcpyn(copy, label, sizeof(copy));
+    if (SendMessage(ipxEndpoint.PeerList, LB_FINDSTRINGEXACT, (WPARAM)-1,
+                    (LPARAM)FarAddress(copy)) != LB_ERR)
+        return;
+    SendMessage(ipxEndpoint.PeerList, LB_ADDSTRING, 0, (LPARAM)FarAddress(copy));
+}
+
+void DeliverNote(LPCSTR label, LPCSTR message)
+{
+    if (activeSaverWindow == 0)
+        return;
+    lstrcpyn(arrivedSenderLabel, label, sizeof(arrivedSenderLabel));
+    lstrcpyn(arrivedMessage, message, sizeof(arrivedMessage));
+    SendMessage(activeSaverWindow, WM_NOTEARRIVED, 0, 0);
 }
 
 static void HandleReply(const BYTE* packet, const BYTE* sourceAddress)
@@ -74,36 +100,28 @@ static void HandleReply(const BYTE* packet, const BYTE* sourceAddress)
                     (LPARAM)FarAddress(label)) != LB_ERR)
         return;
     // The reply names a desktop that the receiver would otherwise take on trust: it counts
-    // only when the file server confirms that the connection is at the reply's source.
-    if (!IsGenuineSender(sourceAddress, number, name))
-        return;
-    SendMessage(ipxEndpoint.PeerList, LB_ADDSTRING, 0, (LPARAM)FarAddress(label));
+    // only when the file server confirms that the connection is at the reply's source (at
+    // once for a desktop confirmed before, else when the answer comes).
+    if (CheckSender(sourceAddress, number, name, label, NULL) == SENDER_GENUINE)
+        AcceptReply(label);
 }
 
 // The sender label of a note is "name (number)"; it must name the connection that sent it.
-static BOOL IsGenuineNote(const BYTE* sourceAddress, LPCSTR senderLabel)
-{
-    char name[LOGIN_NAME_SIZE];
-    unsigned long number;
-
-    if (sscanf(senderLabel, "%47s (%lu", name, &number) != 2 || number > 0xFFFFFFFFul)
-        return FALSE;
-    return IsGenuineSender(sourceAddress, (DWORD)number, name);
-}
-
 static void HandleNote(const BYTE* packet, const BYTE* sourceAddress)
 {
     char label[PACKET_NAME_SIZE];
+    char message[ARRIVED_MESSAGE_SIZE];
+    char name[LOGIN_NAME_SIZE];
+    unsigned long number;
 
     if (activeSaverWindow == 0)
         return;
     CopyPacketText(label, sizeof(label), packet + PACKET_NAME_OFFSET, PACKET_NAME_SIZE);
-    if (!IsGenuineNote(sourceAddress, label))
+    if (sscanf(label, "%47s (%lu", name, &number) != 2 || number > 0xFFFFFFFFul)
         return;
-    lstrcpyn(arrivedSenderLabel, label, sizeof(arrivedSenderLabel));
-    CopyPacketText(arrivedMessage, sizeof(arrivedMessage), packet + PACKET_MESSAGE_OFFSET,
-                   PACKET_MESSAGE_SIZE);
-    SendMessage(activeSaverWindow, WM_NOTEARRIVED, 0, 0);
+    CopyPacketText(message, sizeof(message), packet + PACKET_MESSAGE_OFFSET, PACKET_MESSAGE_SIZE);
+    if (CheckSender(sourceAddress, (DWORD)number, name, label, message) == SENDER_GENUINE)
+        DeliverNote(label, message);
 }
 
 void HandlePeerPacket(const BYTE* packet, const BYTE* sourceAddress)
@@ -171,7 +189,9 @@ void SendNote(HGLOBAL targetLabel, LPCSTR message)
         FreeLockedBlock(packet);
         return;
     }
-    ResolvePeerAddress((WORD)number, address);
-    SendPeerPacket(address, packet, PEER_PACKET_SIZE);
+    // Only to where the file server confirmed that desktop: a connection number that has
+    // changed hands since gets no note meant for its former holder.
+    if (FindSenderAddress((DWORD)number, name, address))
+        SendPeerPacket(address, packet, PEER_PACKET_SIZE);
     FreeLockedBlock(packet);
 }

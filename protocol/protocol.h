@@ -1,6 +1,7 @@
 // The one packet format desktops exchange, discovery of peers, and delivery of notes.
 #pragma once
 
+#include "nwnetapi.h"
 #include "win16.h"
 
 #define PEER_PACKET_SIZE 111
@@ -31,8 +32,31 @@ void SendNote(HGLOBAL targetLabel, LPCSTR message);
 // bufferSize - 1 characters are written, always followed by a zero.
 void CopyPacketText(LPSTR buffer, int bufferSize, const BYTE* field, int fieldSize);
 
+// The sender check's answer to the receive notification window.
+#define WM_SENDERCHECKED (WM_USER + 4)
+
+#define SENDER_GENUINE 1
+#define SENDER_REFUSED 2
+#define SENDER_WAITING 3     // asked; the reply or note is held until the answer comes
+#define SENDER_UNCHECKED 4   // cannot be asked right now; dropped (it comes again)
+
 // Whether the file server confirms that connection `connectionNumber` belongs to the
-// workstation at `sourceAddress` (network and node) and is logged in as `loginName`.
-// Answers are kept for a while, so a desktop costs one round trip, not one per packet.
-BOOL IsGenuineSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName);
+// workstation at `sourceAddress` (network and node) and is logged in as `loginName`. Never
+// waits: with SENDER_WAITING the reply (heldLabel, no message) or note (heldLabel and
+// heldMessage) is held and handed to AcceptReply or DeliverNote once the server confirms.
+int CheckSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName, LPCSTR heldLabel,
+                LPCSTR heldMessage);
+// Takes the answer to a question that CheckSender asked (WM_SENDERCHECKED's parameters).
+void SenderCheckAnswered(WORD completionCode, LPARAM farAddress);
+// Where a confirmed desktop (or this one) is: network, node and socket 0. FALSE for a desktop
+// not confirmed, whose address is not sent to.
+BOOL FindSenderAddress(DWORD connectionNumber, LPCSTR loginName, BYTE* address);
+// Forgets every verdict (this workstation's login changed); questions already out are ignored
+// when they come back.
 void ForgetSenderChecks(void);
+// Forgets everything, questions included: only once the shell has ended its use (NWNetTerm).
+void EndSenderChecks(void);
+
+// What a confirmed sender's held reply and note become.
+void AcceptReply(LPCSTR label);
+void DeliverNote(LPCSTR label, LPCSTR message);

@@ -13,6 +13,13 @@ const Connection* ConnectionTable::add(Connection connection) {
     return nullptr;
 }
 
+bool ConnectionTable::restore(const Connection& connection) {
+    if (connection.number == 0 || connection.number > slots_.size() || slots_[connection.number - 1]) return false;
+    slots_[connection.number - 1] = connection;
+    ++used_;
+    return true;
+}
+
 const Connection* ConnectionTable::find(uint32_t number) const {
     if (number == 0 || number > slots_.size() || !slots_[number - 1]) return nullptr;
     return &*slots_[number - 1];
@@ -23,8 +30,9 @@ const Connection* ConnectionTable::authenticate(uint32_t number, const netware::
     const Connection* connection = find(number);
     if (!connection) return nullptr;
     // Every byte is compared, so the time taken tells nothing about a guessed key.
+    const KeyHash hash = HashSessionKey(key);
     uint8_t difference = 0;
-    for (size_t i = 0; i < key.size(); ++i) difference |= static_cast<uint8_t>(key[i] ^ connection->key[i]);
+    for (size_t i = 0; i < hash.size(); ++i) difference |= static_cast<uint8_t>(hash[i] ^ connection->keyHash[i]);
     if (difference != 0 || connection->node != node) return nullptr;
     return connection;
 }
@@ -34,6 +42,25 @@ bool ConnectionTable::remove(uint32_t number) {
     slots_[number - 1].reset();
     --used_;
     return true;
+}
+
+bool ConnectionTable::removeAt(const ipx::NetworkNumber& network, const ipx::NodeAddress& node) {
+    for (auto& slot : slots_) {
+        if (slot && slot->network == network && slot->node == node) {
+            slot.reset();
+            --used_;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<Connection> ConnectionTable::all() const {
+    std::vector<Connection> connections;
+    for (const auto& slot : slots_) {
+        if (slot) connections.push_back(*slot);
+    }
+    return connections;
 }
 
 }  // namespace dw::fileserver

@@ -18,7 +18,7 @@ using netware::Request;
 
 namespace {
 
-constexpr size_t kRecentLogins = 64;
+constexpr size_t kAnsweredLogins = 64;
 
 netware::LoginTime LoginTimeOf(std::time_t when) {
     std::tm local{};
@@ -34,6 +34,8 @@ void Wipe(Bytes& bytes) {
     volatile char* p = reinterpret_cast<volatile char*>(bytes.data());
     for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
 }
+
+std::string NodeKey(const ipx::NodeAddress& node) { return std::string(node.begin(), node.end()); }
 
 }  // namespace
 
@@ -51,27 +53,35 @@ bool SystemRandom(std::span<uint8_t> bytes) {
 }
 
 FileServer::FileServer(std::string name, KeyPair keys, size_t capacity, RandomSource random)
-    : name_(std::move(name)), keys_(std::move(keys)), connections_(capacity), random_(std::move(random)) {}
+    : name_(std::move(name)),
+      keys_(std::make_unique<KeyPair>(std::move(keys))),
+      connections_(capacity),
+      random_(std::move(random)),
+      checks_(std::make_unique<LoginChecks>(*keys_, accountLimits_)) {}
 
-std::optional<Outgoing> FileServer::handle(const ipx::IpxPacket& packet) {
-    if (packet.destinationSocket() != netware::kFileServerSocket) return std::nullopt;
-    if (packet.header.packetType != netware::kFileServerPacketType) return std::nullopt;
-    auto request = netware::DecodeRequest(packet.data);
-    if (!request) return std::nullopt;
-    auto reply = answer(*request, packet);
-    if (!reply) return std::nullopt;
-    reply->function = request->function;
-    reply->sequence = request->sequence;
-
+Outgoing FileServer::Answer(const ipx::IpxPacket& packet, Reply reply, const Request& request) {
+    reply.function = request.function;
+    reply.sequence = request.sequence;
     Outgoing out;
     out.header.packetType = netware::kFileServerPacketType;
     std::memcpy(out.header.destNetwork, packet.header.sourceNetwork, 4);
     std::memcpy(out.header.destNode, packet.header.sourceNode, 6);
     out.header.destSocket = packet.header.sourceSocket;
     ipx::WriteHighLow(&out.header.sourceSocket, netware::kFileServerSocket);
-    out.data = netware::EncodeReply(*reply);
+    out.data = netware::EncodeReply(reply);
     out.to = packet.from;
     return out;
+}
+
+std::optional<Outgoing> FileServer::handle(const ipx::IpxPacket& packet) {
+    if (packet.destinationSocket() != netware::kFileServerSocket) return std::nullopt;
+    if (packet.header.packetType != netware::kFileServerPacketType) return std::nullopt;
+    auto request = netware::DecodeRequest(packet.data);
+    if (!request) return std::nullopt;
+    if (request->function == Function::Login) return login(*request, packet);
+    auto reply = answer(*request, packet);
+    if (!reply) return std::nullopt;
+    return Answer(packet, std::move(*reply), *request);
 }
 
 std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPacket& packet) {
@@ -79,15 +89,18 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     if (request.function == Function::FindServer) {
         if (!netware::SameName(request.serverName, name_)) return std::nullopt;
         reply.name = name_;
-        reply.serverKey = keys_.publicKey();
+        reply.serverKey = keys_->publicKey();
         return reply;
     }
-    if (request.function == Function::Login) return login(request, packet);
+    if (request.function == Function::LoginChallenge) return challenge(packet);
 
     const Connection* asking = connections_.authenticate(request.connection, request.key, packet.sourceNode());
     if (!asking) return std::nullopt;
     switch (request.function) {
-        case Function::Logout: connections_.remove(asking->number); break;
+        case Function::Logout:
+            connections_.remove(asking->number);
+            changed_ = true;
+            break;
         case Function::Alive: break;
         case Function::ServerName: reply.name = name_; break;
         case Function::ConnectionInfo:
@@ -107,64 +120,128 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
             break;
         }
         case Function::FindServer:
-        case Function::Login: break;
+        case Function::Login:
+        case Function::LoginChallenge: break;
     }
     return reply;
 }
 
-void FileServer::remember(const netware::PublicKey& clientKey, uint32_t connection) {
-    recentLogins_.push_back({clientKey, connection});
-    if (recentLogins_.size() > kRecentLogins) recentLogins_.pop_front();
-}
-
-std::optional<Reply> FileServer::login(const Request& request, const ipx::IpxPacket& packet) {
-    auto key = keys_.agree(request.clientKey, true);
-    if (!key) return std::nullopt;
-    auto plain = Unseal(*key, SealDirection::ToServer, request.sealed);
-    if (!plain) return std::nullopt;
-    auto credentials = netware::DecodeCredentials(*plain);
-    Wipe(*plain);
-    if (!credentials) return std::nullopt;
-
-    struct WipeOnExit {
-        std::string& text;
-        ~WipeOnExit() { Wipe(text); }
-    } wipePassword{credentials->password};
-
+std::optional<Reply> FileServer::challenge(const ipx::IpxPacket& packet) {
+    const auto now = std::chrono::steady_clock::now();
+    while (!challenges_.empty() && (challenges_.front().until <= now || challenges_.size() >= kMaxChallenges)) {
+        challenges_.pop_front();
+    }
+    // A node has a few challenges out at a time; asking for more retires its oldest.
+    const ipx::NodeAddress node = packet.sourceNode();
+    size_t held = static_cast<size_t>(std::count_if(challenges_.begin(), challenges_.end(),
+                                                    [&](const IssuedChallenge& issued) { return issued.node == node; }));
+    if (held >= kMaxChallengesPerNode) {
+        challenges_.erase(std::find_if(challenges_.begin(), challenges_.end(),
+                                       [&](const IssuedChallenge& issued) { return issued.node == node; }));
+    }
+    IssuedChallenge issued{{}, node, now + kChallengeLifetime};
+    if (!random_(issued.challenge)) return std::nullopt;
+    challenges_.push_back(issued);
     Reply reply;
-    const Connection* connection = nullptr;
-    // A request sent again because its answer was lost gets the same connection back.
-    auto recent = std::find_if(recentLogins_.begin(), recentLogins_.end(),
-                               [&](const RecentLogin& login) { return login.clientKey == request.clientKey; });
-    if (recent != recentLogins_.end()) {
-        connection = connections_.find(recent->connection);
-        if (!connection || connection->node != packet.sourceNode()) return std::nullopt;
-    } else {
-        const Account* account = accounts_.find(credentials->name);
-        if (!CheckPassword(account, credentials->password)) {
-            reply.completion = Completion::LoginRefused;
-            return reply;
-        }
-        Connection added;
-        added.loginName = account->name;
-        added.objectId = account->objectId;
-        std::memcpy(added.network.data(), packet.header.sourceNetwork, 4);
-        added.node = packet.sourceNode();
-        added.loginTime = std::time(nullptr);
-        if (!random_(added.key)) return std::nullopt;
-        connection = connections_.add(std::move(added));
-        if (!connection) {
-            reply.completion = Completion::ServerFull;
-            return reply;
-        }
-        remember(request.clientKey, connection->number);
-    }
-    netware::Grant grant{connection->number, connection->key};
-    auto granted = netware::EncodeGrant(grant);
-    reply.sealed = Seal(*key, SealDirection::ToClient, granted);
-    Wipe(granted);
-    if (reply.sealed.empty()) return std::nullopt;
+    reply.challenge = issued.challenge;
     return reply;
+}
+
+bool FileServer::takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node) {
+    const auto now = std::chrono::steady_clock::now();
+    auto it = std::find_if(challenges_.begin(), challenges_.end(), [&](const IssuedChallenge& issued) {
+        return issued.challenge == challenge && issued.node == node;
+    });
+    if (it == challenges_.end()) return false;
+    const bool fresh = it->until > now;
+    challenges_.erase(it);
+    return fresh;
+}
+
+std::optional<Outgoing> FileServer::login(const Request& request, const ipx::IpxPacket& packet) {
+    const ipx::NodeAddress node = packet.sourceNode();
+    // A request sent again because its answer was lost gets the same answer, from the same
+    // node only; one still being checked gets nothing more.
+    auto answered = std::find_if(answered_.begin(), answered_.end(), [&](const AnsweredLogin& login) {
+        return login.clientKey == request.clientKey;
+    });
+    if (answered != answered_.end()) {
+        if (answered->node != node) return std::nullopt;
+        Outgoing again = answered->answer;
+        again.to = packet.from;
+        return again;
+    }
+    if (std::find(inProgress_.begin(), inProgress_.end(), request.clientKey) != inProgress_.end()) return std::nullopt;
+    // Only a challenge this node was given and has not used makes the log-in fresh: a recorded
+    // request replayed later, or from elsewhere, gets no answer and costs nothing.
+    if (!takeChallenge(request.challenge, node)) return std::nullopt;
+    if (!nodeLimits_.allowed(NodeKey(node))) {
+        Reply refused;
+        refused.completion = Completion::LoginRefused;
+        return Answer(packet, refused, request);
+    }
+    if (!checks_->start({request, packet, accounts_})) return std::nullopt;
+    inProgress_.push_back(request.clientKey);
+    return std::nullopt;
+}
+
+std::vector<Outgoing> FileServer::finishLogins(int timeoutMs) {
+    std::vector<Outgoing> answers;
+    for (LoginVerdict& verdict : checks_->finished(timeoutMs)) {
+        const netware::PublicKey clientKey = verdict.job.request.clientKey;
+        inProgress_.erase(std::remove(inProgress_.begin(), inProgress_.end(), clientKey), inProgress_.end());
+        if (auto answer = finish(std::move(verdict))) answers.push_back(std::move(*answer));
+    }
+    return answers;
+}
+
+std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
+    const ipx::IpxPacket& packet = verdict.job.packet;
+    const Request& request = verdict.job.request;
+    const ipx::NodeAddress node = packet.sourceNode();
+    Reply reply;
+    switch (verdict.outcome) {
+        case LoginVerdict::Outcome::Drop:
+            nodeLimits_.refused(NodeKey(node));
+            return std::nullopt;
+        case LoginVerdict::Outcome::Refused:
+            nodeLimits_.refused(NodeKey(node));
+            [[fallthrough]];
+        case LoginVerdict::Outcome::Limited:
+            reply.completion = Completion::LoginRefused;
+            return Answer(packet, reply, request);
+        case LoginVerdict::Outcome::Granted: break;
+    }
+    nodeLimits_.clear(NodeKey(node));
+    Connection added;
+    added.loginName = verdict.accountName;
+    added.objectId = verdict.objectId;
+    std::memcpy(added.network.data(), packet.header.sourceNetwork, 4);
+    added.node = node;
+    added.loginTime = std::time(nullptr);
+    netware::SessionKey sessionKey{};
+    if (!random_(sessionKey)) return std::nullopt;
+    added.keyHash = HashSessionKey(sessionKey);
+    // One connection per workstation: a new log-in ends the one the workstation had.
+    connections_.removeAt(added.network, added.node);
+    changed_ = true;
+    const Connection* connection = connections_.add(std::move(added));
+    if (!connection) {
+        Wipe(sessionKey);
+        reply.completion = Completion::ServerFull;
+        return Answer(packet, reply, request);
+    }
+    netware::Grant grant{connection->number, sessionKey};
+    auto granted = netware::EncodeGrant(grant);
+    reply.sealed = Seal(*verdict.key, SealDirection::ToClient, granted);
+    Wipe(granted);
+    Wipe(sessionKey);
+    Wipe(grant.key);
+    if (reply.sealed.empty()) return std::nullopt;
+    Outgoing out = Answer(packet, std::move(reply), request);
+    answered_.push_back({request.clientKey, node, out});
+    if (answered_.size() > kAnsweredLogins) answered_.pop_front();
+    return out;
 }
 
 }  // namespace dw::fileserver

@@ -50,6 +50,25 @@ std::optional<KeyPair> KeyPair::Generate() {
     if (!context || EVP_PKEY_keygen_init(context.get()) <= 0 || EVP_PKEY_keygen(context.get(), &raw) <= 0) {
         return std::nullopt;
     }
+    return FromKey(raw);
+}
+
+std::optional<KeyPair> KeyPair::FromPrivateKey(const std::array<uint8_t, 32>& privateKey) {
+    EVP_PKEY* raw = EVP_PKEY_new_raw_private_key(EVP_PKEY_X25519, nullptr, privateKey.data(), privateKey.size());
+    if (!raw) return std::nullopt;
+    return FromKey(raw);
+}
+
+std::optional<std::array<uint8_t, 32>> KeyPair::privateKey() const {
+    std::array<uint8_t, 32> bytes{};
+    size_t length = bytes.size();
+    if (EVP_PKEY_get_raw_private_key(private_->key.get(), bytes.data(), &length) <= 0 || length != bytes.size()) {
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+std::optional<KeyPair> KeyPair::FromKey(EVP_PKEY* raw) {
     auto key = std::make_unique<Private>();
     key->key.reset(raw);
     netware::PublicKey publicKey{};
@@ -96,12 +115,16 @@ std::optional<SealKey> KeyPair::agree(const netware::PublicKey& peer, bool weAre
     return key;
 }
 
-std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span<const uint8_t> plain) {
+std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span<const uint8_t> plain,
+                          std::span<const uint8_t> bound) {
     CipherContext context(EVP_CIPHER_CTX_new());
     auto nonce = Nonce(direction);
     std::vector<uint8_t> sealed(plain.size() + kTagSize);
     int length = 0;
+    int boundLength = 0;
     if (!context || EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) <= 0 ||
+        (!bound.empty() && EVP_EncryptUpdate(context.get(), nullptr, &boundLength, bound.data(),
+                                             static_cast<int>(bound.size())) <= 0) ||
         EVP_EncryptUpdate(context.get(), sealed.data(), &length, plain.data(), static_cast<int>(plain.size())) <= 0 ||
         EVP_EncryptFinal_ex(context.get(), sealed.data() + length, &length) <= 0 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize, sealed.data() + plain.size()) <= 0) {
@@ -111,7 +134,7 @@ std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span
 }
 
 std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction,
-                                           std::span<const uint8_t> sealed) {
+                                           std::span<const uint8_t> sealed, std::span<const uint8_t> bound) {
     if (sealed.size() < kTagSize) return std::nullopt;
     size_t plainSize = sealed.size() - kTagSize;
     CipherContext context(EVP_CIPHER_CTX_new());
@@ -120,13 +143,23 @@ std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection dir
     std::array<uint8_t, kTagSize> tag{};
     std::copy(sealed.begin() + static_cast<ptrdiff_t>(plainSize), sealed.end(), tag.begin());
     int length = 0;
+    int boundLength = 0;
     if (!context || EVP_DecryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) <= 0 ||
+        (!bound.empty() && EVP_DecryptUpdate(context.get(), nullptr, &boundLength, bound.data(),
+                                             static_cast<int>(bound.size())) <= 0) ||
         EVP_DecryptUpdate(context.get(), plain.data(), &length, sealed.data(), static_cast<int>(plainSize)) <= 0 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, kTagSize, tag.data()) <= 0 ||
         EVP_DecryptFinal_ex(context.get(), plain.data() + length, &length) <= 0) {
         return std::nullopt;
     }
     return plain;
+}
+
+KeyHash HashSessionKey(const netware::SessionKey& key) {
+    KeyHash hash{};
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), hash.data(), &length, EVP_sha256(), nullptr);
+    return hash;
 }
 
 }  // namespace dw::fileserver

@@ -12,6 +12,8 @@
 
 #include "netware/fileserver_protocol.h"
 
+struct evp_pkey_st;
+
 namespace dw::fileserver {
 
 using SealKey = std::array<uint8_t, 32>;
@@ -23,6 +25,10 @@ public:
     KeyPair& operator=(KeyPair&&) noexcept;
     ~KeyPair();
 
+    // A pair from its 32-byte private key, as privateKey() gives it; nullopt when unusable.
+    static std::optional<KeyPair> FromPrivateKey(const std::array<uint8_t, 32>& privateKey);
+    std::optional<std::array<uint8_t, 32>> privateKey() const;
+
     const netware::PublicKey& publicKey() const { return public_; }
     // The key both sides derive for one log-in: from the agreement of this pair with the
     // peer's public key, bound to both public keys. nullopt for an unusable peer key.
@@ -31,6 +37,7 @@ public:
 private:
     struct Private;
     KeyPair(std::unique_ptr<Private> key, const netware::PublicKey& publicKey);
+    static std::optional<KeyPair> FromKey(evp_pkey_st* key);   // takes ownership
     std::unique_ptr<Private> private_;
     netware::PublicKey public_{};
 };
@@ -38,9 +45,15 @@ private:
 // Direction of a sealed body; each key seals one body in each direction.
 enum class SealDirection : uint8_t { ToServer = 1, ToClient = 2 };
 
-std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span<const uint8_t> plain);
-// nullopt when the body was not sealed with this key and direction, or was changed.
+// `bound` is authenticated along with the body but not sealed (the log-in's challenge).
+std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span<const uint8_t> plain,
+                          std::span<const uint8_t> bound = {});
+// nullopt when the body was not sealed with this key, direction and bound bytes, or was changed.
 std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction,
-                                           std::span<const uint8_t> sealed);
+                                           std::span<const uint8_t> sealed, std::span<const uint8_t> bound = {});
+
+// What the server keeps of a session key: its SHA-256, never the key.
+using KeyHash = std::array<uint8_t, 32>;
+KeyHash HashSessionKey(const netware::SessionKey& key);
 
 }  // namespace dw::fileserver

@@ -9,6 +9,7 @@
 
 #include "ipx/ipx_transport.h"
 #include "lib/file_server.h"
+#include "lib/server_state.h"
 
 namespace dw::fileserver {
 
@@ -60,9 +61,17 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
         log << "nwserver: " << problem << "\n";
         return 1;
     }
-    auto keys = KeyPair::Generate();
+    std::optional<ServerState> state;
+    if (!options.stateDirectory.empty()) {
+        state.emplace(options.stateDirectory);
+        if (!state->prepare(&problem)) {
+            log << "nwserver: " << problem << "\n";
+            return 1;
+        }
+    }
+    auto keys = state ? state->loadOrMakeKeys(&problem) : KeyPair::Generate();
     if (!keys) {
-        log << "nwserver: cannot make the log-in key\n";
+        log << "nwserver: " << (state ? problem : "cannot make the log-in key") << "\n";
         return 1;
     }
     int error = 0;
@@ -74,14 +83,30 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     }
     FileServer server(options.name, std::move(*keys),
                       options.capacity ? options.capacity : kDefaultConnectionCapacity);
+    if (state && !state->loadConnections(&server.connections(), &problem)) {
+        log << "nwserver: " << problem << "\n";
+        return 1;
+    }
     FileWatch watch(options.accountsPath);
     watch.changed();
     server.setAccounts(std::move(*accounts));
+    // Every change of the table is on disk before its answer goes out; a failed write is told
+    // once and tried again at the next change.
+    bool saveFailed = false;
+    auto save = [&] {
+        if (!server.takeChanged() || !state) return;
+        if (state->saveConnections(server.connections(), &problem)) {
+            saveFailed = false;
+        } else if (!saveFailed) {
+            saveFailed = true;
+            log << "nwserver: " << problem << " (connections will not survive a restart)\n" << std::flush;
+        }
+    };
     log << "nwserver: " << options.name << " at " << ipx::FormatIpv4(options.config.address) << " port "
         << options.config.port << ", network " << ipx::FormatNetworkNumber(options.config.network) << "\n"
         << std::flush;
 
-    std::vector<pollfd> fds{{stopFd, POLLIN, 0}};
+    std::vector<pollfd> fds{{stopFd, POLLIN, 0}, {server.loginsReadyFd(), POLLIN, 0}};
     for (int fd : transport->fds()) fds.push_back({fd, POLLIN, 0});
     for (;;) {
         int ready = ::poll(fds.data(), fds.size(), -1);
@@ -91,11 +116,18 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
             return 1;
         }
         if (fds[0].revents) return 0;
-        for (size_t i = 1; i < fds.size(); ++i) {
+        if (fds[1].revents & POLLIN) {
+            auto answers = server.finishLogins();
+            save();
+            for (const Outgoing& answer : answers) transport->send(answer.header, answer.data, answer.to);
+        }
+        for (size_t i = 2; i < fds.size(); ++i) {
             if (!(fds[i].revents & POLLIN)) continue;
             transport->drain(fds[i].fd, [&](ipx::IpxPacket&& packet) {
                 ReloadAccounts(server, watch, options.accountsPath, log);
-                if (auto reply = server.handle(packet)) transport->send(reply->header, reply->data, reply->to);
+                auto reply = server.handle(packet);
+                save();
+                if (reply) transport->send(reply->header, reply->data, reply->to);
             });
         }
     }

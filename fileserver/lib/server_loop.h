@@ -14,6 +14,9 @@ struct ServerOptions {
     ipx::IpxConfig config;
     std::string accountsPath;
     size_t capacity = 0;   // 0: the default
+    // Where the key pair and the connections are kept across restarts; empty: nowhere (a new
+    // key and no connection at every start).
+    std::string stateDirectory;
 };
 
 // Serves until stopFd becomes readable. The accounts file is read again whenever it has

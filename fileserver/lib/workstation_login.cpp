@@ -1,6 +1,11 @@
 #include "lib/workstation_login.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "kernel/atomic_file.h"
 
 #include "lib/login_seal.h"
 #include "netware/fileserver_client.h"
@@ -11,7 +16,8 @@ using netware::Completion;
 using netware::Function;
 
 LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
-                  std::optional<ipx::Ipv4> serverAddress, const std::string& user, const std::string& password) {
+                  std::optional<ipx::Ipv4> serverAddress, const std::string& user, const std::string& password,
+                  const ServerKeyCheck& keyCheck) {
     LoginResult result;
     int error = 0;
     auto client = netware::FileServerClient::Open(config, &error);
@@ -24,6 +30,17 @@ LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
         result.outcome = LoginOutcome::NoSuchServer;
         return result;
     }
+    if (keyCheck && !keyCheck(found->name, found->key)) {
+        result.outcome = LoginOutcome::KeyChanged;
+        return result;
+    }
+    netware::Request challengeRequest;
+    challengeRequest.function = Function::LoginChallenge;
+    auto challenge = client->ask(challengeRequest, found->location);
+    if (!challenge || challenge->completion != Completion::Ok) {
+        result.outcome = LoginOutcome::NoAnswer;
+        return result;
+    }
     auto keys = KeyPair::Generate();
     auto sealKey = keys ? keys->agree(found->key, false) : std::nullopt;
     if (!sealKey) {
@@ -33,8 +50,9 @@ LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
     netware::Request request;
     request.function = Function::Login;
     request.clientKey = keys->publicKey();
+    request.challenge = challenge->challenge;
     auto credentials = netware::EncodeCredentials({user, password});
-    request.sealed = Seal(*sealKey, SealDirection::ToServer, credentials);
+    request.sealed = Seal(*sealKey, SealDirection::ToServer, credentials, request.challenge);
     std::fill(credentials.begin(), credentials.end(), 0);
 
     auto reply = client->ask(request, found->location);
@@ -58,6 +76,7 @@ LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
     }
     result.outcome = LoginOutcome::LoggedIn;
     result.state.serverName = found->name;
+    result.serverKey = found->key;
     result.state.server = found->location.endpoint;
     result.state.network = found->location.network;
     result.state.connection = grant->connection;
@@ -84,6 +103,54 @@ bool LogOut(const ipx::IpxConfig& config, const netware::LoginState& state) {
     request.key = state.key;
     auto reply = client->ask(request, {state.server, state.network});
     return reply && reply->completion == Completion::Ok;
+}
+
+}  // namespace dw::fileserver
+
+namespace dw::fileserver {
+
+namespace {
+
+std::string KeyText(const netware::PublicKey& key) {
+    static const char digits[] = "0123456789abcdef";
+    std::string text;
+    for (uint8_t byte : key) {
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string KnownServers::DefaultPath() {
+    std::string path = netware::LoginStatePath();
+    return path.substr(0, path.size() - std::string(netware::kLoginStateFile).size()) + kKnownServersFile;
+}
+
+KnownServers::Verdict KnownServers::check(const std::string& name, const netware::PublicKey& key) const {
+    std::ifstream in(path_);
+    if (!in) return errno == ENOENT ? Verdict::New : Verdict::Unreadable;
+    const std::string wanted = KeyText(key);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string known, text;
+        if (!(fields >> known >> text) || !netware::SameName(known, name)) continue;
+        return text == wanted ? Verdict::Known : Verdict::Changed;
+    }
+    return Verdict::New;
+}
+
+bool KnownServers::remember(const std::string& name, const netware::PublicKey& key, std::string* problem) const {
+    std::string contents;
+    if (std::ifstream in(path_); in) {
+        std::ostringstream text;
+        text << in.rdbuf();
+        contents = text.str();
+        if (!contents.empty() && contents.back() != '\n') contents += '\n';
+    }
+    contents += name + " " + KeyText(key) + "\n";
+    return kernel::WriteFileAtomically(path_, contents, 0600, problem);
 }
 
 }  // namespace dw::fileserver

@@ -1,6 +1,7 @@
 // Logging a workstation in to a file server and out again (nwlogin, nwlogout).
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -16,18 +17,47 @@ enum class LoginOutcome {
     Refused,        // no such user, or the wrong password
     ServerFull,
     Failed,         // this workstation cannot use the network
+    KeyChanged,     // the server's key is not the one this workstation knows for that name
 };
 
 struct LoginResult {
     LoginOutcome outcome = LoginOutcome::Failed;
     netware::LoginState state;   // with LoggedIn
+    netware::PublicKey serverKey{};   // with LoggedIn
     std::string problem;         // with Failed
 };
 
+// Whether the server found under a name may be given the password: true to go on. The
+// known-servers file's check (KnownServers::Check) is the one nwlogin uses; the default takes
+// any key.
+using ServerKeyCheck = std::function<bool(const std::string& name, const netware::PublicKey& key)>;
+
 // Finds the server (directed to serverAddress when given, else by a broadcast question on
-// the segment) and logs user in with password.
+// the segment), asks it for a log-in challenge and logs user in with password.
 LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
-                  std::optional<ipx::Ipv4> serverAddress, const std::string& user, const std::string& password);
+                  std::optional<ipx::Ipv4> serverAddress, const std::string& user, const std::string& password,
+                  const ServerKeyCheck& keyCheck = {});
+
+// The servers this workstation has logged in to, with the key each had at the first log-in:
+// KNOWNSRV.DAT in the Windows directory, one "NAME KEY" line each (KEY: 64 hexadecimal digits),
+// written atomically with mode 0600.
+inline constexpr const char* kKnownServersFile = "KNOWNSRV.DAT";
+class KnownServers {
+public:
+    explicit KnownServers(std::string path) : path_(std::move(path)) {}
+    // The path in the Windows directory.
+    static std::string DefaultPath();
+
+    enum class Verdict { Known, New, Changed, Unreadable };
+    // Known: the name has this key. New: the name is not known yet. Changed: it has another key.
+    Verdict check(const std::string& name, const netware::PublicKey& key) const;
+    // Records the key of a name not known yet.
+    bool remember(const std::string& name, const netware::PublicKey& key, std::string* problem) const;
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 // Ends the connection of `state`; true when the server confirmed it.
 bool LogOut(const ipx::IpxConfig& config, const netware::LoginState& state);

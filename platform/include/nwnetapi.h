@@ -10,6 +10,7 @@
 #define NWNET_NO_CONNECTION_TO_SERVER 0x880F   // not logged in (to that server)
 #define NWNET_NO_RESPONSE 0x8810               // the file server did not answer in time
 #define NWNET_NO_SUCH_CONNECTION 0x89FD        // the server has no connection of that number
+#define NWNET_REQUEST_QUEUE_FULL 0x8812        // too many asynchronous questions waiting already
 // GetConnectionInformation's object type of a user.
 #define NWNET_OT_USER 0x0001
 
@@ -23,3 +24,27 @@ WORD NWNetTerm(void);                                                           
 WORD GetConnectionID(const char* fileServerName, WORD* connectionID);           // ordinal 2405
 WORD IsWorkstationLoggedIn(void);                                               // ordinal 2410
 void SetPreferredConnectionID(WORD connectionID);                               // ordinal 2417
+
+// ---- Shell extensions: questions that never make the caller wait ----------------------------
+
+// An asynchronous connection-information question, owned by the caller. The shell asks the
+// server on a thread of its own, fills in the outputs and then posts `notifyMessage` to
+// `notifyWindow` with wParam = completionCode and lParam = the block's far address. The block
+// belongs to the shell from the call until that message (or until NWNetTerm returns, which
+// drops questions not yet answered without posting).
+typedef struct tagNWCONNINFOREQUEST {
+    DWORD connectionNumber;   // in
+    HWND notifyWindow;        // in
+    UINT notifyMessage;       // in
+    WORD completionCode;      // out: 0, 0x880F, 0x8801, 0x8810, 0x89FD as GetConnectionInformation
+    char objectName[48];      // out: the login name
+    BYTE networkNumber[4];    // out: the connection's workstation
+    BYTE nodeAddress[6];      // out
+} NWCONNINFOREQUEST;
+
+// Queues the question and returns at once: 0, or 0x8812 when 256 questions wait already (nothing
+// will be posted then).
+WORD PostConnectionInformation(NWCONNINFOREQUEST* request);
+// The login name of this workstation's connection as its login state holds it; no question to
+// the server. 0, or 0x880F (and "") when not logged in.
+WORD GetShellLoginName(char* loginName);

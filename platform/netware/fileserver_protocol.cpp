@@ -92,14 +92,14 @@ private:
     bool failed_ = false;
 };
 
-bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x07; }
+bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x08; }
 
 bool KnownCompletion(uint8_t value) { return value <= 0x03; }
 
 }  // namespace
 
 bool Authenticated(Function function) {
-    return function != Function::FindServer && function != Function::Login;
+    return function != Function::FindServer && function != Function::Login && function != Function::LoginChallenge;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -127,13 +127,15 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
         case Function::FindServer: out.text(request.serverName); break;
         case Function::Login:
             out.raw(request.clientKey);
+            out.raw(request.challenge);
             out.raw(request.sealed);
             break;
         case Function::ConnectionInfo:
         case Function::ConnectionAddress: out.dword(request.target); break;
         case Function::Logout:
         case Function::Alive:
-        case Function::ServerName: break;
+        case Function::ServerName:
+        case Function::LoginChallenge: break;
     }
     return out.take();
 }
@@ -154,7 +156,10 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
             if (!in.text(&request.serverName, kMaxNameLength) || !ValidName(request.serverName)) return std::nullopt;
             break;
         case Function::Login:
-            if (!in.raw(&request.clientKey) || !in.rest(&request.sealed, kMaxSealedCredentials)) return std::nullopt;
+            if (!in.raw(&request.clientKey) || !in.raw(&request.challenge) ||
+                !in.rest(&request.sealed, kMaxSealedCredentials)) {
+                return std::nullopt;
+            }
             if (request.sealed.size() < kSealOverhead + 2) return std::nullopt;
             break;
         case Function::ConnectionInfo:
@@ -163,7 +168,8 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
             break;
         case Function::Logout:
         case Function::Alive:
-        case Function::ServerName: break;
+        case Function::ServerName:
+        case Function::LoginChallenge: break;
     }
     if (!in.finished()) return std::nullopt;
     return request;
@@ -196,6 +202,7 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
             out.word(reply.socket);
             break;
         case Function::ServerName: out.text(reply.name); break;
+        case Function::LoginChallenge: out.raw(reply.challenge); break;
         case Function::Logout:
         case Function::Alive: break;
     }
@@ -235,6 +242,9 @@ std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
                 break;
             case Function::ServerName:
                 if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name)) return std::nullopt;
+                break;
+            case Function::LoginChallenge:
+                if (!in.raw(&reply.challenge)) return std::nullopt;
                 break;
             case Function::Logout:
             case Function::Alive: break;

@@ -27,6 +27,7 @@ inline constexpr size_t kLoginTimeSize = 7;
 using SessionKey = std::array<uint8_t, 16>;
 using PublicKey = std::array<uint8_t, 32>;
 using LoginTime = std::array<uint8_t, kLoginTimeSize>;
+using Challenge = std::array<uint8_t, 16>;
 
 enum class Function : uint8_t {
     FindServer = 0x01,         // who is server NAME? (broadcast or directed; no session key)
@@ -36,6 +37,7 @@ enum class Function : uint8_t {
     ConnectionInfo = 0x05,
     ConnectionAddress = 0x06,
     ServerName = 0x07,
+    LoginChallenge = 0x08,     // a fresh challenge for one log-in from this node; no session key
 };
 
 enum class Completion : uint8_t {
@@ -61,6 +63,7 @@ struct Request {
     SessionKey key{};              // its session key (authenticated requests)
     std::string serverName;        // FindServer
     PublicKey clientKey{};         // Login: the client's one-time public key
+    Challenge challenge{};         // Login: the server's challenge, bound to the sealed body
     std::vector<uint8_t> sealed;   // Login: the sealed credentials
     uint32_t target = 0;           // ConnectionInfo, ConnectionAddress
 };
@@ -73,6 +76,7 @@ struct Reply {
     std::string name;                 // FindServer, ServerName: server; ConnectionInfo: login name
     PublicKey serverKey{};            // FindServer
     std::vector<uint8_t> sealed;      // Login: the sealed grant
+    Challenge challenge{};            // LoginChallenge
     uint32_t objectId = 0;            // ConnectionInfo
     uint16_t objectType = 0;          // ConnectionInfo
     LoginTime loginTime{};            // ConnectionInfo

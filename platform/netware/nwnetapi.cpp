@@ -30,3 +30,9 @@ WORD GetConnectionID(const char* fileServerName, WORD* connectionID) {
 WORD IsWorkstationLoggedIn(void) { return WorkstationShell::Instance().loggedIn(); }
 
 void SetPreferredConnectionID(WORD connectionID) { WorkstationShell::Instance().setPreferred(connectionID); }
+
+WORD PostConnectionInformation(NWCONNINFOREQUEST* request) {
+    return WorkstationShell::Instance().postConnectionInformation(request);
+}
+
+WORD GetShellLoginName(char* loginName) { return WorkstationShell::Instance().loginName(loginName); }

@@ -138,7 +138,23 @@ void WorkstationShell::setPreferred(WORD connectionId) {
     preferred_ = connectionId;
 }
 
+WORD WorkstationShell::postConnectionInformation(NWCONNINFOREQUEST* request) {
+    if (!request) return NWNET_INVALID_CONNECTION;
+    return background_.post(request) ? NWNET_SUCCESS : NWNET_REQUEST_QUEUE_FULL;
+}
+
+WORD WorkstationShell::loginName(char* name) {
+    std::lock_guard lock(mutex_);
+    if (!name) return NWNET_INVALID_CONNECTION;
+    name[0] = '\0';
+    auto state = ReadLoginState(LoginStatePath());
+    if (!state) return NWNET_NO_CONNECTION_TO_SERVER;
+    CopyName(state->loginName, name);
+    return NWNET_SUCCESS;
+}
+
 WORD WorkstationShell::terminate() {
+    background_.stop();
     std::lock_guard lock(mutex_);
     client_.reset();
     knownAddress_.reset();

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "netware/background_questions.h"
 #include "netware/fileserver_client.h"
 #include "netware/login_state.h"
 #include "win16/types.h"
@@ -29,6 +30,8 @@ public:
     WORD connectionId(const char* serverName, WORD* connectionId);
     void setPreferred(WORD connectionId);
     WORD terminate();
+    WORD postConnectionInformation(NWCONNINFOREQUEST* request);
+    WORD loginName(char* name);
 
 private:
     WorkstationShell() = default;
@@ -50,6 +53,7 @@ private:
     std::unique_ptr<FileServerClient> client_;
     WORD preferred_ = 0;   // 0: the default connection
     std::optional<KnownAddress> knownAddress_;
+    BackgroundQuestions background_;
 };
 
 }  // namespace dw::netware

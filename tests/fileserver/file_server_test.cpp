@@ -119,7 +119,8 @@ TEST_F(FileServerTest, ForgedKeyOrAnotherNodeGetsNoAnswer) {
 TEST_F(FileServerTest, Serves250Connections) {
     std::set<uint32_t> numbers;
     for (int i = 0; i < 250; ++i) {
-        auto login = logIn(i % 2 ? "guest" : "jsmith", i % 2 ? "secret" : "letmein");
+        auto workstation = nwtest::WorkstationConfig(1000 + i, port_);
+        auto login = logIn(i % 2 ? "guest" : "jsmith", i % 2 ? "secret" : "letmein", &workstation);
         ASSERT_EQ(login.outcome, LoginOutcome::LoggedIn) << "log-in " << i;
         numbers.insert(login.state.connection);
     }
@@ -131,12 +132,11 @@ TEST_F(FileServerTest, Serves250Connections) {
 TEST_F(FileServerTest, AFullTableRefusesFurtherLogIns) {
     nwtest::ServerThread small("SMALL", kServerHost + 1, port_, dir_.file("accounts"), 2);
     ASSERT_TRUE(small.ready(workstation_));
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(dw::fileserver::LogIn(workstation_, "SMALL", small.address(), "guest", "secret").outcome,
-                  LoginOutcome::LoggedIn);
+    for (int i = 0; i < 3; ++i) {
+        auto workstation = nwtest::WorkstationConfig(kWorkstationHost + i, port_);
+        EXPECT_EQ(dw::fileserver::LogIn(workstation, "SMALL", small.address(), "guest", "secret").outcome,
+                  i < 2 ? LoginOutcome::LoggedIn : LoginOutcome::ServerFull);
     }
-    EXPECT_EQ(dw::fileserver::LogIn(workstation_, "SMALL", small.address(), "guest", "secret").outcome,
-              LoginOutcome::ServerFull);
 }
 
 TEST_F(FileServerTest, GarbageDoesNotStopIt) {

@@ -22,9 +22,14 @@ protected:
         auto added = RunProgram(dir_, {ProgramPath("nwserver"), "--accounts", accounts_, "--add-user", "JSmith"}, {},
                          "letmein\n");
         ASSERT_EQ(added.exitCode, 0) << added.err;
+            startServer("state");
+    }
+
+    void startServer(const std::string& state) {
         server_ = std::make_unique<nwtest::Program>(
             dir_, std::vector<std::string>{ProgramPath("nwserver"), "--name", "FS2", "--address", "127.0.0.12", "--port",
-                                           std::to_string(port_), "--network", "BEEF", "--accounts", accounts_},
+                                           std::to_string(port_), "--network", "BEEF", "--accounts", accounts_,
+                                           "--state", dir_.file(state)},
             std::map<std::string, std::string>{});
         ASSERT_TRUE(nwtest::ServerThread::Answers("FS2", nwtest::Loopback(12), nwtest::WorkstationConfig(30, port_)));
     }
@@ -81,6 +86,31 @@ TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
     auto missing = tool({ProgramPath("nwlogin"), "NOSUCH/jsmith"}, "letmein\n");
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.err.find("NOSUCH was not found"), std::string::npos) << missing.err;
+}
+
+// The server's key is pinned at the first log-in; a server with another key under that name
+// gets no password until the known key is removed on purpose.
+TEST_F(Programs, AServerWithAnotherKeyIsRefusedUntilTheKnownKeyIsRemoved) {
+    nwtest::WriteNetCfg(workstationDir_, "127.0.0.33", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
+    const std::string known = workstationDir_ + "/KNOWNSRV.DAT";
+    struct stat info{};
+    ASSERT_EQ(::stat(known.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    auto again = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(again.err, "") << "no second connection to log out of, no warning";
+
+    server_->signal(SIGTERM);
+    ASSERT_EQ(server_->wait().exitCode, 0);
+    startServer("another-state");
+    auto refused = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find(known), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("on purpose"), std::string::npos) << refused.err;
+
+    std::filesystem::remove(known);
+    EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
 }
 
 TEST_F(Programs, ServerEndsOnSigtermAndEveryProgramHasHelp) {

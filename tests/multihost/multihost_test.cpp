@@ -256,8 +256,10 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
         return dir_ + "/" + file;
     };
 
-    Process& server = runOn("srv", {Program("nwserver"), "--name", kServerName, "--address", "10.213.0.1", "--network",
-                                    kNetwork, "--accounts", dir_ + "/accounts"});
+    const std::vector<std::string> serverCommand{Program("nwserver"), "--name", kServerName, "--address", "10.213.0.1",
+                                                 "--network", kNetwork, "--accounts", dir_ + "/accounts", "--state",
+                                                 dir_ + "/server-state"};
+    Process& server = runOn("srv", serverCommand);
     ASSERT_TRUE(server.started());
 
     // Each desktop host logs in with nwlogin, once the server answers.
@@ -310,7 +312,7 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
 
     // A check from another host is answered by all four desktops, each with its own label.
     std::string replies;
-    bool answered = WaitFor([&] {
+    auto everyoneAnswers = [&] {
         Process& probe = runOn("sim", {Program("dwpeersim"), "--server", kServerName, "--server-address", "10.213.0.1",
                                        "--network", kNetwork, "--broadcast", kBroadcast, "--base", "10.213.0.21",
                                        "--credentials", writeCredentials("probe.cred", "PROBE001"), "--query",
@@ -323,8 +325,8 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
                 return false;
         }
         return true;
-    }, 40000);
-    EXPECT_TRUE(answered) << replies;
+    };
+    EXPECT_TRUE(WaitFor(everyoneAnswers, 40000)) << replies;
 
     // d1 shows the simulated desktop's note in a balloon once the sender is in its table.
     int longest = 0;
@@ -335,6 +337,23 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
     }, 45000);
     EXPECT_TRUE(shown) << "no balloon on d1's screen (longest cyan run " << longest << ")\n" << sim.output();
     EXPECT_NE(sim.output().find("sent note desktop=0"), std::string::npos) << sim.output();
+
+    // The server restarts. Every desktop goes on under the label it had, and d1 still shows the
+    // simulated desktop's notes: a snapshot taken more than 10 s (a balloon's time on screen)
+    // after the restart shows a balloon, so a note arrived and was taken after it.
+    server.stop();
+    Process& restarted = runOn("srv", serverCommand);
+    ASSERT_TRUE(restarted.started());
+    const auto restartedAt = std::filesystem::file_time_type::clock::now();
+    EXPECT_TRUE(WaitFor(everyoneAnswers, 40000)) << "after the restart:\n" << replies;
+    bool shownAfter = WaitFor([&] {
+        std::error_code error;
+        auto written = std::filesystem::last_write_time(windows["d1"] + "/screen.png", error);
+        if (error || written < restartedAt + std::chrono::seconds(11)) return false;
+        auto picture = dw::video::ReadPng(windows["d1"] + "/screen.png");
+        return picture && LongestCyanRun(*picture) >= 100;
+    }, 45000);
+    EXPECT_TRUE(shownAfter) << "no balloon on d1's screen after the restart\n" << sim.output();
 }
 
 }  // namespace

@@ -9,11 +9,12 @@ namespace {
 using namespace dw::netware;
 
 TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
-    std::vector<Request> requests(5);
+    std::vector<Request> requests(6);
     requests[0].function = Function::FindServer;
     requests[0].serverName = "FS1";
     requests[1].function = Function::Login;
     requests[1].clientKey.fill(7);
+    requests[1].challenge.fill(5);
     requests[1].sealed = std::vector<uint8_t>(30, 9);
     requests[2].function = Function::ConnectionAddress;
     requests[2].connection = 250;
@@ -23,6 +24,7 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
     requests[3].connection = 1;
     requests[4].function = Function::ConnectionInfo;
     requests[4].target = 9;
+    requests[5].function = Function::LoginChallenge;
     uint16_t sequence = 0xFFF0;
     for (Request& request : requests) {
         request.sequence = sequence++;
@@ -31,7 +33,7 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
         ASSERT_TRUE(decoded) << static_cast<int>(request.function);
         EXPECT_EQ(EncodeRequest(*decoded), bytes);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            if (request.function == Function::Login && cut >= kRequestHeaderSize + 32 + kSealOverhead + 2) continue;
+            if (request.function == Function::Login && cut >= kRequestHeaderSize + 32 + 16 + kSealOverhead + 2) continue;
             EXPECT_FALSE(DecodeRequest(std::span(bytes).first(cut))) << "cut at " << cut;
         }
         bytes.push_back(0);
@@ -75,6 +77,13 @@ TEST(Protocol, RepliesRoundTrip) {
     ASSERT_TRUE(DecodeReply(bytes));
     EXPECT_EQ(DecodeReply(bytes)->completion, Completion::LoginRefused);
     EXPECT_FALSE(DecodeRequest(bytes)) << "a reply is not a request";
+
+    Reply challenge;
+    challenge.function = Function::LoginChallenge;
+    challenge.challenge.fill(0x5A);
+    auto given = DecodeReply(EncodeReply(challenge));
+    ASSERT_TRUE(given);
+    EXPECT_EQ(given->challenge, challenge.challenge);
 }
 
 }  // namespace

@@ -34,8 +34,10 @@ inline dw::ipx::IpxConfig WorkstationConfig(int host, uint16_t port) {
 
 class ServerThread {
 public:
-    ServerThread(const std::string& name, int host, uint16_t port, const std::string& accountsPath, size_t capacity = 0) {
+    ServerThread(const std::string& name, int host, uint16_t port, const std::string& accountsPath, size_t capacity = 0,
+                 const std::string& stateDirectory = "") {
         options_.name = name;
+        options_.stateDirectory = stateDirectory;
         options_.config = WorkstationConfig(host, port);
         options_.accountsPath = accountsPath;
         options_.capacity = capacity;

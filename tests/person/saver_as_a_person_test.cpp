@@ -152,7 +152,8 @@ protected:
         const uint16_t port = nwtest::TestPort(7);
         server_ = std::make_unique<Child>(
             std::vector<std::string>{Program("nwserver"), "--name", "PERSONFS", "--address", "127.0.9.1", "--port",
-                                     std::to_string(port), "--network", "0000BEEF", "--accounts", accounts},
+                                     std::to_string(port), "--network", "0000BEEF", "--accounts", accounts,
+                                     "--state", dir_.file("server-state")},
             std::map<std::string, std::string>{}, dir_.file("programs.log"));
         nwtest::WriteNetCfg(windows_, "127.0.9.2", port, "0000BEEF",
                             "PreferredServer=PERSONFS\nServerAddress=127.0.9.1\n");

@@ -84,9 +84,14 @@ TEST_F(SaverNetDiscovery, RunningSaversOutliveARestartOfTheFileServer) {
     const DWORD firstCheck = CheckAndRebuild(kStart + SCENE_TIMER_PERIOD, {Label(jsmith), alice.label(), bob.label()});
     ASSERT_EQ(desktopTable.count, 3);
 
-    // The server goes away; a check meanwhile finds nobody the server confirms.
+    // The server goes away: a check meanwhile still finds everyone it found before, itself
+    // included, and so does the first check after the server is back (it kept its connections).
+    const std::vector<std::string> everyone{Label(jsmith), alice.label(), bob.label()};
     server_->stop();
     Frame(firstCheck + 60000 + 1);
+    EXPECT_TRUE(PeerListBecomes(everyone)) << ::testing::PrintToString(PeerLabels());
+    Frame(firstCheck + 60000 + 1 + REBUILD_DELAY + 1);
+    EXPECT_EQ(SortedTable(), SortedLower(everyone)) << "the screen while the server is stopped";
     StartServer();
 
     // Everyone goes on: this desktop composes its frames, the others their screens.
@@ -96,12 +101,15 @@ TEST_F(SaverNetDiscovery, RunningSaversOutliveARestartOfTheFileServer) {
     };
     const auto aliceBefore = snapshotTime(alice);
     const auto bobBefore = snapshotTime(bob);
-    DWORD now = firstCheck + 60000 + 1;
+    DWORD now = firstCheck + 60000 + 1 + REBUILD_DELAY + 1;
     EXPECT_TRUE(Pump([&] {
         return snapshotTime(alice) != aliceBefore && snapshotTime(bob) != bobBefore;
     }, 30000)) << "the other desktops stopped drawing";
     for (int i = 0; i < 5; ++i) Frame(now += SCENE_TIMER_PERIOD);
     Frame(now += 60000);
+    EXPECT_TRUE(PeerListBecomes(everyone)) << ::testing::PrintToString(PeerLabels());
+    Frame(now += REBUILD_DELAY + 1);
+    EXPECT_EQ(SortedTable(), SortedLower(everyone)) << "the screen after the restart";
     EXPECT_TRUE(IsWindow(saverWindow));
     EXPECT_EQ(activeSaverWindow, saverWindow);
     EXPECT_TRUE(alice.process->alive()) << alice.process->log();

@@ -322,7 +322,9 @@ protected:
         std::ofstream(directory + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\n" << settings;
     }
     void StartServer() {
-        server_ = std::make_unique<nwtest::ServerThread>(kServerName, kServerHost, port_, accounts_);
+        // Its state folder outlives a restart of the server, as nwserver's does.
+        server_ = std::make_unique<nwtest::ServerThread>(kServerName, kServerHost, port_, accounts_, 0,
+                                                         dir_.file("server-state"));
         ASSERT_TRUE(server_->ready(nwtest::WorkstationConfig(30, port_))) << server_->log();
     }
     // Logs workstation 127.0.0.host in as `user`; the state goes to `directory` when given.

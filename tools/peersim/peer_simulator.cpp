@@ -105,7 +105,8 @@ bool PeerSimulator::logInAll(std::string* problem) {
                                         account.password);
         if (result.outcome != fileserver::LoginOutcome::LoggedIn) {
             static const char* const kWhy[] = {"logged in", "no such server", "the server does not answer",
-                                               "no such user or wrong password", "the server is full", "failed"};
+                                               "no such user or wrong password", "the server is full", "failed",
+                                               "the server's key changed"};
             *problem = account.name + " at " + ipx::FormatIpv4(desktop.config.address) +
                        " could not log in: " + kWhy[static_cast<int>(result.outcome)] +
                        (result.problem.empty() ? "" : " (" + result.problem + ")");

@@ -1,0 +1,188 @@
+// The sender check when the file server fails: it never holds up the message loop, confirmed
+// desktops stay on screen and their notes still arrive, a workstation that logs in again is
+// taken under its new identity, and a note never goes to a connection number's former holder.
+#include "saver_net_fixture.h"
+
+namespace savernet {
+namespace {
+
+class SaverNetTrust : public SaverNetTest {
+protected:
+    static constexpr DWORD kFirstCheck = kStart + SCENE_TIMER_PERIOD;
+    static constexpr DWORD kSecondCheck = kFirstCheck + 60000 + 1;
+
+    std::vector<std::string> SortedTable() {
+        auto labels = TableLabels();
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    }
+    static std::vector<std::string> SortedLower(std::vector<std::string> labels) {
+        for (auto& label : labels) label = Lower(label);
+        std::sort(labels.begin(), labels.end());
+        return labels;
+    }
+    // Every datagram that has reached `socket` so far.
+    static int Drain(nwtest::PlainSocket& socket) {
+        int count = 0;
+        while (!socket.receive(0).empty()) ++count;
+        return count;
+    }
+    // Sends a note to the desktop of `label` as the scene does when a note touches its icon.
+    static void SendNoteTo(const std::string& label, const char* message) {
+        HGLOBAL block = AllocTextBlock(label.c_str());
+        SendNote(block, message);
+        GlobalFree(block);
+    }
+    // The next note that reaches `node` (a socket of the test, so the wait polls it rather than
+    // the message loop), waiting with a bound.
+    std::optional<ReceivedPacket> NoteAt(TestNode& node) {
+        std::optional<ReceivedPacket> note;
+        nwtest::WaitFor([&] {
+            while (auto packet = node.take()) {
+                if (packet->type == PACKET_NOTE) {
+                    note = packet;
+                    return true;
+                }
+            }
+            return false;
+        }, 10000);
+        return note;
+    }
+};
+
+// Test nodes: GUEST on 127.0.0.9 and PEER on 127.0.0.3, real connections of the server. The
+// server then stops and a silent socket takes its place, so every question goes unanswered.
+TEST_F(SaverNetTrust, AStoppedServerHoldsUpNothingAndHidesNoConfirmedDesktop) {
+    auto guest = LogIn(9, "guest");
+    auto peer = LogIn(3, "peer");
+    auto jsmith = LogInSaver();
+    ASSERT_TRUE(CreateSaver());
+    RecordNotes();
+    TestNode guestNode(9, port_);
+    TestNode peerNode(3, port_);
+    ASSERT_TRUE(guestNode.valid() && peerNode.valid());
+    Frame(kFirstCheck);
+    guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+    peerNode.sendToSaver(PeerPacket(PACKET_REPLY, peer.connection, "PEER"));
+    const std::vector<std::string> everyone{Label(jsmith), Label(guest), Label(peer)};
+    ASSERT_TRUE(PeerListBecomes(everyone)) << ::testing::PrintToString(PeerLabels());
+    Frame(kFirstCheck + REBUILD_DELAY + 1);
+    ASSERT_EQ(SortedTable(), SortedLower(everyone));
+
+    server_->stop();
+    nwtest::PlainSocket silentServer({nwtest::Loopback(kServerHost), port_});
+    ASSERT_TRUE(silentServer.valid());
+
+    // Ten replies naming connections nobody has confirmed come first; the confirmed desktops'
+    // replies behind them are taken while the questions about the ten are still unanswered
+    // (each would cost three tries if the loop waited for it).
+    Frame(kSecondCheck);
+    for (uint32_t i = 0; i < 10; ++i) guestNode.sendToSaver(PeerPacket(PACKET_REPLY, 600 + i, "GHOST"));
+    guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+    peerNode.sendToSaver(PeerPacket(PACKET_REPLY, peer.connection, "PEER"));
+    ASSERT_TRUE(PeerListBecomes(everyone)) << ::testing::PrintToString(PeerLabels());
+    EXPECT_LT(Drain(silentServer), 10) << "the questions were waited for one by one";
+
+    // A confirmed desktop's note arrives; the table after the rebuild still shows everyone,
+    // this desktop included.
+    guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, Label(guest), "still here"));
+    ASSERT_TRUE(Pump([] { return !DeliveredNotes().empty(); }));
+    EXPECT_EQ(DeliveredNotes()[0].message, "still here");
+    Frame(kSecondCheck + REBUILD_DELAY + 1);
+    EXPECT_EQ(SortedTable(), SortedLower(everyone));
+    ASSERT_GE(desktopTable.ownIndex, 0);
+
+    // The ghosts' questions go unanswered: no verdict, nothing shown.
+    Drain(silentServer);
+    EXPECT_FALSE(PeerListHas("GHOST (600)"));
+}
+
+// A question the server leaves unanswered is no verdict: once the server is back, the same
+// desktop's next reply is taken.
+TEST_F(SaverNetTrust, AnUnansweredQuestionIsNotTakenForARefusal) {
+    auto guest = LogIn(9, "guest");
+    auto jsmith = LogInSaver();
+    ASSERT_TRUE(CreateSaver());
+    TestNode guestNode(9, port_);
+    ASSERT_TRUE(guestNode.valid());
+    Frame(kFirstCheck);
+    ASSERT_TRUE(PeerListBecomes({Label(jsmith)}));
+
+    server_->stop();
+    {
+        nwtest::PlainSocket silentServer({nwtest::Loopback(kServerHost), port_});
+        ASSERT_TRUE(silentServer.valid());
+        guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+        int asked = 0;
+        ASSERT_TRUE(Pump([&] { return (asked += Drain(silentServer)) >= 3; })) << "every try of the question";
+        EXPECT_FALSE(PeerListHas(Label(guest)));
+    }
+    StartServer();
+    bool taken = false;
+    for (int i = 0; i < 20 && !taken; ++i) {
+        guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+        taken = Pump([&] { return PeerListHas(Label(guest)); }, 1000);
+    }
+    EXPECT_TRUE(taken) << "the unanswered question was kept as a refusal";
+}
+
+TEST_F(SaverNetTrust, AWorkstationLoggedInAgainGoesOnUnderItsNewIdentityAtTheNextCheck) {
+    auto jsmith = LogInSaver();
+    ASSERT_TRUE(CreateSaver());
+    TestNode guestNode(9, port_);
+    ASSERT_TRUE(guestNode.valid());
+    Frame(kFirstCheck);
+    ASSERT_TRUE(PeerListBecomes({Label(jsmith)}));
+    Frame(kFirstCheck + REBUILD_DELAY + 1);
+
+    auto bob = LogIn(kSaverHost, "Bob", saverDir_);
+    ASSERT_NE(Label(bob), Label(jsmith));
+    Frame(kSecondCheck);
+    ASSERT_TRUE(PeerListBecomes({Label(bob)})) << ::testing::PrintToString(PeerLabels());
+    Frame(kSecondCheck + REBUILD_DELAY + 1);
+    EXPECT_EQ(TableLabels(), std::vector<std::string>{Lower(Label(bob))});
+    EXPECT_EQ(desktopTable.ownIndex, 0);
+
+    // Other desktops hear the new identity in its replies.
+    guestNode.sendToSaver(PeerPacket(PACKET_QUERY, 0, kServerName));
+    std::optional<ReceivedPacket> reply;
+    ASSERT_TRUE(Pump([&] {
+        while (auto packet = guestNode.take()) {
+            if (packet->type == PACKET_REPLY) reply = packet;
+        }
+        return reply.has_value();
+    }));
+    EXPECT_EQ(reply->name, "Bob");
+    EXPECT_EQ(reply->number, bob.connection);
+}
+
+TEST_F(SaverNetTrust, ANoteNeverGoesToTheFormerHolderOfAConnectionNumber) {
+    auto guest = LogIn(9, "guest");
+    auto jsmith = LogInSaver();
+    ASSERT_TRUE(CreateSaver());
+    TestNode guestNode(9, port_);
+    TestNode peerNode(3, port_);
+    ASSERT_TRUE(guestNode.valid() && peerNode.valid());
+    Frame(kFirstCheck);
+    guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+    ASSERT_TRUE(PeerListBecomes({Label(jsmith), Label(guest)}));
+
+    // Guest logs out; Peer logs in on another workstation and gets the same number.
+    ASSERT_TRUE(dw::fileserver::LogOut(nwtest::WorkstationConfig(9, port_), guest));
+    auto peer = LogIn(3, "peer");
+    ASSERT_EQ(peer.connection, guest.connection);
+    peerNode.sendToSaver(PeerPacket(PACKET_REPLY, peer.connection, "PEER"));
+    ASSERT_TRUE(Pump([&] { return PeerListHas(Label(peer)); }));
+
+    SendNoteTo(Lower(Label(guest)), "for guest");
+    SendNoteTo(Lower(Label(peer)), "for peer");
+    auto note = NoteAt(peerNode);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->message, "for peer");
+    EXPECT_EQ(note->name, Label(jsmith));
+    // Sent first, it would be there by now.
+    while (auto packet = guestNode.take()) EXPECT_NE(packet->type, PACKET_NOTE) << "a note went to the former holder";
+}
+
+}  // namespace
+}  // namespace savernet
