@@ -3,7 +3,7 @@
 // fires. The table is empty or holds 250 desktops (their labels drawn; in one case every one
 // of them also shows a balloon). Each is set against a memset and a memcpy of one frame of the
 // same size in the same process; the counter "ratio" is frame time / that, both in CPU time of
-// the measuring thread.
+// the measuring thread. Cases marked as the whole-frame reference run with damage tracking off.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 #include "netware/netware.h"
 #include "saver_desk.h"
 #include "scene/scene.h"
+#include "video/damage.h"
 
 namespace {
 
@@ -72,6 +73,7 @@ struct FrameCase {
     int icons;
     bool balloons;
     bool present;   // also let the message loop put the frame on the screen
+    bool reference; // damage tracking off: every fill, transfer and presentation whole
 };
 
 void RunFrames(benchmark::State& state, const FrameCase& c) {
@@ -83,6 +85,7 @@ void RunFrames(benchmark::State& state, const FrameCase& c) {
     PrepareDesktop(windows, segment, segment.saverAddress, accounts[0]);
     double memoryUs = MemoryFrameMicroseconds(c.width, c.height);
 
+    dw::video::SetDamageTracking(!c.reference);
     InProcessSaver saver(windows, c.width, c.height);
     FillTable(c.icons, c.balloons);
     MSG msg;
@@ -98,22 +101,29 @@ void RunFrames(benchmark::State& state, const FrameCase& c) {
     state.counters["memset_memcpy_us"] = memoryUs;
     state.counters["ratio"] = frameUs / memoryUs;
     state.counters["icons"] = desktopTable.count;
+    dw::video::SetDamageTracking(true);
     state.SetLabel(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.icons) +
-                   " icons" + (c.balloons ? " with balloons" : "") + (c.present ? " + present" : ""));
+                   " icons" + (c.balloons ? " with balloons" : "") + (c.present ? " + present" : "") +
+                   (c.reference ? " (whole-frame reference)" : ""));
 }
 
 void BM_SaverFrame(benchmark::State& state) {
     FrameCase c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
-                state.range(3) != 0, state.range(4) != 0};
+                state.range(3) != 0, state.range(4) != 0, state.range(5) != 0};
     RunFrames(state, c);
 }
 BENCHMARK(BM_SaverFrame)
-    ->Args({640, 480, 0, 0, 0})
-    ->Args({640, 480, 250, 0, 0})
-    ->Args({1920, 1080, 0, 0, 0})
-    ->Args({1920, 1080, 250, 0, 0})
-    ->Args({1920, 1080, 250, 1, 0})
-    ->Args({1920, 1080, 250, 0, 1})
+    ->Args({640, 480, 0, 0, 0, 0})
+    ->Args({640, 480, 250, 0, 0, 0})
+    ->Args({640, 480, 250, 0, 0, 1})
+    ->Args({640, 480, 250, 0, 1, 0})
+    ->Args({1920, 1080, 0, 0, 0, 0})
+    ->Args({1920, 1080, 5, 0, 1, 0})
+    ->Args({1920, 1080, 5, 0, 1, 1})
+    ->Args({1920, 1080, 250, 0, 0, 0})
+    ->Args({1920, 1080, 250, 1, 0, 0})
+    ->Args({1920, 1080, 250, 0, 1, 0})
+    ->Args({1920, 1080, 250, 0, 1, 1})
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(1.0);
 

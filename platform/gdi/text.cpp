@@ -154,6 +154,17 @@ bool RenderSpans(int width, int height, Draw draw, std::vector<TextSpan>& spans)
 void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32_t pixel) {
     const int left = box.left + canvas.originX;
     const int top = box.top + canvas.originY;
+    const Rect bounds = Rect{text.left, text.top, text.right, text.bottom}.offset(left, top);
+    if (bounds.intersect(canvas.clip).empty()) return;
+    if (bounds.intersect(canvas.clip).pixels() == bounds.pixels()) {
+        // Wholly inside the clip, as labels nearly always are.
+        for (const TextSpan& span : text.spans) {
+            uint32_t* row = canvas.drawRow(top + span.y) + left;
+            for (int x = span.left; x < span.right; ++x) row[x] = pixel;
+        }
+        canvas.drawn(bounds);
+        return;
+    }
     video::PixelRect touched;
     for (const TextSpan& span : text.spans) {
         const int y = top + span.y;
@@ -302,6 +313,16 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
             drawLines(scratch, white);
         }, rendered.spans);
         if (kept) {
+            for (const TextSpan& span : rendered.spans) {
+                if (rendered.right == 0) {
+                    rendered.left = span.left, rendered.top = span.y;
+                    rendered.right = span.right, rendered.bottom = span.y + 1;
+                }
+                rendered.left = std::min<int>(rendered.left, span.left);
+                rendered.right = std::max<int>(rendered.right, span.right);
+                rendered.top = std::min<int>(rendered.top, span.y);
+                rendered.bottom = std::max<int>(rendered.bottom, span.y + 1);
+            }
             DrawSpans(scope.canvas(), rendered, box, style.textPixel);
             DrawTextCache().insert(key, std::move(rendered));
             return total;

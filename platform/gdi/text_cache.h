@@ -23,6 +23,7 @@ struct TextSpan {
 
 struct RenderedText {
     std::vector<TextSpan> spans;
+    int left = 0, top = 0, right = 0, bottom = 0;   // the spans' bounds
     int height = 0;   // what DrawText returns
     size_t bytes() const { return sizeof(RenderedText) + spans.capacity() * sizeof(TextSpan); }
 };

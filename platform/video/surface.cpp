@@ -234,6 +234,12 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
     for (const PixelRect& d : drawn_.rects()) candidates.push_back(d.intersect(r));
     for (const PixelRect& s : src.drawn_.rects()) candidates.push_back(s.offset(-dx, -dy).intersect(r));
     Coalesce(candidates);
+    if (TotalArea(candidates, r) >= r.area()) {
+        // More to look at than the whole area: copying it all is cheaper than comparing.
+        for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
+        logChange(r);
+        candidates.clear();
+    }
     for (const PixelRect& c : candidates) {
         const size_t bytes = static_cast<size_t>(c.right - c.left) * sizeof(uint32_t);
         // Each run of rows that differ is logged as one change.

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "gdi/text_cache.h"
 #include "gdi_test_support.h"
@@ -70,7 +71,10 @@ TEST(DrawTextCache, StaysWithinItsBoundsDroppingTheLeastRecentlyUsed) {
     TextCache cache;
     auto key = [](int i) { return TextCache::Key(nullptr, false, false, 0, 10, 10, "label " + std::to_string(i)); };
     for (int i = 0; i < static_cast<int>(TextCache::kMaxEntries) + 50; ++i) {
-        cache.insert(key(i), dw::gdi::RenderedText{{{0, 0, 1}}, i});
+        dw::gdi::RenderedText text;
+        text.spans = {{0, 0, 1}};
+        text.height = i;
+        cache.insert(key(i), std::move(text));
         if (i == 1000) {
             ASSERT_NE(cache.find(key(0)), nullptr);   // used again: kept longer
         }
