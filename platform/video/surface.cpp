@@ -191,7 +191,11 @@ void Surface::fill(const PixelRect& area, uint32_t pixel) {
     if (r.empty()) return;
     auto fillRect = [&](const PixelRect& f) {
         if (f.empty()) return;
-        for (int y = f.top; y < f.bottom; ++y) std::fill(drawRow(y) + f.left, drawRow(y) + f.right, pixel);
+        // One row filled, the others copied from it: the library's copy is faster than a loop.
+        const uint32_t* first = drawRow(f.top) + f.left;
+        std::fill(drawRow(f.top) + f.left, drawRow(f.top) + f.right, pixel);
+        const size_t bytes = static_cast<size_t>(f.right - f.left) * sizeof(uint32_t);
+        for (int y = f.top + 1; y < f.bottom; ++y) std::memcpy(drawRow(y) + f.left, first, bytes);
         logChange(f);
     };
     const bool whole = r == bounds();
