@@ -28,9 +28,16 @@ void ApplyRopRow(uint8_t index, uint32_t pattern, const uint32_t* s, uint32_t* d
 void PatternFill(Canvas& canvas, const Rect& dcRect, uint8_t index, uint32_t pattern) {
     const Rect r = canvas.toSurface(dcRect);
     if (r.empty()) return;
-    for (int y = r.top; y < r.bottom; ++y) {
-        ApplyRopRow(index, pattern, nullptr, canvas.surface->row(y) + r.left, r.width());
+    switch (index) {
+    case 0xF0: canvas.fill(r, pattern); return;        // PATCOPY
+    case 0x00: canvas.fill(r, kBlackPixel); return;    // BLACKNESS
+    case 0xFF: canvas.fill(r, kWhitePixel); return;    // WHITENESS
+    default: break;
     }
+    for (int y = r.top; y < r.bottom; ++y) {
+        ApplyRopRow(index, pattern, nullptr, canvas.drawRow(y) + r.left, r.width());
+    }
+    canvas.drawn(r);
 }
 
 namespace {
@@ -126,6 +133,11 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, i
     if (r.empty()) return TRUE;
 
     const SourceConverter convert(*srcDc, *src, dst.dc(), d);
+    if (index == 0xCC && !convert.needed() && src->surface != d.surface) {
+        // A plain copy between two surfaces: the surfaces skip what is equal already.
+        d.surface->copy(r.pixels(), *src->surface, r.left + toSrcX, r.top + toSrcY);
+        return TRUE;
+    }
     const int n = r.width();
     // Copying within one surface: take the source block aside first when the two overlap.
     std::vector<uint32_t> aside;
@@ -133,20 +145,21 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, i
     if (overlap) {
         aside.resize(static_cast<size_t>(n) * r.height());
         for (int row = 0; row < r.height(); ++row) {
-            const uint32_t* s = src->surface->row(r.top + row + toSrcY) + r.left + toSrcX;
+            const uint32_t* s = src->readRow(r.top + row + toSrcY) + r.left + toSrcX;
             std::copy(s, s + n, aside.begin() + static_cast<long>(row) * n);
         }
     }
     std::vector<uint32_t> converted(convert.needed() ? static_cast<size_t>(n) : 0);
     for (int row = 0; row < r.height(); ++row) {
         const uint32_t* s = overlap ? aside.data() + static_cast<size_t>(row) * n
-                                    : src->surface->row(r.top + row + toSrcY) + r.left + toSrcX;
+                                    : src->readRow(r.top + row + toSrcY) + r.left + toSrcX;
         if (convert.needed()) {
             std::transform(s, s + n, converted.begin(), convert);
             s = converted.data();
         }
-        ApplyRopRow(index, pattern, s, d.surface->row(r.top + row) + r.left, n);
+        ApplyRopRow(index, pattern, s, d.drawRow(r.top + row) + r.left, n);
     }
+    d.drawn(r);
     return TRUE;
 }
 
@@ -192,7 +205,7 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
         if (mirrorY) sy = sr.height() - 1 - sy;
         sy += sr.top;
         if (sy < src->clip.top || sy >= src->clip.bottom) continue;
-        const uint32_t* srow = src->surface->row(static_cast<int>(sy));
+        const uint32_t* srow = src->readRow(static_cast<int>(sy));
         for (int col = 0; col < r.width(); ++col) {
             const long j = r.left + col - dr.left;
             long sx = j * sr.width() / dr.width();
@@ -205,11 +218,12 @@ BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int src
         }
     }
     for (int row = 0; row < r.height(); ++row) {
-        uint32_t* drow = d.surface->row(r.top + row) + r.left;
+        uint32_t* drow = d.drawRow(r.top + row) + r.left;
         for (int col = 0; col < r.width(); ++col) {
             const size_t at = static_cast<size_t>(row) * r.width() + col;
             if (valid[at]) drow[col] = ApplyRop(index, pattern, block[at], drow[col]);
         }
     }
+    d.drawn(r);
     return TRUE;
 }

@@ -7,11 +7,7 @@
 namespace dw::gdi {
 
 void Canvas::fill(const Rect& r, uint32_t pixel) {
-    if (r.empty()) return;
-    for (int y = r.top; y < r.bottom; ++y) {
-        uint32_t* row = surface->row(y);
-        std::fill(row + r.left, row + r.right, pixel);
-    }
+    surface->fill(r.pixels(), pixel);
 }
 
 std::optional<Canvas> CanvasOf(const DcObject& dc) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <utility>
 
 #include "gdi/colors.h"
 #include "gdi/geometry.h"
@@ -30,6 +31,11 @@ struct Canvas {
     Rect dcClip() const { return clip.offset(-originX, -originY); }
     // Fills a rectangle given in surface coordinates, already clipped.
     void fill(const Rect& surfaceRect, uint32_t pixel);
+    // A row to draw into, for drawing that then reports the rectangle it drew with drawn().
+    uint32_t* drawRow(int y) { return surface->drawRow(y); }
+    void drawn(const Rect& surfaceRect) { surface->drawn(surfaceRect.pixels()); }
+    // A row to read.
+    const uint32_t* readRow(int y) const { return std::as_const(*surface).row(y); }
 };
 
 // The canvas of a DC: its selected bitmap, or its window's surface.

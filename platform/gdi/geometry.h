@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "video/damage.h"
 #include "win16/types.h"
 
 namespace dw::gdi {
@@ -26,6 +27,7 @@ struct Rect {
                 std::min(bottom, o.bottom)};
     }
     Rect offset(int dx, int dy) const { return {left + dx, top + dy, right + dx, bottom + dy}; }
+    video::PixelRect pixels() const { return {left, top, right, bottom}; }
 };
 
 }  // namespace dw::gdi

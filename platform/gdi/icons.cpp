@@ -102,7 +102,7 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON hicon) {
         const int iy = row - box.top;
         const uint32_t* image = icon->image->row(iy);
         const uint8_t* mask = icon->mask.data() + static_cast<size_t>(iy) * w;
-        uint32_t* out = c.surface->row(row);
+        uint32_t* out = c.drawRow(row);
         for (int col = r.left; col < r.right; ++col) {
             const int ix = col - box.left;
             const uint32_t keep = mask[ix] ? 0xFFFFFF : 0;
@@ -110,6 +110,7 @@ BOOL DrawIcon(HDC hdc, int x, int y, HICON hicon) {
             out[col] = (out[col] & keep) ^ pixel;
         }
     }
+    c.drawn(r);
     return TRUE;
 }
 

@@ -188,5 +188,5 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
     if (!c) return CLR_INVALID;
     const int sx = x + c->originX, sy = y + c->originY;
     if (!c->clip.contains(sx, sy)) return CLR_INVALID;
-    return ToColorRef(c->surface->row(sy)[sx]);
+    return ToColorRef(c->readRow(sy)[sx]);
 }

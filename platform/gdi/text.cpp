@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "gdi/canvas.h"
 #include "gdi/fonts.h"
 #include "gdi/object_table.h"
+#include "gdi/text_cache.h"
 #include "gdi/text_layout.h"
 #include "win16/user.h"
 
@@ -43,13 +46,15 @@ uint32_t Blend(uint32_t fg, uint32_t bg, unsigned coverage) {
     return out;
 }
 
-void DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip,
-               uint32_t pixel) {
+// Draws a glyph and gives back the part of the surface it may have changed.
+video::PixelRect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip,
+                           uint32_t pixel) {
     const Rect box = Rect::Sized(penX + g.left, baseline - g.top, g.width, g.height);
     const Rect r = box.intersect(clip);
+    if (r.empty()) return {};
     for (int y = r.top; y < r.bottom; ++y) {
         const uint8_t* cov = g.coverage.data() + static_cast<size_t>(y - box.top) * g.width - box.left;
-        uint32_t* row = canvas.surface->row(y);
+        uint32_t* row = canvas.drawRow(y);
         for (int x = r.left; x < r.right; ++x) {
             const unsigned c = cov[x];
             if (c == 255) {
@@ -59,6 +64,7 @@ void DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rec
             }
         }
     }
+    return r.pixels();
 }
 
 // Draws `text` with its cell's top left corner at (x, y) in DC coordinates, clipped to
@@ -78,11 +84,12 @@ void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure,
         canvas.fill(Rect{from, y0, to, y0 + m.lineThickness}.intersect(clip), style.textPixel);
     };
     int pen = 0;
+    video::PixelRect glyphs;
     for (size_t i = 0; i < text.size(); ++i) {
         const int next = measure.advance(pen, text[i]);
         if (text[i] != '\t') {
-            DrawGlyph(canvas, style.face.glyph(static_cast<unsigned char>(text[i])), left + pen,
-                      baseline, clip, style.textPixel);
+            glyphs = glyphs.unite(DrawGlyph(canvas, style.face.glyph(static_cast<unsigned char>(text[i])),
+                                            left + pen, baseline, clip, style.textPixel));
         }
         if (std::find(underlined.begin(), underlined.end(), i) != underlined.end()) {
             line(left + pen, left + next, m.underlineOffset);
@@ -91,12 +98,85 @@ void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure,
     }
     if (style.underline) line(left, left + width, m.underlineOffset);
     if (style.strikeOut) line(left, left + width, -m.strikeOffset);
+    canvas.surface->drawn(glyphs);
 }
 
 constexpr Rect kNoClip{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
 size_t Length(LPCSTR text, int count) {
     return count < 0 ? std::strlen(text) : static_cast<size_t>(count);
+}
+
+// Text rectangles up to this many pixels are rendered once and kept in the text cache.
+constexpr long kMaxCachedArea = 256L * 1024;
+
+// Where text is rendered for the cache: text-coloured pixels are all ones on zero.
+video::Surface& ScratchSurface(int width, int height) {
+    static std::unique_ptr<video::Surface>* scratch = new std::unique_ptr<video::Surface>;
+    if (!*scratch || (*scratch)->width() < width || (*scratch)->height() < height) {
+        const int w = std::max(width, *scratch ? (*scratch)->width() : 0);
+        const int h = std::max(height, *scratch ? (*scratch)->height() : 0);
+        *scratch = std::make_unique<video::Surface>(w, h);
+    }
+    return **scratch;
+}
+
+// The text-coloured pixels of what `draw` renders into a `width` x `height` rectangle, as
+// spans; false when some pixel is a blend of text and background (it then depends on what
+// is underneath and cannot be kept).
+template <typename Draw>
+bool RenderSpans(int width, int height, Draw draw, std::vector<TextSpan>& spans) {
+    constexpr uint32_t kOn = 0xFFFFFF;
+    video::Surface& scratch = ScratchSurface(width, height);
+    for (int y = 0; y < height; ++y) std::fill_n(scratch.drawRow(y), width, 0u);
+    Canvas canvas;
+    canvas.surface = &scratch;
+    canvas.clip = {0, 0, width, height};
+    draw(canvas, kOn);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = std::as_const(scratch).row(y);
+        for (int x = 0; x < width;) {
+            if (row[x] == 0) {
+                ++x;
+                continue;
+            }
+            if (row[x] != kOn) return false;
+            const int left = x;
+            while (x < width && row[x] == kOn) ++x;
+            spans.push_back({static_cast<int16_t>(y), static_cast<int16_t>(left), static_cast<int16_t>(x)});
+        }
+    }
+    return true;
+}
+
+// Sets the pixels of `text`, rendered for a rectangle whose top left corner is at `box`'s
+// in DC coordinates, to `pixel`.
+void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32_t pixel) {
+    const int left = box.left + canvas.originX;
+    const int top = box.top + canvas.originY;
+    const Rect bounds = Rect{text.left, text.top, text.right, text.bottom}.offset(left, top);
+    if (bounds.intersect(canvas.clip).empty()) return;
+    if (bounds.intersect(canvas.clip).pixels() == bounds.pixels()) {
+        // Wholly inside the clip, as labels nearly always are.
+        for (const TextSpan& span : text.spans) {
+            uint32_t* row = canvas.drawRow(top + span.y) + left;
+            for (int x = span.left; x < span.right; ++x) row[x] = pixel;
+        }
+        canvas.drawn(bounds);
+        return;
+    }
+    video::PixelRect touched;
+    for (const TextSpan& span : text.spans) {
+        const int y = top + span.y;
+        if (y < canvas.clip.top || y >= canvas.clip.bottom) continue;
+        const int from = std::max(left + span.left, canvas.clip.left);
+        const int to = std::min(left + span.right, canvas.clip.right);
+        if (from >= to) continue;
+        uint32_t* row = canvas.drawRow(y);
+        std::fill(row + from, row + to, pixel);
+        touched = touched.unite({from, y, to, y + 1});
+    }
+    canvas.surface->drawn(touched);
 }
 
 }  // namespace
@@ -160,6 +240,28 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     if (!dc || !text || !rect) return 0;
     FontFace& face = FaceOf(dc->font);
     const FontMetrics& m = face.metrics();
+    const std::string_view chars(text, Length(text, count));
+    const Rect box = Rect::From(*rect);
+    // Transparent text clipped to its rectangle does not depend on what is underneath: its
+    // pixels come from the cache once it has been drawn the same way.
+    const bool cacheable = !(format & (DT_CALCRECT | DT_NOCLIP)) && dc->bkMode == TRANSPARENT && !box.empty() &&
+                           static_cast<long>(box.width()) * box.height() <= kMaxCachedArea &&
+                           box.width() <= INT16_MAX && box.height() <= INT16_MAX && dw::video::DamageTracking();
+    std::string key;
+    if (cacheable) {
+        bool underline = false, strikeOut = false;
+        if (auto font = Objects().get<FontObject>(dc->font)) {
+            underline = font->logFont.lfUnderline != 0;
+            strikeOut = font->logFont.lfStrikeOut != 0;
+        }
+        key = TextCache::Key(&face, underline, strikeOut, format, box.width(), box.height(), chars);
+        if (const RenderedText* cached = DrawTextCache().find(key)) {
+            DrawScope scope(hdc);
+            if (!scope) return 0;
+            DrawSpans(scope.canvas(), *cached, box, scope.canvas().pixelOf(dc->textColor));
+            return cached->height;
+        }
+    }
     // With DT_TABSTOP the high byte is the number of characters between tab stops, and the
     // flags that share that byte are off.
     int tabChars = 8;
@@ -170,8 +272,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     const int tabWidth = (format & DT_EXPANDTABS) ? std::max(1, tabChars * std::max(1, m.aveCharWidth)) : 0;
     const LineMeasure measure(face, tabWidth);
     const int lineHeight = m.height + ((format & DT_EXTERNALLEADING) ? m.externalLeading : 0);
-    const std::vector<LaidLine> lines = LayoutText(
-        measure, std::string_view(text, Length(text, count)), format, rect->right - rect->left);
+    const std::vector<LaidLine> lines = LayoutText(measure, chars, format, rect->right - rect->left);
     const int total = static_cast<int>(lines.size()) * lineHeight;
 
     if (format & DT_CALCRECT) {
@@ -184,20 +285,49 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
 
     DrawScope scope(hdc);
     if (!scope) return 0;
-    const Rect box = Rect::From(*rect);
-    const Rect clip = (format & DT_NOCLIP) ? kNoClip : box;
-    int y = box.top;
-    if (format & DT_SINGLELINE) {
-        if (format & DT_VCENTER) y = box.top + (box.height() - lineHeight) / 2;
-        else if (format & DT_BOTTOM) y = box.bottom - lineHeight;
-    }
     const TextStyle style = StyleOf(scope.dc(), scope.canvas());
-    for (const LaidLine& line : lines) {
-        int x = box.left;
-        if (format & DT_CENTER) x = box.left + (box.width() - line.width) / 2;
-        else if (format & DT_RIGHT) x = box.right - line.width;
-        DrawRun(scope.canvas(), style, measure, x, y, line.text, clip, line.underlined);
-        y += lineHeight;
+    auto drawLines = [&](Canvas& canvas, const TextStyle& lineStyle) {
+        const Rect clip = (format & DT_NOCLIP) ? kNoClip : box;
+        int y = box.top;
+        if (format & DT_SINGLELINE) {
+            if (format & DT_VCENTER) y = box.top + (box.height() - lineHeight) / 2;
+            else if (format & DT_BOTTOM) y = box.bottom - lineHeight;
+        }
+        for (const LaidLine& line : lines) {
+            int x = box.left;
+            if (format & DT_CENTER) x = box.left + (box.width() - line.width) / 2;
+            else if (format & DT_RIGHT) x = box.right - line.width;
+            DrawRun(canvas, lineStyle, measure, x, y, line.text, clip, line.underlined);
+            y += lineHeight;
+        }
+    };
+    if (cacheable) {
+        RenderedText rendered;
+        rendered.height = total;
+        const bool kept = RenderSpans(box.width(), box.height(), [&](Canvas& scratch, uint32_t on) {
+            scratch.originX = -box.left;
+            scratch.originY = -box.top;
+            TextStyle white = style;
+            white.textPixel = on;
+            white.opaque = false;
+            drawLines(scratch, white);
+        }, rendered.spans);
+        if (kept) {
+            for (const TextSpan& span : rendered.spans) {
+                if (rendered.right == 0) {
+                    rendered.left = span.left, rendered.top = span.y;
+                    rendered.right = span.right, rendered.bottom = span.y + 1;
+                }
+                rendered.left = std::min<int>(rendered.left, span.left);
+                rendered.right = std::max<int>(rendered.right, span.right);
+                rendered.top = std::min<int>(rendered.top, span.y);
+                rendered.bottom = std::max<int>(rendered.bottom, span.y + 1);
+            }
+            DrawSpans(scope.canvas(), rendered, box, style.textPixel);
+            DrawTextCache().insert(key, std::move(rendered));
+            return total;
+        }
     }
+    drawLines(scope.canvas(), style);
     return total;
 }

@@ -13,7 +13,8 @@ HeadlessScreen::HeadlessScreen(const ScreenConfig& config)
 }
 
 void HeadlessScreen::present(const std::vector<Layer>& layers) {
-    ComposeLayers(layers, kDesktopColor, frame_);
+    // Only what changed is composed again; the snapshot still takes the whole frame.
+    compositor_.compose(layers, kDesktopColor, frame_);
     if (snapshot_) snapshot_->submit(frame_);
 }
 

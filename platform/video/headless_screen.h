@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "video/compositor.h"
 #include "video/input_queue.h"
 #include "video/screen.h"
 #include "video/snapshot_writer.h"
@@ -35,6 +36,7 @@ public:
 
 private:
     Surface frame_;
+    Compositor compositor_;
     InputQueue input_;
     mutable std::mutex cursorMutex_;
     int cursorX_;

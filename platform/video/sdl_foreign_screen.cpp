@@ -114,8 +114,13 @@ void SdlForeignScreen::takeWake() {
 }
 
 void SdlForeignScreen::present(const std::vector<Layer>& layers) {
-    ComposeLayers(layers, kDesktopColor, *frame_);
-    presentRects({SDL_Rect{0, 0, frame_->width(), frame_->height()}});
+    // Only the rectangles that changed since the last frame go to the window.
+    const std::vector<PixelRect>& damage = compositor_.compose(layers, kDesktopColor, *frame_);
+    if (damage.empty()) return;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(damage.size());
+    for (const PixelRect& r : damage) rects.push_back(SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
+    presentRects(rects);
     share_.publish(*frame_);
     if (snapshot_) snapshot_->submit(*frame_);
 }

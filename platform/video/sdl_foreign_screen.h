@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "video/compositor.h"
 #include "video/frame_share.h"
 #include "video/input_queue.h"
 #include "video/screen.h"
@@ -67,6 +68,7 @@ private:
     VideoSubsystem video_;
     std::unique_ptr<SDL_Window, WindowDeleter> window_;
     std::unique_ptr<Surface> frame_;
+    Compositor compositor_;
     Display* xDisplay_ = nullptr;
     unsigned long xWindow_ = 0;
     int wakeFd_ = -1;                      // an eventfd: wake() from any thread

@@ -5,7 +5,10 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <string_view>
+#include <utility>
 
 #include "video/compositor.h"
 #include "video/cp1252.h"
@@ -169,13 +172,59 @@ void SdlScreen::maintainHold(bool now) {
 }
 
 void SdlScreen::present(const std::vector<Layer>& layers) {
-    ComposeLayers(layers, kDesktopColor, *frame_);
-    SDL_UpdateTexture(texture_.get(), nullptr, frame_->pixels(), frame_->width() * static_cast<int>(sizeof(uint32_t)));
-    render();
+    show(compositor_.compose(layers, kDesktopColor, *frame_));
     if (snapshot_) snapshot_->submit(*frame_);
 }
 
+void SdlScreen::show(const std::vector<PixelRect>& damage) {
+    if (damage.empty()) return;
+    if (showOnWindowSurface(damage)) return;
+    const Surface& frame = *frame_;
+    const int pitch = frame.width() * static_cast<int>(sizeof(uint32_t));
+    for (const PixelRect& r : damage) {
+        const SDL_Rect area{r.left, r.top, r.right - r.left, r.bottom - r.top};
+        SDL_UpdateTexture(texture_.get(), &area, frame.row(r.top) + r.left, pitch);
+    }
+    render();
+}
+
+bool SdlScreen::showOnWindowSurface(const std::vector<PixelRect>& damage) {
+    // The software renderer draws into the window's own surface, so writing the changed
+    // rectangles there and updating just those is what its full present would show, for a
+    // fraction of the copying (here and in the X server).
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_.get(), &info) != 0 || info.name == nullptr ||
+        std::string_view(info.name) != "software") {
+        return false;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(window_.get());
+    if (surface == nullptr || surface->w != width() || surface->h != height() ||
+        surface->format->format != SDL_PIXELFORMAT_RGB888) {
+        return false;
+    }
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return false;
+    const Surface& frame = *frame_;
+    std::vector<SDL_Rect> rects;
+    rects.reserve(damage.size());
+    for (const PixelRect& r : damage) {
+        const size_t bytes = static_cast<size_t>(r.right - r.left) * sizeof(uint32_t);
+        for (int y = r.top; y < r.bottom; ++y) {
+            auto* to = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch +
+                       static_cast<size_t>(r.left) * sizeof(uint32_t);
+            std::memcpy(to, frame.row(y) + r.left, bytes);
+        }
+        rects.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    textureStale_ = true;
+    return SDL_UpdateWindowSurfaceRects(window_.get(), rects.data(), static_cast<int>(rects.size())) == 0;
+}
+
 void SdlScreen::render() {
+    if (textureStale_) {
+        SDL_UpdateTexture(texture_.get(), nullptr, std::as_const(*frame_).pixels(), frame_->width() * static_cast<int>(sizeof(uint32_t)));
+        textureStale_ = false;
+    }
     int outputWidth = 0;
     int outputHeight = 0;
     SDL_GetRendererOutputSize(renderer_.get(), &outputWidth, &outputHeight);

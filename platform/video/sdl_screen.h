@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "video/compositor.h"
 #include "video/input_queue.h"
 #include "video/screen.h"
 #include "video/sdl_beeper.h"
@@ -56,6 +57,13 @@ private:
     struct TextureDeleter { void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); } };
 
     SdlScreen() = default;
+    // Puts the frame's rectangles in `damage` on the window (the present path; every way of
+    // showing the frame takes the same list).
+    void show(const std::vector<PixelRect>& damage);
+    // Copies them straight into the window's surface and updates only those; false when the
+    // window is not drawn that way (another renderer, or a picture scaled to the window).
+    bool showOnWindowSurface(const std::vector<PixelRect>& damage);
+    // Draws the whole texture into the window, scaled to fit.
     void render();
     // Turns one SDL event into input events on translated_; handles window events itself.
     void translate(const SDL_Event& sdlEvent);
@@ -71,6 +79,8 @@ private:
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
     std::unique_ptr<Surface> frame_;
+    Compositor compositor_;
+    bool textureStale_ = false;           // frame_ went to the window surface, not the texture
     uint32_t wakeEventType_ = 0;
     std::atomic<bool> wakePending_{false};
     InputQueue injected_;                 // from injectInput, any thread

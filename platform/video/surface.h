@@ -1,14 +1,29 @@
 // A block of 0x00RRGGBB pixels: the memory behind a bitmap or a top-level window.
+//
+// A surface keeps track of what was drawn on it, so that work can be limited to what changed:
+// - what is known of its contents: all pixels outside a list of drawn rectangles are one
+//   colour (after a fill of the whole surface), which lets a fill or a transfer skip pixels
+//   that already hold what they would get;
+// - a log of the rectangles changed, by serial number, which lets the screen redo only those.
+// Drawing that says where it draws goes through fill(), copy() or drawRow() with drawn().
+// Writing through the non-const pixels() or row() is allowed too: it makes the whole surface
+// count as changed and its contents unknown (a pointer from them is for writing at once, not
+// to be kept across a presentation).
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <memory>
+#include <vector>
+
+#include "video/damage.h"
 
 namespace dw::video {
 
 class Surface {
 public:
-    // Pixels are not cleared: a new surface holds whatever the pool gives it.
+    // Pixels are not cleared: a new surface holds whatever the pool gives it (and, with a
+    // buffer of the same width, what is known of those pixels).
     Surface(int width, int height);
     ~Surface();
     Surface(const Surface&) = delete;
@@ -16,19 +31,69 @@ public:
 
     int width() const { return width_; }
     int height() const { return height_; }
-    uint32_t* pixels() { return pixels_.get(); }
+    PixelRect bounds() const { return {0, 0, width_, height_}; }
     const uint32_t* pixels() const { return pixels_.get(); }
-    uint32_t* row(int y) { return pixels_.get() + static_cast<size_t>(y) * width_; }
     const uint32_t* row(int y) const { return pixels_.get() + static_cast<size_t>(y) * width_; }
+    // Untracked writing: the whole surface counts as changed.
+    uint32_t* pixels() {
+        untracked_ = true;
+        return pixels_.get();
+    }
+    uint32_t* row(int y) {
+        untracked_ = true;
+        return pixels_.get() + static_cast<size_t>(y) * width_;
+    }
+
+    // Tracked writing: a row to draw into, and then the rectangle that was drawn.
+    uint32_t* drawRow(int y) { return pixels_.get() + static_cast<size_t>(y) * width_; }
+    void drawn(const PixelRect& r);
+    // Sets every pixel of `r` (clipped to the surface) to `pixel`, skipping pixels known to
+    // hold it already.
+    void fill(const PixelRect& r, uint32_t pixel);
+    // Copies the pixels of `src` at (srcLeft, srcTop) into `r` of this surface; `r` must lie
+    // inside this surface and its source inside `src`, and the two surfaces must differ.
+    // Pixels known to be equal already are neither compared nor copied; of the others only
+    // rows that differ are written and logged as changed.
+    void copy(const PixelRect& r, const Surface& src, int srcLeft, int srcTop);
+
+    // Identifies this surface for its whole life (never reused within the process).
+    uint64_t id() const { return id_; }
+    // The serial number of the newest change.
+    uint64_t changeSerial() const { return serial_; }
+    // Appends to `out` the rectangles changed after change `serial`; false when that is not
+    // known (everything may have changed).
+    bool changesSince(uint64_t serial, std::vector<PixelRect>& out) const;
 
 private:
     struct PoolDeleter {
         size_t count;
         void operator()(uint32_t* p) const;
     };
+    struct Change {
+        uint64_t serial;
+        PixelRect rect;
+    };
+    static constexpr size_t kMaxLoggedChanges = 4096;
+
+    // Forgets what an untracked write made unknown.
+    void settle() const;
+    void logChange(const PixelRect& r);
+
     int width_;
     int height_;
     std::unique_ptr<uint32_t[], PoolDeleter> pixels_;
+    uint64_t id_;
+    // The bookkeeping below changes when an untracked write is noticed, which may happen in a
+    // reader (changesSince); it is not part of the pixels.
+    mutable bool untracked_ = false;
+    // Contents: when uniformKnown_, every pixel outside drawn_ is uniform_.
+    mutable bool uniformKnown_ = false;
+    uint32_t uniform_ = 0;
+    mutable RectList drawn_;
+    // Changes with serials after floor_ are in log_ (oldest first); earlier ones are not known.
+    mutable uint64_t serial_ = 1;
+    mutable uint64_t floor_ = 1;
+    mutable std::deque<Change> log_;
 };
 
 // The pool behind surface memory: released pixel buffers are kept (up to a bound on count and

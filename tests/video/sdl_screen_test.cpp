@@ -135,6 +135,40 @@ TEST_F(SdlScreenTest, FullScreenCoversTheDisplayAndShowsThePresentedFrame) {
     EXPECT_EQ(at(512, 400), kDesktopColor);
 }
 
+// Only the changed rectangle goes to the window the second time; the window must show the
+// change and keep the rest.
+TEST_F(SdlScreenTest, APresentOfAChangedRectangleShowsItAndKeepsTheRest) {
+    if (!testing::HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    Open(FullScreen());
+    Surface red(100, 50);
+    red.fill(red.bounds(), 0xFF0000u);
+    const std::vector<Layer> layers{{&red, 10, 20}};
+    screen_->present(layers);
+    red.fill({0, 0, 10, 10}, 0x00FF00u);
+    screen_->present(layers);
+
+    const std::string shot = (std::filesystem::temp_directory_path() /
+                              ("dw-video-damage-" + std::to_string(getpid()) + ".png")).string();
+    std::optional<Picture> root;
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        if (testing::RunProgram({"import", "-window", "root", shot}, server_->display()) == 0) {
+            root = ReadPng(shot);
+            if (root && root->pixels[25 * kRootWidth + 15] == 0x00FF00u) break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    std::filesystem::remove(shot);
+    ASSERT_TRUE(root);
+    auto at = [&](int x, int y) { return root->pixels[static_cast<size_t>(y) * kRootWidth + x]; };
+    EXPECT_EQ(at(15, 25), 0x00FF00u);
+    EXPECT_EQ(at(19, 29), 0x00FF00u);
+    EXPECT_EQ(at(20, 29), 0xFF0000u);
+    EXPECT_EQ(at(109, 69), 0xFF0000u);
+    EXPECT_EQ(at(0, 0), kDesktopColor);
+    EXPECT_EQ(at(512, 400), kDesktopColor);
+}
+
 TEST_F(SdlScreenTest, KeysTextAndThePointerArriveAsWindowsInput) {
     if (!testing::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
     Open(FullScreen());
