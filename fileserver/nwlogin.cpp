@@ -19,7 +19,10 @@ const char kUsage[] =
     "NET.CFG) as USER. The server is found at [Shell] ServerAddress when that is set, else by\n"
     "asking the segment. The password is read from the terminal without echo (from standard\n"
     "input when that is not a terminal). The login state is written to the Windows directory\n"
-    "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n";
+    "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n"
+    "\n"
+    "Exit value: 0 when logged in, 1 when the login failed, 2 for a wrong command line.\n"
+    "--help shows this help, --version the version.\n";
 
 std::string Profile(const char* section, const char* key) {
     char value[128] = {};
@@ -33,6 +36,10 @@ int main(int argc, char** argv) {
     using namespace dw;
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::cout << "nwlogin " DW_VERSION "\n";
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {

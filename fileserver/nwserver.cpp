@@ -30,7 +30,11 @@ const char kUsage[] =
     "  --network HEX      the IPX network number (default 0)\n"
     "  --broadcast IPV4   the segment's broadcast address (default: 127.255.255.255 for a\n"
     "                     loopback address, else that of the interface with IPV4)\n"
-    "  --connections N    the size of the connection table (default 1000)\n";
+    "  --connections N    the size of the connection table (default 1000)\n"
+    "  --help             show this help; --version: show the version\n"
+    "\n"
+    "Exit value: 0 after a clean stop or a user added, 1 when the server or the accounts file\n"
+    "fails, 2 for a wrong command line.\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -75,13 +79,14 @@ int AddUser(const std::string& accountsPath, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kHelp };
+    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kHelp, kVersion };
     const option options[] = {
         {"name", required_argument, nullptr, kName},           {"address", required_argument, nullptr, kAddress},
         {"port", required_argument, nullptr, kPort},           {"network", required_argument, nullptr, kNetwork},
         {"broadcast", required_argument, nullptr, kBroadcast}, {"accounts", required_argument, nullptr, kAccounts},
         {"add-user", required_argument, nullptr, kAddUser},    {"connections", required_argument, nullptr, kConnections},
-        {"help", no_argument, nullptr, kHelp},                 {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, kHelp},                 {"version", no_argument, nullptr, kVersion},
+        {nullptr, 0, nullptr, 0},
     };
     std::string name, address, port, network, broadcast, accounts, addUser, connections;
     bool adding = false;
@@ -97,6 +102,7 @@ int main(int argc, char** argv) {
             case kConnections: connections = optarg; break;
             case kHelp:
             case 'h': std::cout << kUsage; return 0;
+            case kVersion: std::cout << "nwserver " DW_VERSION "\n"; return 0;
             default: std::cerr << kUsage; return 2;
         }
     }

@@ -1,5 +1,7 @@
 // The process entry of a program written against the Windows interface: sets up the
 // platform, hands WinMain its command line, and returns WinMain's value as the exit value.
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "startup/platform_start.h"
@@ -7,6 +9,14 @@
 
 int main(int argc, char** argv)
 {
+    // The one command line answered before the program's own: Windows never starts a program
+    // with it, so every command line Windows gives keeps its meaning (--help, like any other
+    // text, opens the setup dialog).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const char* slash = std::strrchr(argv[0], '/');
+        std::printf("%s %s\n", slash ? slash + 1 : argv[0], DW_VERSION);
+        return 0;
+    }
     std::string commandLine;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
