@@ -1,6 +1,10 @@
 # What `cmake --install` lays out under the prefix. Nothing installed reads the source or the
 # build tree: the programs find their data relative to their own directory (DW_DATA_FROM_BIN).
 
+# Installing and packaging take what is built and build nothing first (build, then install):
+# so the package test, which runs cpack while other tests run, never starts a build.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 install(TARGETS driftwhorl nwserver nwlogin nwlogout dwpeersim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 if(TARGET dwdesk)
   install(TARGETS dwdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
@@ -24,9 +28,10 @@ endif()
 # The file server as a system service: the unit names the installed program, and reads the
 # server's name, address and port from an environment file (an example is installed with the
 # documentation; the administrator copies it to the path the unit names).
+set(DW_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/driftwhorl)
 set(DW_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where the systemd unit goes, relative to the prefix")
 set(DW_NWSERVER_ENV_FILE "${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/nwserver")
 configure_file(${PROJECT_SOURCE_DIR}/dist/nwserver.service.in ${PROJECT_BINARY_DIR}/nwserver.service @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/nwserver.service DESTINATION ${DW_SYSTEMD_UNIT_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/dist/nwserver.default DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/dist/nwserver.default DESTINATION ${DW_DOC_DIR}/examples)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DW_DOC_DIR})
