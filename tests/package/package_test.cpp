@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -113,17 +114,25 @@ TEST_F(Package, DependsOnTheLibrariesItsProgramsLoadAndHoldsTheWholeLayout) {
                                 "libcrypt1 (>=", "libssl3 (>=", "fonts-liberation | fonts-dejavu-core"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << library << " missing from: " << depends.out;
 
-    std::vector<std::string> files = {"share/driftwhorl/control.hlp",   "share/man/man6/driftwhorl.6",
-                                      "share/man/man8/nwserver.8",     "share/man/man1/nwlogin.1",
-                                      "share/man/man1/nwlogout.1",     "lib/systemd/system/nwserver.service",
-                                      "share/doc/driftwhorl/examples/nwserver.default"};
-    for (const char* program : kPrograms) files.push_back(std::string(DW_INSTALL_BINDIR) + "/" + program);
+    std::set<std::string> files = {"share/driftwhorl/control.hlp", "share/man/man6/driftwhorl.6",
+                                   "share/man/man8/nwserver.8",    "share/man/man1/nwlogin.1",
+                                   "share/man/man1/nwlogout.1",    "lib/systemd/system/nwserver.service",
+                                   "share/doc/driftwhorl/examples/nwserver.default"};
+    for (const char* program : kPrograms) files.insert(std::string(DW_INSTALL_BINDIR) + "/" + program);
+    // Every manual page of the source, in its section; the framework's entry where there is one.
+    for (const auto& page : fs::directory_iterator(std::string(DW_SOURCE_DIR) + "/man")) {
+        const std::string name = page.path().filename().string();
+        files.insert("share/man/man" + name.substr(name.size() - 1) + "/" + name);
+    }
+    if (fs::exists(std::string(DW_SOURCE_DIR) + "/dist/driftwhorl.xml"))
+        files.insert("share/xscreensaver/config/driftwhorl.xml");
     for (const std::string& file : files) EXPECT_TRUE(fs::is_regular_file(Installed(file))) << file;
 
     // The manual pages format without a warning.
-    for (const char* page : {"man6/driftwhorl.6", "man8/nwserver.8", "man1/nwlogin.1", "man1/nwlogout.1"}) {
+    for (const std::string& page : files) {
+        if (page.rfind("share/man/", 0) != 0) continue;
         ProgramResult formatted = Program(dir_, {person::Which("man"), "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
-                                                 Installed(std::string("share/man/") + page)},
+                                                 Installed(page)},
                                           {{"LC_ALL", "C.UTF-8"}, {"MANROFFSEQ", ""}, {"MANWIDTH", "80"}})
                                       .wait(kBound);
         EXPECT_EQ(formatted.exitCode, 0) << page;
@@ -144,6 +153,10 @@ TEST_F(Package, EveryProgramAnswersVersionAndHelpFromTheUnpackedRoot) {
                                                           std::string(DW_SOURCE_DIR) + "/CMakeLists.txt"}), {})
                                    .wait(kBound);
         ASSERT_EQ(hidden.exitCode, 0) << "the source tree is still reachable: " << hidden.err;
+    }
+    if (fs::exists(InstalledProgram("dwdesk"))) {
+        ProgramResult version = Run("dwdesk", {"--version"});
+        EXPECT_EQ(version.out, std::string("dwdesk ") + DW_VERSION + "\n") << version.err;
     }
     for (const char* program : kPrograms) {
         ProgramResult version = Run(program, {"--version"});
