@@ -9,6 +9,8 @@ set(CPACK_PACKAGE_DESCRIPTION "Every desktop that runs Driftwhorl finds the othe
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX "${CMAKE_INSTALL_PREFIX}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The packaged programs without their debugging symbols (34 MB of RelWithDebInfo).
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # Run-time libraries come from the programs themselves, through dpkg-shlibdeps (dpkg-dev).
