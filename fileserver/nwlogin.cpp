@@ -21,7 +21,10 @@ const char kUsage[] =
     "input when that is not a terminal). The login state is written to the Windows directory\n"
     "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n"
     "The server's key is remembered at the first log-in in KNOWNSRV.DAT there; a server that later\n"
-    "answers with another key is refused (remove its line there to accept a new key on purpose).\n";
+    "answers with another key is refused (remove its line there to accept a new key on purpose).\n"
+    "\n"
+    "Exit value: 0 when logged in, 1 when the login failed, 2 for a wrong command line.\n"
+    "--help shows this help, --version the version.\n";
 
 std::string Profile(const char* section, const char* key) {
     char value[128] = {};
@@ -35,6 +38,10 @@ int main(int argc, char** argv) {
     using namespace dw;
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::cout << "nwlogin " DW_VERSION "\n";
         return 0;
     }
     if (argc != 2 || argv[1][0] == '-') {

@@ -12,7 +12,11 @@ const char kUsage[] =
     "Usage: nwlogout\n"
     "\n"
     "Ends this workstation's connection to the file server it is logged in to and removes the\n"
-    "login state from the Windows directory (DW_WINDIR, default ~/.config/driftwhorl).\n";
+    "login state from the Windows directory (DW_WINDIR, default ~/.config/driftwhorl).\n"
+    "\n"
+    "Exit value: 0 when the server confirmed the logout, 1 when it did not or there was no\n"
+    "login (the login state is removed either way), 2 for a wrong command line.\n"
+    "--help shows this help, --version the version.\n";
 
 }  // namespace
 
@@ -20,6 +24,10 @@ int main(int argc, char** argv) {
     using namespace dw;
     if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
         std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::cout << "nwlogout " DW_VERSION "\n";
         return 0;
     }
     if (argc != 1) {

@@ -35,7 +35,11 @@ const char kUsage[] =
     "  --state DIR        where the server keeps its log-in key and its connections, so that a\n"
     "                     restart keeps every workstation logged in (default: $STATE_DIRECTORY,\n"
     "                     else $XDG_STATE_HOME/nwserver, else $HOME/.local/state/nwserver;\n"
-    "                     made with mode 0700 when missing; files mode 0600, no session key)\n";
+    "                     made with mode 0700 when missing; files mode 0600, no session key)\n"
+    "  --help             show this help; --version: show the version\n"
+    "\n"
+    "Exit value: 0 after a clean stop or a user added, 1 when the server or the accounts file\n"
+    "fails, 2 for a wrong command line.\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -80,13 +84,14 @@ int AddUser(const std::string& accountsPath, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kState, kHelp };
+    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kState, kHelp, kVersion };
     const option options[] = {
         {"name", required_argument, nullptr, kName},           {"address", required_argument, nullptr, kAddress},
         {"port", required_argument, nullptr, kPort},           {"network", required_argument, nullptr, kNetwork},
         {"broadcast", required_argument, nullptr, kBroadcast}, {"accounts", required_argument, nullptr, kAccounts},
         {"add-user", required_argument, nullptr, kAddUser},    {"connections", required_argument, nullptr, kConnections},
         {"state", required_argument, nullptr, kState},         {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
     std::string name, address, port, network, broadcast, accounts, addUser, connections, state;
@@ -104,6 +109,7 @@ int main(int argc, char** argv) {
             case kState: state = optarg; break;
             case kHelp:
             case 'h': std::cout << kUsage; return 0;
+            case kVersion: std::cout << "nwserver " DW_VERSION "\n"; return 0;
             default: std::cerr << kUsage; return 2;
         }
     }

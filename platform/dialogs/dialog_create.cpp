@@ -43,8 +43,12 @@ RECT DialogWindowRect(const DialogTemplate& t, const BaseUnits& base, DWORD styl
 // The text a control is created with: an id stands as "#id" (an icon static loads it).
 std::string ItemText(const DialogItemTemplate& item)
 {
-    if (item.textId) return "#" + std::to_string(*item.textId);
-    return item.text;
+    if (!item.textId) return item.text;
+    // Appended: "#" + std::string makes GCC 12 at -O3 warn of an overlap its inlined copy
+    // cannot have.
+    std::string text = "#";
+    text += std::to_string(*item.textId);
+    return text;
 }
 
 bool MakeControls(HWND dialog, HINSTANCE instance, const DialogTemplate& t, DialogState& state)

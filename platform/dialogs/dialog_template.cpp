@@ -97,7 +97,10 @@ std::optional<DialogTemplate> ParseDialogTemplate(std::span<const unsigned char>
             if (!name) return std::nullopt;
             item.className = name;
         } else if (first != 0) {
-            item.className = std::string(1, static_cast<char>(first)) + in.text();
+            // Appended: string + string makes GCC 12 at -O3 warn of an overlap its inlined
+            // copy cannot have.
+            item.className.assign(1, static_cast<char>(first));
+            item.className += in.text();
         }
         in.textOrId(item.text, item.textId);
         const int extra = in.byte();

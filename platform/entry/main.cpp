@@ -4,7 +4,9 @@
 // As a module of a screen-saver framework (-root, --root, -window-id ID, XSCREENSAVER_WINDOW)
 // the program draws into the framework's window and WinMain is told to run the saver ("/s");
 // the framework owns input, dismissal and locking, so the screen passes no input on.
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -24,6 +26,14 @@ constexpr int kExitKeyboardNotHeld = 3;
 
 int main(int argc, char** argv)
 {
+    // The one command line answered before the program's own: Windows never starts a program
+    // with it, so every command line Windows gives keeps its meaning (--help, like any other
+    // text, opens the setup dialog).
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        const char* slash = std::strrchr(argv[0], '/');
+        std::printf("%s %s\n", slash ? slash + 1 : argv[0], DW_VERSION);
+        return 0;
+    }
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string commandLine;
     for (size_t i = 0; i < args.size(); ++i) {

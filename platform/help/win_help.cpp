@@ -1,9 +1,11 @@
-// WinHelp: opens the help window on a topic of a help file of the Windows directory.
+// WinHelp: opens the help window on a topic of a help file of the Windows directory, or, when
+// the Windows directory has none of that name, of the program's installed data.
 #include <filesystem>
 #include <string>
 
 #include "help/help_file.h"
 #include "help/help_window.h"
+#include "kernel/data_directory.h"
 #include "kernel/windows_directory.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
@@ -22,10 +24,15 @@ std::string TitleOf(const HelpFile& file, const std::string& name)
 
 std::optional<HelpFile> ReadHelpFile(const std::string& name)
 {
-    const std::string path = kernel::ResolveWindowsFile(name);
     std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
-    return LoadHelpFile(path);
+    const std::string path = kernel::ResolveWindowsFile(name);
+    if (std::filesystem::is_regular_file(path, error)) return LoadHelpFile(path);
+    // A bare name not in the Windows directory: the copy installed with the program.
+    const std::string data = kernel::DataDirectory();
+    if (name.find('/') != std::string::npos || data.empty()) return std::nullopt;
+    const std::string installed = kernel::ResolveWindowsFile(data + "/" + name);
+    if (std::filesystem::is_regular_file(installed, error)) return LoadHelpFile(installed);
+    return std::nullopt;
 }
 
 }  // namespace

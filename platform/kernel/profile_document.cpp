@@ -191,7 +191,12 @@ bool ProfileDocument::Set(std::string_view section, std::string_view key, std::s
     size_t header = FindSection(section);
     if (header == npos) {
         if (!lines_.empty() && !Trim(lines_.back().text).empty()) lines_.push_back(Parse(""));
-        lines_.push_back(Parse("[" + std::string(Trim(section)) + "]"));
+        // Appended: "[" + std::string makes GCC 12 at -O3 warn of an overlap its inlined copy
+        // cannot have.
+        std::string sectionLine = "[";
+        sectionLine += Trim(section);
+        sectionLine += ']';
+        lines_.push_back(Parse(sectionLine));
         lines_.push_back(Parse(std::string(wantedKey) + "=" + std::string(wantedValue)));
         return true;
     }

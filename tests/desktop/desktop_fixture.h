@@ -271,7 +271,8 @@ protected:
         const uint16_t port = nwtest::TestPort(19);
         server_ = std::make_unique<Child>(
             std::vector<std::string>{Program("nwserver"), "--name", "DESKFS", "--address", "127.0.19.1", "--port",
-                                     std::to_string(port), "--network", "0000D0D0", "--accounts", accounts},
+                                     std::to_string(port), "--network", "0000D0D0", "--accounts", accounts,
+                                     "--state", dir_.file("server-state")},
             std::map<std::string, std::string>{}, dir_.file("nwserver.out"));
         nwtest::WriteNetCfg(windows_, "127.0.19.2", port, "0000D0D0", "PreferredServer=DESKFS\nServerAddress=127.0.19.1\n");
         const bool loggedIn = PollUntil(

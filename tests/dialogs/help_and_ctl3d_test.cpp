@@ -4,6 +4,7 @@
 #include "ctl3d/kit.h"
 #include "dialog_fixture.h"
 #include "help/help_window.h"
+#include "kernel/data_directory.h"
 
 namespace dialogs_test {
 namespace {
@@ -47,6 +48,23 @@ TEST_F(Help, MissingFileOrTopicFails) {
     EXPECT_EQ(WinHelp(0, "control.hlp", HELP_CONTEXT, 1), TRUE);
     EXPECT_EQ(WindowTitle(dw::help::HelpWindow()), "CONTROL.HLP") << "without a title, the file's name";
     EXPECT_EQ(WinHelp(0, "control.hlp", 0x7777, 0), FALSE);
+}
+
+// An installed program has no help file in a new Windows directory: WinHelp finds the one
+// installed with it, and a copy in the Windows directory still comes first.
+TEST_F(Help, FileMissingFromTheWindowsDirectoryComesFromTheProgramsData) {
+    const std::string data = dir_ + "/share";
+    std::filesystem::create_directory(data);
+    dw::kernel::SetDataDirectory(data);
+    std::ofstream(data + "/control.hlp") << "title=Installed Help\n[context 9000]\nPassword\n";
+    EXPECT_EQ(WinHelp(0, "control.hlp", HELP_CONTEXT, 9000), TRUE);
+    EXPECT_EQ(WindowTitle(dw::help::HelpWindow()), "Installed Help");
+    WriteHelpFile("control.hlp", "title=Own Help\n[context 9000]\nPassword\n");
+    EXPECT_EQ(WinHelp(0, "CONTROL.HLP", HELP_CONTEXT, 9000), TRUE);
+    EXPECT_EQ(WindowTitle(dw::help::HelpWindow()), "Own Help");
+    EXPECT_EQ(WinHelp(0, (dir_ + "/elsewhere/control.hlp").c_str(), HELP_CONTEXT, 9000), FALSE)
+        << "a name with a directory is looked for there only";
+    dw::kernel::SetDataDirectory("");
 }
 
 constexpr uint16_t kCheckDialog = 300;

@@ -111,28 +111,40 @@ std::string RandomPassword()
     return password;
 }
 
+// The tests of this process share one X server and the dialogs' layout, learned once: each
+// test leaves the screen as it found it (its programs ended, the pointer put back).
 class PersonTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    static void SetUpTestSuite()
     {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
-            if (Which(tool).empty()) GTEST_SKIP() << tool << " is not installed; the person tests need it";
+            if (Which(tool).empty()) skip_ = std::string(tool) + " is not installed; the person tests need it";
         for (const char* program : {"driftwhorl", "nwserver", "nwlogin"})
             if (::access(Program(program).c_str(), X_OK) != 0)
-                GTEST_SKIP() << program << " is not built in " << DW_BUILD_DIR;
-        layout_ = LearnLayout(dir_.path());
+                skip_ = std::string(program) + " is not built in " + DW_BUILD_DIR;
+        if (!skip_.empty()) return;
+        suiteDir_ = std::make_unique<nwtest::TempDir>();
+        layout_ = LearnLayout(suiteDir_->path());
+        x_ = std::make_unique<XServer>(kWidth, kHeight, suiteDir_->file("x.log"));
+        if (!x_->start(problem_)) x_.reset();
+    }
+    static void TearDownTestSuite()
+    {
+        x_.reset();
+        suiteDir_.reset();
+    }
+    void SetUp() override
+    {
+        if (!skip_.empty()) GTEST_SKIP() << skip_;
+        ASSERT_TRUE(x_) << problem_;
         windows_ = dir_.file("desk");
         std::filesystem::create_directory(windows_);
-        x_ = std::make_unique<XServer>(kWidth, kHeight, dir_.file("x.log"));
-        std::string why;
-        ASSERT_TRUE(x_->start(why)) << why;
         ASSERT_EQ(x_->Xdotool({"mousemove", std::to_string(kWidth / 2), std::to_string(kHeight / 2)}), 0);
     }
     void TearDown() override
     {
         if (saver_) saver_->stop();
         if (server_) server_->stop();
-        if (x_) x_->stop();
         if (HasFailure()) {
             std::ifstream log(dir_.file("programs.log"));
             std::cerr << "programs.log:\n" << log.rdbuf() << "\n";
@@ -204,10 +216,12 @@ protected:
             kBound);
     }
 
+    static inline std::string skip_, problem_;
+    static inline std::unique_ptr<nwtest::TempDir> suiteDir_;
+    static inline Layout layout_;
+    static inline std::unique_ptr<XServer> x_;
     nwtest::TempDir dir_;
     std::string windows_;
-    Layout layout_;
-    std::unique_ptr<XServer> x_;
     std::unique_ptr<Child> server_;
     std::unique_ptr<Child> saver_;
 };

@@ -60,7 +60,8 @@ const char kUsage[] =
     "  --wait MS              how long --query waits for replies (default 2000)\n"
     "  --expect N             replies --query needs; it stops waiting once it has them\n"
     "  --seconds N            stop after N seconds\n"
-    "  --quiet                do not print received packets\n";
+    "  --quiet                do not print received packets\n"
+    "  --help, --version      show this help, or the version\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -163,7 +164,7 @@ int main(int argc, char** argv) {
     enum {
         kServer = 1, kServerAddress, kPort, kNetwork, kBroadcast, kCount, kBase, kCredentials, kCreateAccounts,
         kPrefix, kNwserver, kSpread, kFrom, kNoteTo, kEvery, kMessage, kQuery, kWait, kExpect, kSeconds, kQuiet,
-        kHelp,
+        kHelp, kVersion,
     };
     const option options[] = {
         {"server", required_argument, nullptr, kServer},
@@ -188,6 +189,7 @@ int main(int argc, char** argv) {
         {"seconds", required_argument, nullptr, kSeconds},
         {"quiet", no_argument, nullptr, kQuiet},
         {"help", no_argument, nullptr, kHelp},
+        {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
     peersim::SimulatorOptions sim;
@@ -253,6 +255,7 @@ int main(int argc, char** argv) {
             case kQuiet: quiet = true; break;
             case kHelp:
             case 'h': std::cout << kUsage; return 0;
+            case kVersion: std::cout << "dwpeersim " DW_VERSION "\n"; return 0;
             default: std::cerr << kUsage; return 2;
         }
     }

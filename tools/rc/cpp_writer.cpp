@@ -1,6 +1,7 @@
 #include "cpp_writer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -37,6 +38,16 @@ void WriteBytes(std::ostringstream& out, const std::vector<unsigned char>& data)
     out << "\n";
 }
 
+// Orders byte strings by length, then by content. Only equality matters here (which blobs are
+// the same), and comparing lengths first lets memcmp run over two buffers of one known size,
+// where std::vector's own ordering makes GCC 12 at -O3 warn of a bound it cannot prove.
+struct ShorterOrBytesBefore {
+    bool operator()(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b) const {
+        if (a.size() != b.size()) return a.size() < b.size();
+        return !a.empty() && std::memcmp(a.data(), b.data(), a.size()) < 0;
+    }
+};
+
 }  // namespace
 
 std::string WriteResourceSource(const std::vector<Resource>& resources, const ModuleDefinition& def,
@@ -48,7 +59,7 @@ std::string WriteResourceSource(const std::vector<Resource>& resources, const Mo
         << "namespace {\n\n";
 
     // Identical data (the same picture under two names) is stored once.
-    std::map<std::vector<unsigned char>, size_t> blobs;
+    std::map<std::vector<unsigned char>, size_t, ShorterOrBytesBefore> blobs;
     std::vector<size_t> blobOf;
     for (const Resource& r : resources) {
         auto [it, added] = blobs.emplace(r.data, blobs.size());

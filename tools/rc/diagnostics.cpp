@@ -7,11 +7,16 @@ namespace dw::rc {
 namespace {
 
 std::string Format(const Location& where, const std::string& what) {
+    // Appended piece by piece: "literal" + std::string makes GCC 12 at -O3 warn of an overlap
+    // its own inlined copy cannot have.
     std::string text = where.file.empty() ? std::string("dwrc") : where.file;
     if (where.line > 0) {
-        text += ":" + std::to_string(where.line);
+        text += ':';
+        text += std::to_string(where.line);
     }
-    return text + ": error: " + what;
+    text += ": error: ";
+    text += what;
+    return text;
 }
 
 }  // namespace

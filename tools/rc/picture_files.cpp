@@ -21,11 +21,20 @@ uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
 constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;
 
+// The file's name in quotes for messages. Built by appending: "'" + std::string makes GCC 12 at
+// -O3 warn of an overlap its own inlined copy cannot have.
+std::string Quoted(const std::filesystem::path& path) {
+    std::string quoted = "'";
+    quoted += path.string();
+    quoted += '\'';
+    return quoted;
+}
+
 }  // namespace
 
 std::vector<unsigned char> ReadBitmapFile(const std::filesystem::path& path, const Location& where) {
     std::vector<unsigned char> file = ReadBytes(path, where);
-    const std::string name = "'" + path.string() + "'";
+    const std::string name = Quoted(path);
     auto fail = [&](const std::string& why) -> void { throw RcError(where, name + ": " + why); };
 
     if (file.size() < kFileHeader + kInfoHeader || file[0] != 'B' || file[1] != 'M') {
@@ -63,7 +72,7 @@ std::vector<unsigned char> ReadBitmapFile(const std::filesystem::path& path, con
 
 std::vector<unsigned char> ReadIconFile(const std::filesystem::path& path, const Location& where) {
     std::vector<unsigned char> file = ReadBytes(path, where);
-    const std::string name = "'" + path.string() + "'";
+    const std::string name = Quoted(path);
     if (file.size() < 6 || U16(file, 0) != 0 || U16(file, 2) != 1 || U16(file, 4) == 0) {
         throw RcError(where, name + ": not an icon file");
     }
