@@ -31,6 +31,10 @@ BOOL MixCharacter(char* character, BYTE keyValue);
 void ScramblePassword(LPSTR text);
 // Reads the stored scrambled password (at most MAX_PASSWORD characters) into buffer.
 void ReadStoredPassword(LPSTR buffer);
+// Stores a scrambled password so that ReadStoredPassword gives it back unchanged.
+void StorePassword(LPCSTR scrambled);
+// Whether a stored password matches a scrambled entry.
+BOOL StoredPasswordMatches(LPCSTR stored, LPCSTR scrambled);
 
 BOOL DLGGETPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DLGINVALIDPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
