@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     std::string problem;
     auto config = ipx::LoadIpxConfig(&problem);
     if (!config) {
-        std::cerr << "nwlogin: NET.CFG: " << problem << "\n";
+        std::cerr << "nwlogin: " << problem << "\n";
         return 1;
     }
     std::string argument = argv[1];

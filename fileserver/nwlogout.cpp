@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     }
     if (!confirmed) {
         std::cerr << "nwlogout: file server " << state->serverName << " did not confirm the logout"
-                  << (config ? "" : " (NET.CFG: " + problem + ")") << "; the login state is removed\n";
+                  << (config ? "" : " (" + problem + ")") << "; the login state is removed\n";
         return 1;
     }
     std::cout << "Logged out from " << state->serverName << ", connection " << state->connection << ".\n";

@@ -5,7 +5,6 @@
 #include "password/password.h"
 #include "settings/settings.h"
 
-#define PASSWORD_PROMPT_DIALOG 2001
 #define DISMISS_DISTANCE 3
 
 BOOL anchorKnown;

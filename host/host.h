@@ -1,12 +1,11 @@
 // The saver host: entry, command line, the saver window and its handling of user input.
 #pragma once
 
+#include "resources/resource.h"
 #include "win16.h"
 
 #define SAVER_CLASS_NAME "WindowsScreenSaverClass"
 #define SAVER_CLASS_STYLE (CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS | CS_SAVEBITS)
-#define PROGRAM_ICON 100
-#define SETUP_DIALOG 2003
 
 extern HINSTANCE hMainInstance;
 extern UINT WM_SAVERHELP;

@@ -38,14 +38,12 @@ static HWND CreateNotifyWindow(LPCSTR className, HWND owner)
                         ipxEndpoint.instance, NULL);
 }
 
-// The notification window's handle rides in the size word of the first unused fragment
-// descriptor, right behind the used ones.
 static void SetEcbNotifyWindow(ECB* ecb, HWND window)
 {
     WORD handle;
 
     handle = window;
-    memcpy((BYTE*)ecb + 40 + 6 * ecb->fragmentCount, &handle, sizeof(handle));
+    memcpy((BYTE*)ecb + ECB_HANDLE_OFFSET(ecb->fragmentCount), &handle, sizeof(handle));
 }
 
 static void PrepareReceiveEcb(int entry)
@@ -168,7 +166,7 @@ void IpxCompletionRoutine(DWORD ecbFarAddress)
     ecb = (ECB*)FarPointer(ecbFarAddress);
     if (ecb == NULL || ecb->fragmentCount > 4)
         return;
-    memcpy(&handle, (BYTE*)ecb + 40 + 6 * ecb->fragmentCount, sizeof(handle));
+    memcpy(&handle, (BYTE*)ecb + ECB_HANDLE_OFFSET(ecb->fragmentCount), sizeof(handle));
     if (IsWindow((HWND)handle))
         PostMessage((HWND)handle, WM_IPXDONE, 0, (LPARAM)ecbFarAddress);
 }
@@ -198,7 +196,7 @@ static void HandleReceiveCompletion(ECB* ecb)
     if (ecb->completionCode == 0) {
         block = (BYTE*)GatherFragments(ecb);
         if (block != NULL) {
-            HandlePeerPacket(block + IPX_HEADER_SIZE, block + 18);
+            HandlePeerPacket(block + IPX_HEADER_SIZE, block + IPX_SOURCE_ADDRESS_OFFSET);
             FreeGatheredBlock(block);
         }
     }

@@ -1,6 +1,8 @@
 // The NetWare transport: this desktop's NetWare identity and its IPX endpoint.
 #pragma once
 
+#include <cstddef>
+
 #include "nwipxspx.h"
 #include "nwnetapi.h"
 #include "win16.h"
@@ -10,6 +12,12 @@
 #define RECEIVE_ECB_COUNT 32
 #define ECB_SIZE 66
 #define IPX_HEADER_SIZE 30
+// Where a received block (IPX header, then payload) holds the sender's network, node and socket.
+#define IPX_SOURCE_ADDRESS_OFFSET offsetof(IPXHeader, sourceNetwork)
+// The notification window's handle rides in the size word of the first unused fragment
+// descriptor of an ECB, right behind the fragmentCount used ones.
+#define ECB_HANDLE_OFFSET(fragmentCount) \
+    (offsetof(ECB, fragmentDescriptor) + (fragmentCount) * sizeof(ECBFragment) + offsetof(ECBFragment, size))
 #define RECEIVE_BUFFER_SIZE 128
 #define MAX_PENDING_SENDS 256
 #define SERVER_NAME_SIZE 48

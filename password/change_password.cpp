@@ -41,7 +41,7 @@ static BOOL AcceptNewPassword(HWND dialog)
     GetWindowText(newEdit, newText, sizeof(newText));
     GetWindowText(retypeEdit, retypeText, sizeof(retypeText));
 
-    if (storedCopy[0] != '\0' && lstrcmpi(oldText, storedCopy) != 0) {
+    if (storedCopy[0] != '\0' && !StoredPasswordMatches(storedCopy, oldText)) {
         MessageBox(dialog, wrongOldMessage, changeCaption, MB_OK | MB_ICONSTOP);
         SetWindowText(newEdit, "");
         SetWindowText(retypeEdit, "");
@@ -58,7 +58,7 @@ static BOOL AcceptNewPassword(HWND dialog)
     }
     EndDialog(dialog, TRUE);
     ScramblePassword(newText);
-    WritePrivateProfileString(passwordSection, passwordKey, newText, settingsFileName);
+    StorePassword(newText);
     QuitHelpIfStarted(dialog);
     return TRUE;
 }

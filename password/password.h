@@ -1,6 +1,7 @@
 // The screen-saver password: its scrambled storage and the dialogs that ask for it.
 #pragma once
 
+#include "resources/resource.h"
 #include "win16.h"
 
 #define MAX_PASSWORD 20
@@ -11,26 +12,17 @@
 // section must use the same value, or its stored passwords will not match.
 #define PASSWORD_END_CHARACTER 'Q'
 
-// Dialog and control ids.
-#define CHANGE_PASSWORD_DIALOG 2000
-#define PASSWORD_PROMPT_DIALOG 2001
-#define INVALID_PASSWORD_DIALOG 2002
-#define IDC_OLD_LABEL 100
-#define IDC_NEW_LABEL 101
-#define IDC_RETYPE_LABEL 102
-#define IDC_PASSWORD_LABEL 103
-#define IDC_OLD_PASSWORD 104
-#define IDC_NEW_PASSWORD 105
-#define IDC_RETYPE_PASSWORD 106
-#define IDC_PASSWORD 107
-#define IDC_DIALOG_ICON 108
-#define IDC_HELP 109
+// The help topic of the Change Password dialog.
 #define HELP_CONTEXT_PASSWORD 9000
 
 BOOL MixCharacter(char* character, BYTE keyValue);
 void ScramblePassword(LPSTR text);
 // Reads the stored scrambled password (at most MAX_PASSWORD characters) into buffer.
 void ReadStoredPassword(LPSTR buffer);
+// Stores a scrambled password so that ReadStoredPassword gives it back unchanged.
+void StorePassword(LPCSTR scrambled);
+// Whether a stored password matches a scrambled entry.
+BOOL StoredPasswordMatches(LPCSTR stored, LPCSTR scrambled);
 
 BOOL DLGGETPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL DLGINVALIDPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -62,7 +62,7 @@ BOOL DLGGETPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
             GetDlgItemText(dialog, IDC_PASSWORD, typed, sizeof(typed));
             ReadStoredPassword(stored);
             ScramblePassword(typed);
-            if (lstrcmpi(stored, typed) == 0) {
+            if (StoredPasswordMatches(stored, typed)) {
                 EndDialog(dialog, TRUE);
                 return TRUE;
             }

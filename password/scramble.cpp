@@ -66,3 +66,46 @@ void ReadStoredPassword(LPSTR buffer)
     GetPrivateProfileString(passwordSection, passwordKey, "", buffer, PASSWORD_BUFFER_SIZE,
                             settingsFileName);
 }
+
+// The profile reader drops one pair of double quotes around a value, and a scrambled form may
+// itself begin and end with one ("AA2" scrambles to "c" in quotes). Such a form is written
+// inside one more pair, which the reader strips, so it reads back exactly as scrambled. Any
+// other form is written bare, as every saver sharing the section writes it.
+static BOOL IsQuotedAtBothEnds(LPCSTR text)
+{
+    int length;
+
+    length = lstrlen(text);
+    return length >= 2 && text[0] == '"' && text[length - 1] == '"';
+}
+
+void StorePassword(LPCSTR scrambled)
+{
+    char quoted[PASSWORD_BUFFER_SIZE + 2];
+
+    if (!IsQuotedAtBothEnds(scrambled)) {
+        WritePrivateProfileString(passwordSection, passwordKey, scrambled, settingsFileName);
+        return;
+    }
+    quoted[0] = '"';
+    lstrcpyn(quoted + 1, scrambled, PASSWORD_BUFFER_SIZE);
+    lstrcat(quoted, "\"");
+    WritePrivateProfileString(passwordSection, passwordKey, quoted, settingsFileName);
+}
+
+// A stored password matches the scrambled entry when the two are equal ignoring case. A
+// quoted form written bare, by an earlier saver or another one sharing the file, reads back
+// without its quotes; it matches too, so that its owner is not locked out.
+BOOL StoredPasswordMatches(LPCSTR stored, LPCSTR scrambled)
+{
+    char inner[PASSWORD_BUFFER_SIZE];
+    int length;
+
+    if (lstrcmpi(stored, scrambled) == 0)
+        return TRUE;
+    if (!IsQuotedAtBothEnds(scrambled))
+        return FALSE;
+    length = lstrlen(scrambled);
+    lstrcpyn(inner, scrambled + 1, length - 1);
+    return lstrcmpi(stored, inner) == 0;
+}

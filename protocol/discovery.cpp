@@ -9,6 +9,17 @@
 char arrivedSenderLabel[ARRIVED_LABEL_SIZE];
 char arrivedMessage[ARRIVED_MESSAGE_SIZE];
 
+// "%47s" is the login name's buffer of LOGIN_NAME_SIZE less its terminating zero.
+BOOL ParsePeerLabel(LPCSTR label, LPSTR name, DWORD* number)
+{
+    unsigned long value;
+
+    if (sscanf(label, "%47s (%lu", name, &value) != 2 || value > 0xFFFFFFFFul)
+        return FALSE;
+    *number = (DWORD)value;
+    return TRUE;
+}
+
 void CopyPacketText(LPSTR buffer, int bufferSize, const BYTE* field, int fieldSize)
 {
     int length;
@@ -112,15 +123,15 @@ static void HandleNote(const BYTE* packet, const BYTE* sourceAddress)
     char label[PACKET_NAME_SIZE];
     char message[ARRIVED_MESSAGE_SIZE];
     char name[LOGIN_NAME_SIZE];
-    unsigned long number;
+    DWORD number;
 
     if (activeSaverWindow == 0)
         return;
     CopyPacketText(label, sizeof(label), packet + PACKET_NAME_OFFSET, PACKET_NAME_SIZE);
-    if (sscanf(label, "%47s (%lu", name, &number) != 2 || number > 0xFFFFFFFFul)
+    if (!ParsePeerLabel(label, name, &number))
         return;
     CopyPacketText(message, sizeof(message), packet + PACKET_MESSAGE_OFFSET, PACKET_MESSAGE_SIZE);
-    if (CheckSender(sourceAddress, (DWORD)number, name, label, message) == SENDER_GENUINE)
+    if (CheckSender(sourceAddress, number, name, label, message) == SENDER_GENUINE)
         DeliverNote(label, message);
 }
 
@@ -128,7 +139,7 @@ void HandlePeerPacket(const BYTE* packet, const BYTE* sourceAddress)
 {
     char serverName[PACKET_NAME_SIZE];
 
-    if (packet[0] != 'D' || packet[1] != 'W' || packet[2] != 0)
+    if (memcmp(packet, PEER_SIGNATURE, sizeof(PEER_SIGNATURE)) != 0)
         return;
     switch (ReadWord(packet + PACKET_TYPE_OFFSET)) {
     case PACKET_QUERY:
@@ -167,7 +178,7 @@ void SendNote(HGLOBAL targetLabel, LPCSTR message)
     char label[LABEL_SIZE];
     char name[LOGIN_NAME_SIZE];
     char ownLabel[1024];
-    unsigned int number;
+    DWORD number;
     BYTE address[12];
 
     packet = (BYTE*)AllocLockedBlock(PEER_PACKET_SIZE);
@@ -185,13 +196,13 @@ void SendNote(HGLOBAL targetLabel, LPCSTR message)
     }
     lstrcpyn(label, text, sizeof(label));
     GlobalUnlock(targetLabel);
-    if (sscanf(label, "%47s (%u", name, &number) != 2) {
+    if (!ParsePeerLabel(label, name, &number)) {
         FreeLockedBlock(packet);
         return;
     }
     // Only to where the file server confirmed that desktop: a connection number that has
     // changed hands since gets no note meant for its former holder.
-    if (FindSenderAddress((DWORD)number, name, address))
+    if (FindSenderAddress(number, name, address))
         SendPeerPacket(address, packet, PEER_PACKET_SIZE);
     FreeLockedBlock(packet);
 }

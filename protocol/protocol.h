@@ -32,6 +32,11 @@ void SendNote(HGLOBAL targetLabel, LPCSTR message);
 // bufferSize - 1 characters are written, always followed by a zero.
 void CopyPacketText(LPSTR buffer, int bufferSize, const BYTE* field, int fieldSize);
 
+// Reads a label made with PEER_LABEL_FORMAT: the login name (its first LOGIN_NAME_SIZE - 1
+// characters, into a buffer of LOGIN_NAME_SIZE) and a connection number that fits 32 bits.
+// FALSE when the label is not of that form.
+BOOL ParsePeerLabel(LPCSTR label, LPSTR name, DWORD* number);
+
 // The sender check's answer to the receive notification window.
 #define WM_SENDERCHECKED (WM_USER + 4)
 

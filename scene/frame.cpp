@@ -88,8 +88,8 @@ static void DrawDesktop(HDC frameDC, HDC pictureDC, DesktopIcon* icon, DWORD now
         if (IntervalOver(now, icon->hitTime, HIT_MARK_TIME))
             icon->hitMarked = FALSE;
         else
-            CopyPicture(frameDC, pictureDC, sceneResources.notePicture, icon->x + 18, icon->y + 6,
-                        sceneResources.noteSize);
+            CopyPicture(frameDC, pictureDC, sceneResources.notePicture, icon->x + NOTE_ON_ICON_X,
+                        icon->y + NOTE_ON_ICON_Y, sceneResources.noteSize);
     }
 
     if (icon->messageShown) {
@@ -107,8 +107,8 @@ static void DrawDesktop(HDC frameDC, HDC pictureDC, DesktopIcon* icon, DWORD now
     }
 
     if (icon->labelText != 0) {
-        SetRect(&rect, icon->x + 4, icon->y + 41, icon->x + iconSize.cx - 5,
-                icon->y + iconSize.cy - 4);
+        SetRect(&rect, icon->x + LABEL_PANEL_LEFT, icon->y + LABEL_PANEL_TOP,
+                icon->x + iconSize.cx - LABEL_PANEL_RIGHT, icon->y + iconSize.cy - LABEL_PANEL_BOTTOM);
         DrawBlockText(frameDC, icon->labelText, &rect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
 }

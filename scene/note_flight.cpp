@@ -16,8 +16,8 @@ void LaunchNote(DWORD now)
     if (noteFlight.inFlight || desktopTable.ownIndex < 0 || desktopTable.count <= 0)
         return;
     own = &desktopTable.icons[desktopTable.ownIndex];
-    noteFlight.x = (int16_t)(own->x + 18);
-    noteFlight.y = (int16_t)(own->y + 6);
+    noteFlight.x = (int16_t)(own->x + NOTE_ON_ICON_X);
+    noteFlight.y = (int16_t)(own->y + NOTE_ON_ICON_Y);
     noteFlight.dx = (int16_t)(rand() % 6 + 5);
     if (rand() % 2 == 0)
         noteFlight.dx = (int16_t)-noteFlight.dx;

@@ -15,6 +15,14 @@
 #define OWN_ICON_GRACE_TIME 2000
 #define RATE_STEP 15000
 #define WM_NOTEARRIVED (WM_USER + 2)
+// Where on a desktop tile the note picture stands: the hit marker and the note's launch point.
+#define NOTE_ON_ICON_X 18
+#define NOTE_ON_ICON_Y 6
+// The label panel of a desktop tile, as insets from the tile's edges.
+#define LABEL_PANEL_LEFT 4
+#define LABEL_PANEL_TOP 41
+#define LABEL_PANEL_RIGHT 5
+#define LABEL_PANEL_BOTTOM 4
 
 typedef struct tagDesktopIcon {
     int16_t x;

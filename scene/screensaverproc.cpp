@@ -10,8 +10,6 @@
 #include "scene/scene.h"
 #include "settings/settings.h"
 
-#define LOGIN_NAME_SIZE 48
-
 DesktopTable desktopTable;
 SceneResources sceneResources;
 SceneClock sceneClock;

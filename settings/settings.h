@@ -1,6 +1,7 @@
 // The shared strings and the user's settings, kept in CONTROL.INI.
 #pragma once
 
+#include "resources/resource.h"
 #include "win16.h"
 
 // Sizes of the shared string buffers, each counting its terminating zero.
@@ -19,18 +20,6 @@
 #define PRODUCT_NAME "Driftwhorl"
 // The setup's message when its OK cannot save the settings; %s is the reason.
 #define SAVE_FAILED_TEXT "Your settings could not be saved: %s."
-
-// String table ids.
-#define IDS_PWPROTECTED_KEY 1000
-#define IDS_SETTINGS_FILE 1001
-#define IDS_PASSWORD_SECTION 1002
-#define IDS_PASSWORD_KEY 1003
-#define IDS_MISMATCH_MESSAGE 1004
-#define IDS_CHANGE_CAPTION 1005
-#define IDS_WRONG_OLD_MESSAGE 1006
-#define IDS_SECTION_NAME 1007
-#define IDS_HELP_FAILED_MESSAGE 1008
-#define IDS_HELP_FILE 1009
 
 typedef struct tagSaverSettings {
     char Message[MAX_MESSAGE + 1];

@@ -84,12 +84,16 @@ std::optional<IpxConfig> LoadIpxConfig(std::string* problem) {
         GetPrivateProfileString("IPX", key, "", value, sizeof value, kNetCfgFile);
         return std::string(value);
     };
+    const std::string path = kernel::ResolveWindowsFile(kNetCfgFile);
     const std::string address = read("Address");
     if (address.empty() && kernel::ProfileDocument(file.contents).Keys("IPX").empty()) {
-        *problem = kernel::ResolveWindowsFile(kNetCfgFile) + " has no [IPX] section (it needs this workstation's Address)";
+        *problem = path + " has no [IPX] section (it needs this workstation's Address)";
         return std::nullopt;
     }
-    return MakeIpxConfig(address, read("Broadcast"), read("Port"), read("Network"), problem);
+    // A value that is wrong is named with the file it is in: every problem names the file.
+    auto config = MakeIpxConfig(address, read("Broadcast"), read("Port"), read("Network"), problem);
+    if (!config) *problem = path + ": " + *problem;
+    return config;
 }
 
 }  // namespace dw::ipx

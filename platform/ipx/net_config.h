@@ -36,8 +36,9 @@ std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_vie
                                        std::string_view port, std::string_view network,
                                        std::string* problem);
 
-// Reads [IPX] of NET.CFG through the private-profile functions. On failure *problem names what
-// is wrong: the file (missing, unreadable, not a regular file) or the key that is malformed.
+// Reads [IPX] of NET.CFG through the private-profile functions. On failure *problem names the
+// file and what is wrong: the file itself (missing, unreadable, not a regular file, no [IPX]
+// section) or the key that is malformed, with its value.
 std::optional<IpxConfig> LoadIpxConfig(std::string* problem);
 
 }  // namespace dw::ipx

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernel/regular_file.h"
 #include "netware/login_state.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
@@ -56,6 +57,8 @@ bool BackgroundQuestions::answer(NWCONNINFOREQUEST* request) {
         auto config = ipx::LoadIpxConfig(&problem);
         int error = 0;
         if (config) client_ = FileServerClient::Open(*config, &error);
+        // The same words as IPXInitialize's, so that the reason is written once.
+        else kernel::ReportProblemOnce("IPX is not installed: " + problem);
         if (!client_) {
             request->completionCode = NWNET_NO_RESPONSE;
             return false;

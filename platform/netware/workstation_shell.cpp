@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "kernel/regular_file.h"
 #include "nwnetapi.h"
 
 namespace dw::netware {
@@ -30,7 +31,11 @@ std::optional<Reply> WorkstationShell::ask(const LoginState& state, Request requ
     if (!client_) {
         std::string problem;
         auto config = ipx::LoadIpxConfig(&problem);
-        if (!config) return std::nullopt;
+        if (!config) {
+            // The same words as IPXInitialize's, so that the reason is written once.
+            kernel::ReportProblemOnce("IPX is not installed: " + problem);
+            return std::nullopt;
+        }
         int error = 0;
         client_ = FileServerClient::Open(*config, &error);
         if (!client_) return std::nullopt;

@@ -1,4 +1,7 @@
 // Beginning and ending IPX use, opening sockets, and the failures a test can ask for.
+#include <fstream>
+#include <string>
+
 #include "ipx_fixture.h"
 
 #include "dwtest.h"
@@ -61,6 +64,37 @@ TEST(IpxConfig, WithoutAnAddressIpxIsNotInstalled) {
     nwtest::UseWindowsDirectory(dir.path());
     DWORD task = 0;
     EXPECT_EQ(IPXInitialize(&task, 33, 0), IPX_NOT_INSTALLED);
+}
+
+// The program learns only that IPX is not installed; standard error gets why, once: the file,
+// the key and what is wrong with it.
+TEST(IpxConfig, AMalformedNetCfgIsExplainedOnceOnStandardError) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"[IPX]\nAddress=127.0.0.1\nPort=70001\n", {"[IPX] Port \"70001\"", "is not a number from 1 to 65535"}},
+        {"[IPX]\nAddress=127.0.0.301\n", {"[IPX] Address \"127.0.0.301\"", "is not an IPv4 address"}},
+        {"[IPX]\nAddress=127.0.0.1\nNetwork=zzz\n", {"[IPX] Network \"zzz\"", "is not a hexadecimal"}},
+        {"[Shell]\nPreferredServer=FS\n", {"has no [IPX] section"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        nwtest::TempDir dir;
+        nwtest::UseWindowsDirectory(dir.path());
+        std::ofstream(dir.file("NET.CFG")) << c.text;
+        DWORD task = 0;
+        testing::internal::CaptureStderr();
+        const int first = IPXInitialize(&task, 33, 0);
+        const int second = IPXInitialize(&task, 33, 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(first, IPX_NOT_INSTALLED);
+        EXPECT_EQ(second, IPX_NOT_INSTALLED);
+        EXPECT_NE(said.find("IPX is not installed: " + dir.file("NET.CFG")), std::string::npos) << said;
+        for (const std::string& part : c.said) EXPECT_NE(said.find(part), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line, written once: " << said;
+    }
 }
 
 TEST(IpxConfig, ValuesAndDefaults) {

@@ -1,5 +1,6 @@
 // The note: launch, flight with bounces, the hit rules, and arriving messages.
 #include "saver_fixture.h"
+#include "netware/netware.h"
 #include "protocol/protocol.h"
 #include "scene/scene.h"
 #include "settings/settings.h"
@@ -208,6 +209,36 @@ TEST(CopyPacketText, NeverReadsPastTheFieldNorWritesPastTheBuffer)
     field[5] = 0;
     CopyPacketText(label, sizeof(label), field, sizeof(field));
     EXPECT_STREQ(label, "nnnnn");
+}
+
+// The one reader of "name (number)" labels, for notes that arrive and notes that go out.
+TEST(ParsePeerLabel, ReadsTheNameAndA32BitNumberOrRefuses)
+{
+    const std::string longName(60, 'L');
+    const struct {
+        std::string label;
+        BOOL ok;
+        const char* name;
+        DWORD number;
+    } cases[] = {
+        {"JSMITH (7)", TRUE, "JSMITH", 7},
+        {"JSMITH (4294967295)", TRUE, "JSMITH", 0xFFFFFFFFu},
+        {"JSMITH (4294967296)", FALSE, "", 0},
+        {longName + " (3)", FALSE, "", 0},   // the name is cut at 47 and the rest is no number
+        {"JSMITH", FALSE, "", 0},
+        {"JSMITH (x)", FALSE, "", 0},
+        {"", FALSE, "", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        char name[LOGIN_NAME_SIZE] = {};
+        DWORD number = 0;
+        EXPECT_EQ(ParsePeerLabel(c.label.c_str(), name, &number), c.ok);
+        if (c.ok) {
+            EXPECT_STREQ(name, c.name);
+            EXPECT_EQ(number, c.number);
+        }
+    }
 }
 
 }  // namespace

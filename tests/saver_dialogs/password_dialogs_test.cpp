@@ -256,6 +256,82 @@ TEST_F(PasswordDialogTest, ChangePasswordAcceptsOrRefusesOnOk)
     }
 }
 
+// ---- a password through the profile and back ----------------------------------------------
+
+struct RoundTripCase {
+    const char* password;
+    bool quoteFirst;   // whether the scrambled form begins with a double quote
+    bool quoteLast;    // ... and whether it ends with one
+};
+
+// The profile reader drops one pair of enclosing quotes, and some scrambled forms begin and end
+// with one. Every password set by Change Password must read back as set, be accepted by the
+// prompt, and be accepted again as the old password.
+TEST_F(PasswordDialogTest, EveryPasswordSetIsAcceptedOnTheNextRun)
+{
+    const std::vector<RoundTripCase> cases = {
+        {"Tiger Lily", false, false}, {"AA2", true, true},  {"SS ", true, true},   {"AB2", true, false},
+        {" A3", true, false},         {"A1", false, true},  {" BC", false, true},  {" ZV ", true, false},
+        {"P ", false, true},
+    };
+    for (const RoundTripCase& c : cases) {
+        SCOPED_TRACE(std::string("[") + c.password + "]");
+        const std::string scrambled = Scrambled(c.password);
+        ASSERT_EQ(scrambled.front() == '"', c.quoteFirst) << scrambled;
+        ASSERT_EQ(scrambled.back() == '"', c.quoteLast) << scrambled;
+        std::filesystem::remove(Path("control.ini"));
+        SetProtection(1);
+
+        Script({[&](HWND dialog) {
+            SetDlgItemText(dialog, IDC_NEW_PASSWORD, c.password);
+            SetDlgItemText(dialog, IDC_RETYPE_PASSWORD, c.password);
+            Command(dialog, IDOK);
+        }});
+        ASSERT_EQ(RunChangePassword(), TRUE);
+        EXPECT_EQ(StoredPassword(), scrambled) << ReadFile("control.ini");
+
+        Script({[&](HWND dialog) {
+            SetDlgItemText(dialog, IDC_PASSWORD, c.password);
+            Command(dialog, IDOK);
+        }});
+        EXPECT_EQ(VerifySaverPassword(owner_), TRUE) << "the prompt accepts the password just set";
+
+        // The same password as the old one removes it.
+        Script({[&](HWND dialog) {
+            SetDlgItemText(dialog, IDC_OLD_PASSWORD, c.password);
+            Command(dialog, IDOK);
+        }});
+        EXPECT_EQ(RunChangePassword(), TRUE);
+        EXPECT_EQ(StoredPassword(), "");
+        EXPECT_TRUE(dwtest::MessageBoxCalls().empty());
+    }
+}
+
+// A quoted form written bare, as an earlier saver wrote it, reads back without its quotes; its
+// owner still gets in, and other entries are still refused.
+TEST_F(PasswordDialogTest, AQuotedFormStoredBareIsStillAccepted)
+{
+    const struct {
+        const char* typed;
+        BOOL result;
+    } cases[] = {{"aa2", TRUE}, {"AA3", FALSE}, {"", FALSE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        WriteFile("control.ini", "[ScreenSaver]\nPassword=" + Scrambled("AA2") + "\n");
+        SetProtection(1);
+        ASSERT_EQ(StoredPassword(), "c");
+        Script({
+            [&](HWND dialog) {
+                SetDlgItemText(dialog, IDC_PASSWORD, c.typed);
+                Command(dialog, IDOK);
+            },
+            [&](HWND) { Key(VK_RETURN); },
+        });
+        EXPECT_EQ(VerifySaverPassword(owner_), c.result);
+        EXPECT_FALSE(Stuck());
+    }
+}
+
 // ---- Change Password: help -----------------------------------------------------------------
 
 TEST_F(PasswordDialogTest, HelpOpensContext9000AndQuitsOnCloseAfterASuccess)
