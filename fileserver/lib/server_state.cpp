@@ -11,32 +11,12 @@
 #include <sstream>
 
 #include "kernel/atomic_file.h"
+#include "kernel/hex_text.h"
 #include "lib/accounts.h"
 
 namespace dw::fileserver {
 
 namespace {
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-bool FromHex(std::string_view text, std::span<uint8_t> bytes) {
-    if (text.size() != bytes.size() * 2) return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, value, 16);
-        if (error != std::errc() || end != text.data() + 2 * i + 2) return false;
-        bytes[i] = static_cast<uint8_t>(value);
-    }
-    return true;
-}
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number* value) {
@@ -87,7 +67,7 @@ std::optional<KeyPair> ServerState::loadOrMakeKeys(std::string* problem) const {
         std::getline(in, line);
         std::array<uint8_t, 32> privateKey{};
         std::optional<KeyPair> keys;
-        if (FromHex(line, privateKey)) keys = KeyPair::FromPrivateKey(privateKey);
+        if (kernel::ParseHexText(line, privateKey)) keys = KeyPair::FromPrivateKey(privateKey);
         std::fill(line.begin(), line.end(), '\0');
         privateKey.fill(0);
         if (!keys) *problem = file + " does not hold a usable key";
@@ -103,7 +83,7 @@ std::optional<KeyPair> ServerState::loadOrMakeKeys(std::string* problem) const {
         *problem = "cannot make the log-in key";
         return std::nullopt;
     }
-    std::string text = Hex(*privateKey) + "\n";
+    std::string text = kernel::HexText(*privateKey) + "\n";
     privateKey->fill(0);
     bool saved = kernel::WriteFileAtomically(file, text, 0600, problem);
     std::fill(text.begin(), text.end(), '\0');
@@ -127,8 +107,8 @@ bool ServerState::loadConnections(ConnectionTable* table, std::string* problem) 
         long long loginTime = 0;
         bool valid = fields.size() == 7 && ParseNumber(fields[0], &connection.number) &&
                      ValidAccountName(fields[1]) && ParseNumber(fields[2], &connection.objectId) &&
-                     FromHex(fields[3], connection.network) && FromHex(fields[4], connection.node) &&
-                     ParseNumber(fields[5], &loginTime) && FromHex(fields[6], connection.keyHash);
+                     kernel::ParseHexText(fields[3], connection.network) && kernel::ParseHexText(fields[4], connection.node) &&
+                     ParseNumber(fields[5], &loginTime) && kernel::ParseHexText(fields[6], connection.keyHash);
         if (valid) {
             connection.loginName = std::string(fields[1]);
             connection.loginTime = static_cast<std::time_t>(loginTime);
@@ -146,8 +126,8 @@ bool ServerState::saveConnections(const ConnectionTable& table, std::string* pro
     std::ostringstream text;
     for (const Connection& connection : table.all()) {
         text << connection.number << ':' << connection.loginName << ':' << connection.objectId << ':'
-             << Hex(connection.network) << ':' << Hex(connection.node) << ':'
-             << static_cast<long long>(connection.loginTime) << ':' << Hex(connection.keyHash) << '\n';
+             << kernel::HexText(connection.network) << ':' << kernel::HexText(connection.node) << ':'
+             << static_cast<long long>(connection.loginTime) << ':' << kernel::HexText(connection.keyHash) << '\n';
     }
     return kernel::WriteFileAtomically(path(kConnectionsFile), text.str(), 0600, problem);
 }

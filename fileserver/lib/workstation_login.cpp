@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "kernel/atomic_file.h"
+#include "kernel/hex_text.h"
 
 #include "lib/login_seal.h"
 #include "netware/fileserver_client.h"
@@ -111,15 +112,7 @@ namespace dw::fileserver {
 
 namespace {
 
-std::string KeyText(const netware::PublicKey& key) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : key) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
+std::string KeyText(const netware::PublicKey& key) { return kernel::HexText(key); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "kernel/atomic_file.h"
+#include "kernel/hex_text.h"
 #include "kernel/regular_file.h"
 #include "win16/kernel.h"
 
@@ -17,27 +18,6 @@ namespace dw::netware {
 namespace {
 
 constexpr size_t kMaxStateSize = 4096;
-
-std::string Hex(std::span<const uint8_t> bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string text;
-    for (uint8_t byte : bytes) {
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-bool FromHex(std::string_view text, std::span<uint8_t> bytes) {
-    if (text.size() != bytes.size() * 2) return false;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        unsigned value = 0;
-        auto [end, error] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, value, 16);
-        if (error != std::errc() || end != text.data() + 2 * i + 2) return false;
-        bytes[i] = static_cast<uint8_t>(value);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -79,7 +59,7 @@ std::optional<LoginState> ParseLoginState(std::string_view text) {
     auto [end, error] = std::from_chars(connection.data(), connection.data() + connection.size(), state.connection);
     if (!ValidName(state.serverName) || !ValidName(state.loginName) || !address || !port || !network ||
         connection.empty() || error != std::errc() || end != connection.data() + connection.size() ||
-        state.connection == 0 || !FromHex(values["SessionKey"], state.key)) {
+        state.connection == 0 || !kernel::ParseHexText(values["SessionKey"], state.key)) {
         return std::nullopt;
     }
     state.server = {*address, *port};
@@ -95,7 +75,7 @@ bool WriteLoginState(const std::string& path, const LoginState& state, std::stri
          << "Network=" << ipx::FormatNetworkNumber(state.network) << "\n"
          << "Connection=" << state.connection << "\n"
          << "LoginName=" << state.loginName << "\n"
-         << "SessionKey=" << Hex(state.key) << "\n";
+         << "SessionKey=" << kernel::HexText(state.key) << "\n";
 
     return kernel::WriteFileAtomically(path, text.str(), 0600, problem);
 }
