@@ -62,6 +62,14 @@ bool WaitFor(Display* display, int ms, bool watchInput) {
     return watchInput && (fds[1].revents & (POLLIN | POLLHUP));
 }
 
+// Takes every event already queued and does nothing with it.
+void DropEvents(Display* display) {
+    while (XPending(display)) {
+        XEvent e;
+        XNextEvent(display, &e);
+    }
+}
+
 std::string ReadLine() {
     std::string line;
     char c;
@@ -147,10 +155,7 @@ int Focus(Display* display) {
     Say("ready " + std::to_string(window));
     while (!ending) {
         if (!WaitFor(display, 100, true)) {
-            while (XPending(display)) {
-                XEvent e;
-                XNextEvent(display, &e);
-            }
+            DropEvents(display);
             continue;
         }
         if (ReadLine().empty()) break;
@@ -182,10 +187,7 @@ int PlainWindow(Display* display, int width, int height) {
     Say("ready " + std::to_string(window));
     while (!ending) {
         if (!WaitFor(display, 100, true)) {
-            while (XPending(display)) {
-                XEvent e;
-                XNextEvent(display, &e);
-            }
+            DropEvents(display);
             continue;
         }
         const std::string line = ReadLine();
