@@ -12,6 +12,7 @@
 #include <mutex>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace dw::video {
@@ -125,16 +126,31 @@ long TotalArea(const std::vector<PixelRect>& rects, const PixelRect& within) {
 
 }  // namespace
 
-void Surface::PoolDeleter::operator()(uint32_t* p) const {
-    if (p) Pool().give(p, count, Contents{});
-}
+class Surface::Buffer {
+public:
+    // A buffer of `count` pixels from the pool; `contents` gets what is known of them.
+    Buffer(size_t count, Contents& contents) : count_(count), pixels_(Pool().take(count, contents)) {}
+    ~Buffer() { Pool().give(pixels_, count_, std::move(contents)); }
+    Buffer(const Buffer&) = delete;
+    Buffer& operator=(const Buffer&) = delete;
 
-Surface::Surface(int width, int height)
-    : width_(width), height_(height), pixels_(nullptr, PoolDeleter{PixelCount(width, height)}), id_(NextSurfaceId()) {
-    const size_t count = pixels_.get_deleter().count;
+    uint32_t* data() const { return pixels_; }
+    size_t count() const { return count_; }
+
+    // What the last surface using the buffer knew of its pixels, for the pool.
+    Contents contents;
+
+private:
+    size_t count_;
+    uint32_t* pixels_;
+};
+
+Surface::Surface(int width, int height) : width_(width), height_(height), id_(NextSurfaceId()) {
+    const size_t count = PixelCount(width, height);
     if (count == 0) return;
     Contents contents;
-    pixels_.reset(Pool().take(count, contents));
+    buffer_ = std::make_shared<Buffer>(count, contents);
+    data_ = buffer_->data();
     if (contents.width == width_ && contents.uniformKnown && DamageTracking()) {
         uniformKnown_ = true;
         uniform_ = contents.uniform;
@@ -144,14 +160,37 @@ Surface::Surface(int width, int height)
 
 Surface::~Surface() {
     settle();
-    const size_t count = pixels_.get_deleter().count;
-    if (count == 0) return;
-    Contents contents;
-    contents.width = width_;
-    contents.uniformKnown = uniformKnown_;
-    contents.uniform = uniform_;
-    contents.drawn = std::move(drawn_);
-    Pool().give(pixels_.release(), count, std::move(contents));
+    releaseBuffer();
+}
+
+void Surface::releaseBuffer() {
+    if (!buffer_) return;
+    if (buffer_.use_count() == 1) {
+        Contents& contents = buffer_->contents;
+        contents.width = width_;
+        contents.uniformKnown = uniformKnown_;
+        contents.uniform = uniform_;
+        contents.drawn = std::move(drawn_);
+    }
+    buffer_.reset();
+    data_ = nullptr;
+}
+
+void Surface::unshare() {
+    Contents unused;
+    auto own = std::make_shared<Buffer>(buffer_->count(), unused);
+    std::memcpy(own->data(), data_, own->count() * sizeof(uint32_t));
+    buffer_ = std::move(own);
+    data_ = buffer_->data();
+}
+
+void Surface::shareBuffer(const Surface& src) {
+    releaseBuffer();
+    buffer_ = src.buffer_;
+    data_ = src.data_;
+    uniformKnown_ = src.uniformKnown_;
+    uniform_ = src.uniform_;
+    drawn_ = src.drawn_;
 }
 
 void Surface::settle() const {
@@ -226,10 +265,17 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
     const size_t rowBytes = static_cast<size_t>(r.right - r.left) * sizeof(uint32_t);
     src.settle();
     const bool srcKnown = src.uniformKnown_ && DamageTracking();
+    // The whole of a surface of the same size: share its buffer rather than copy it.
+    const bool share = DamageTracking() && r == bounds() && dx == 0 && dy == 0 && src.width_ == width_ &&
+                       src.height_ == height_ && buffer_ && src.buffer_;
     if (!(srcKnown && uniformKnown_ && src.uniform_ == uniform_)) {
-        for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
+        if (share) {
+            shareBuffer(src);
+        } else {
+            for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
+            if (uniformKnown_) drawn_.add(r);
+        }
         logChange(r);
-        if (uniformKnown_) drawn_.add(r);
         return;
     }
     // Both surfaces are one colour outside their drawn rectangles: only pixels inside one of
@@ -237,10 +283,19 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
     std::vector<PixelRect> candidates;
     for (const PixelRect& d : drawn_.rects()) candidates.push_back(d.intersect(r));
     for (const PixelRect& s : src.drawn_.rects()) candidates.push_back(s.offset(-dx, -dy).intersect(r));
+    if (share && TotalArea(candidates, r) >= r.area()) {
+        // Sharing costs nothing, and working out what differs exactly would cost more than it
+        // saves the screen: the whole counts as changed.
+        logChange(r);
+        shareBuffer(src);
+        return;
+    }
     Coalesce(candidates);
     if (TotalArea(candidates, r) >= r.area()) {
         // More to look at than the whole area: copying it all is cheaper than comparing.
-        for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
+        if (!share) {
+            for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
+        }
         logChange(r);
         candidates.clear();
     }
@@ -249,17 +304,20 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
         // Each run of rows that differ is logged as one change.
         PixelRect changed;
         for (int y = c.top; y < c.bottom; ++y) {
-            uint32_t* to = drawRow(y) + c.left;
             const uint32_t* from = src.row(y + dy) + c.left + dx;
-            if (std::memcmp(to, from, bytes) == 0) {
+            if (std::memcmp(std::as_const(*this).row(y) + c.left, from, bytes) == 0) {
                 logChange(changed);
                 changed = {};
                 continue;
             }
-            std::memcpy(to, from, bytes);
+            if (!share) std::memcpy(drawRow(y) + c.left, from, bytes);
             changed = changed.unite({c.left, y, c.right, y + 1});
         }
         logChange(changed);
+    }
+    if (share) {
+        shareBuffer(src);
+        return;
     }
     if (r == bounds()) drawn_.clear();
     else drawn_.removeInside(r);

@@ -32,20 +32,20 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     PixelRect bounds() const { return {0, 0, width_, height_}; }
-    const uint32_t* pixels() const { return pixels_.get(); }
-    const uint32_t* row(int y) const { return pixels_.get() + static_cast<size_t>(y) * width_; }
+    const uint32_t* pixels() const { return data_; }
+    const uint32_t* row(int y) const { return data_ + static_cast<size_t>(y) * width_; }
     // Untracked writing: the whole surface counts as changed.
     uint32_t* pixels() {
         untracked_ = true;
-        return pixels_.get();
+        return writable();
     }
     uint32_t* row(int y) {
         untracked_ = true;
-        return pixels_.get() + static_cast<size_t>(y) * width_;
+        return writable() + static_cast<size_t>(y) * width_;
     }
 
     // Tracked writing: a row to draw into, and then the rectangle that was drawn.
-    uint32_t* drawRow(int y) { return pixels_.get() + static_cast<size_t>(y) * width_; }
+    uint32_t* drawRow(int y) { return writable() + static_cast<size_t>(y) * width_; }
     void drawn(const PixelRect& r);
     // Sets every pixel of `r` (clipped to the surface) to `pixel`, skipping pixels known to
     // hold it already.
@@ -53,8 +53,11 @@ public:
     // Copies the pixels of `src` at (srcLeft, srcTop) into `r` of this surface; `r` must lie
     // inside this surface and its source inside `src`, and the two surfaces must differ.
     // Pixels known to be equal already are neither compared nor copied; of the others only
-    // rows that differ are written and logged as changed.
+    // rows that differ are written and logged as changed. A copy of the whole of a surface of
+    // the same size shares its buffer instead (see below).
     void copy(const PixelRect& r, const Surface& src, int srcLeft, int srcTop);
+    // True while this surface shares its buffer with another one.
+    bool sharesPixels() const { return buffer_.use_count() > 1; }
 
     // Identifies this surface for its whole life (never reused within the process).
     uint64_t id() const { return id_; }
@@ -65,10 +68,12 @@ public:
     bool changesSince(uint64_t serial, std::vector<PixelRect>& out) const;
 
 private:
-    struct PoolDeleter {
-        size_t count;
-        void operator()(uint32_t* p) const;
-    };
+    // Pixel memory from the pool, going back to it (with what its last owner knew of the
+    // pixels) when no surface uses it any more. A whole-surface copy makes the destination
+    // share the source's buffer instead of copying it; the first write to either side then
+    // gives that side a buffer of its own (copy on write). So the frame bitmap that the saver
+    // copies to its window and then deletes hands its pixels over without a copy.
+    class Buffer;
     struct Change {
         uint64_t serial;
         PixelRect rect;
@@ -78,10 +83,22 @@ private:
     // Forgets what an untracked write made unknown.
     void settle() const;
     void logChange(const PixelRect& r);
+    // The pixels for writing: a buffer of this surface's own.
+    uint32_t* writable() {
+        if (buffer_.use_count() > 1) unshare();
+        return data_;
+    }
+    void unshare();
+    // Gives the buffer up; when no other surface uses it, it goes back to the pool together
+    // with what this surface knows of its pixels.
+    void releaseBuffer();
+    // Takes over the buffer of `src` (same size) and what it knows of its contents.
+    void shareBuffer(const Surface& src);
 
     int width_;
     int height_;
-    std::unique_ptr<uint32_t[], PoolDeleter> pixels_;
+    std::shared_ptr<Buffer> buffer_;
+    uint32_t* data_ = nullptr;
     uint64_t id_;
     // The bookkeeping below changes when an untracked write is noticed, which may happen in a
     // reader (changesSince); it is not part of the pixels.

@@ -160,6 +160,49 @@ TEST(Damage, ATransferCopiesOnlyRowsThatDiffer) {
     EXPECT_TRUE(std::equal(a.pixels(), a.pixels() + 300 * 200, b.pixels()));
 }
 
+TEST(Damage, AWholeTransferSharesPixelsUntilEitherSideIsWritten) {
+    TrimSurfacePool();
+    auto pixelsOf = [](const Surface& s) {
+        return std::vector<uint32_t>(s.pixels(), s.pixels() + static_cast<size_t>(s.width()) * s.height());
+    };
+    Surface window(64, 48);
+    window.fill(window.bounds(), 0);
+    // The frame is written in each way a surface can be written, after sharing, in turn.
+    for (int way = 0; way < 4; ++way) {
+        auto frame = std::make_unique<Surface>(64, 48);
+        frame->fill(frame->bounds(), 0);
+        frame->fill({5 + way, 6, 20, 30}, 0x00FF00);
+        const std::vector<uint32_t> shown = pixelsOf(*frame);
+        window.copy(window.bounds(), *frame, 0, 0);
+        EXPECT_TRUE(window.sharesPixels());
+        EXPECT_EQ(pixelsOf(window), shown);
+        switch (way) {
+        case 0: frame->fill({0, 0, 64, 48}, 0x123456); break;
+        case 1: frame->drawRow(3)[3] = 0xABCDEF, frame->drawn({3, 3, 4, 4}); break;
+        case 2: frame->row(40)[60] = 0x777777; break;
+        default: frame->copy({0, 0, 10, 10}, window, 30, 30); break;
+        }
+        EXPECT_FALSE(window.sharesPixels());
+        EXPECT_EQ(pixelsOf(window), shown) << "way " << way;
+        frame.reset();
+        EXPECT_EQ(pixelsOf(window), shown) << "way " << way;
+    }
+    // The source deleted while shared: the window keeps the pixels alone; written, it keeps
+    // them apart from the next frame, which gets the window's former buffer from the pool.
+    auto frame = std::make_unique<Surface>(64, 48);
+    frame->fill(frame->bounds(), 0);
+    frame->fill({1, 1, 9, 9}, 0xFF0000);
+    window.copy(window.bounds(), *frame, 0, 0);
+    const std::vector<uint32_t> shown = pixelsOf(*frame);
+    frame.reset();
+    EXPECT_FALSE(window.sharesPixels());
+    Surface next(64, 48);
+    next.fill(next.bounds(), 0);
+    EXPECT_EQ(pixelsOf(window), shown);
+    window.fill({0, 0, 2, 2}, 0x0000FF);
+    EXPECT_TRUE(std::all_of(next.pixels(), next.pixels() + 64 * 48, [](uint32_t p) { return p == 0; }));
+}
+
 TEST(Damage, TheCompositorRedoesOnlyWhatChangedAndEverythingWhenTheLayersChange) {
     Surface window(200, 100), dialog(50, 40), screen(200, 100);
     window.fill(window.bounds(), 0);
