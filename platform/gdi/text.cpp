@@ -5,6 +5,10 @@
 #include <memory>
 #include <utility>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
 #include "gdi/canvas.h"
 #include "gdi/fonts.h"
 #include "gdi/object_table.h"
@@ -149,6 +153,36 @@ bool RenderSpans(int width, int height, Draw draw, std::vector<TextSpan>& spans)
     return true;
 }
 
+// Sets the pixels of one row whose mask byte is set (0xFF) to `pixel`.
+void SetMaskedRowPlain(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) {
+    for (int x = 0; x < n; ++x) {
+        if (mask[x]) row[x] = pixel;
+    }
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// The same eight pixels at a time: each mask byte widened to a whole pixel's mask (0xFF
+// becomes all ones) chooses between the row's pixel and the text's.
+__attribute__((target("avx2"))) void SetMaskedRowAvx2(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) {
+    const __m256i text = _mm256_set1_epi32(static_cast<int>(pixel));
+    int x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i on = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)));
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(p, text, on));
+    }
+    SetMaskedRowPlain(row + x, mask + x, n - x, pixel);
+}
+
+void SetMaskedRow(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2) SetMaskedRowAvx2(row, mask, n, pixel);
+    else SetMaskedRowPlain(row, mask, n, pixel);
+}
+#else
+void SetMaskedRow(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) { SetMaskedRowPlain(row, mask, n, pixel); }
+#endif
+
 // Sets the pixels of `text`, rendered for a rectangle whose top left corner is at `box`'s
 // in DC coordinates, to `pixel`.
 void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32_t pixel) {
@@ -156,11 +190,13 @@ void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32
     const int top = box.top + canvas.originY;
     const Rect bounds = Rect{text.left, text.top, text.right, text.bottom}.offset(left, top);
     if (bounds.intersect(canvas.clip).empty()) return;
-    if (bounds.intersect(canvas.clip).pixels() == bounds.pixels()) {
-        // Wholly inside the clip, as labels nearly always are.
-        for (const TextSpan& span : text.spans) {
-            uint32_t* row = canvas.drawRow(top + span.y) + left;
-            for (int x = span.left; x < span.right; ++x) row[x] = pixel;
+    const size_t maskWidth = static_cast<size_t>(text.right - text.left);
+    if (bounds.intersect(canvas.clip).pixels() == bounds.pixels() &&
+        text.mask.size() == maskWidth * static_cast<size_t>(text.bottom - text.top)) {
+        // Wholly inside the clip, as labels nearly always are: row by row through the mask.
+        const uint8_t* mask = text.mask.data();
+        for (int y = bounds.top; y < bounds.bottom; ++y, mask += maskWidth) {
+            SetMaskedRow(canvas.drawRow(y) + bounds.left, mask, bounds.width(), pixel);
         }
         canvas.drawn(bounds);
         return;
@@ -238,7 +274,8 @@ BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC tm) {
 int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     auto dc = Objects().get<DcObject>(hdc);
     if (!dc || !text || !rect) return 0;
-    FontFace& face = FaceOf(dc->font);
+    const FontObject* font = Objects().get<FontObject>(dc->font);
+    FontFace& face = font && font->face ? *font->face : FaceOf(dc->font);
     const FontMetrics& m = face.metrics();
     const std::string_view chars(text, Length(text, count));
     const Rect box = Rect::From(*rect);
@@ -247,18 +284,18 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     const bool cacheable = !(format & (DT_CALCRECT | DT_NOCLIP)) && dc->bkMode == TRANSPARENT && !box.empty() &&
                            static_cast<long>(box.width()) * box.height() <= kMaxCachedArea &&
                            box.width() <= INT16_MAX && box.height() <= INT16_MAX && dw::video::DamageTracking();
-    std::string key;
+    // The key is built in the same string every time, so a look-up allocates nothing.
+    static std::string* lookupKey = new std::string;
+    std::string& key = *lookupKey;
     if (cacheable) {
-        bool underline = false, strikeOut = false;
-        if (auto font = Objects().get<FontObject>(dc->font)) {
-            underline = font->logFont.lfUnderline != 0;
-            strikeOut = font->logFont.lfStrikeOut != 0;
-        }
-        key = TextCache::Key(&face, underline, strikeOut, format, box.width(), box.height(), chars);
+        const bool underline = font && font->logFont.lfUnderline != 0;
+        const bool strikeOut = font && font->logFont.lfStrikeOut != 0;
+        TextCache::MakeKey(key, &face, underline, strikeOut, format, box.width(), box.height(), chars);
         if (const RenderedText* cached = DrawTextCache().find(key)) {
-            DrawScope scope(hdc);
-            if (!scope) return 0;
-            DrawSpans(scope.canvas(), *cached, box, scope.canvas().pixelOf(dc->textColor));
+            auto canvas = CanvasOf(*dc);
+            if (!canvas) return 0;
+            DrawSpans(*canvas, *cached, box, canvas->pixelOf(dc->textColor));
+            if (dc->isWindow) NotifySurfaceChanged(dc->target);
             return cached->height;
         }
     }
@@ -313,16 +350,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
             drawLines(scratch, white);
         }, rendered.spans);
         if (kept) {
-            for (const TextSpan& span : rendered.spans) {
-                if (rendered.right == 0) {
-                    rendered.left = span.left, rendered.top = span.y;
-                    rendered.right = span.right, rendered.bottom = span.y + 1;
-                }
-                rendered.left = std::min<int>(rendered.left, span.left);
-                rendered.right = std::max<int>(rendered.right, span.right);
-                rendered.top = std::min<int>(rendered.top, span.y);
-                rendered.bottom = std::max<int>(rendered.bottom, span.y + 1);
-            }
+            rendered.finish();
             DrawSpans(scope.canvas(), rendered, box, style.textPixel);
             DrawTextCache().insert(key, std::move(rendered));
             return total;
