@@ -45,12 +45,12 @@ HANDLE ObjectTable::add(GdiObject object, bool stock) {
         freeSlots_.pop_front();
     } else if (slots_.size() < kMaxSlots) {
         index = slots_.size();
-        slots_.emplace_back();
+        slots_.push_back(std::make_unique<Slot>());
     } else {
         return 0;
     }
-    slots_[index].object = std::move(object);
-    slots_[index].stock = stock;
+    slots_[index]->object = std::move(object);
+    slots_[index]->stock = stock;
     if (!stock) ++live_;
     return static_cast<HANDLE>(index + kFirstHandle);
 }
@@ -58,8 +58,8 @@ HANDLE ObjectTable::add(GdiObject object, bool stock) {
 void ObjectTable::remove(HANDLE h) {
     if (h < kFirstHandle) return;
     const size_t index = h - kFirstHandle;
-    if (index >= slots_.size() || !slots_[index].object || slots_[index].stock) return;
-    slots_[index].object.reset();
+    if (index >= slots_.size() || !slots_[index]->object || slots_[index]->stock) return;
+    slots_[index]->object.reset();
     freeSlots_.push_back(index);
     --live_;
 }
@@ -67,14 +67,7 @@ void ObjectTable::remove(HANDLE h) {
 bool ObjectTable::isStock(HANDLE h) const {
     if (h < kFirstHandle) return false;
     const size_t index = h - kFirstHandle;
-    return index < slots_.size() && slots_[index].object && slots_[index].stock;
-}
-
-GdiObject* ObjectTable::find(HANDLE h) {
-    if (h < kFirstHandle) return nullptr;
-    const size_t index = h - kFirstHandle;
-    if (index >= slots_.size() || !slots_[index].object) return nullptr;
-    return &*slots_[index].object;
+    return index < slots_.size() && slots_[index]->object && slots_[index]->stock;
 }
 
 HGDIOBJ ObjectTable::stock(int index) {
@@ -96,13 +89,6 @@ HBITMAP ObjectTable::defaultBitmap() {
         defaultBitmap_ = add(std::move(bitmap), true);
     }
     return defaultBitmap_;
-}
-
-ObjectTable& Objects() {
-    // Never destroyed: fonts and surfaces inside must not outlive FreeType or the surface pool
-    // at exit, and nothing needs the table torn down.
-    static ObjectTable* table = new ObjectTable;
-    return *table;
 }
 
 }  // namespace dw::gdi

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -20,7 +21,11 @@ public:
     void remove(HANDLE h);
     bool isStock(HANDLE h) const;
 
-    GdiObject* find(HANDLE h);
+    GdiObject* find(HANDLE h) {
+        const size_t index = static_cast<size_t>(h) - kFirstHandle;
+        if (index >= slots_.size() || !slots_[index]->object) return nullptr;   // h below the first wraps
+        return &*slots_[index]->object;
+    }
     template <class T>
     T* get(HANDLE h) {
         GdiObject* o = find(h);
@@ -40,15 +45,21 @@ private:
         std::optional<GdiObject> object;
         bool stock = false;
     };
-    std::deque<Slot> slots_;     // a deque, so that objects never move while in use
+    // Each slot on its own, so that objects never move while in use; the look-up of every
+    // drawing call is one index into this vector.
+    std::vector<std::unique_ptr<Slot>> slots_;
     std::deque<size_t> freeSlots_;   // reused oldest first, so a stale handle rarely hits
     size_t live_ = 0;
     std::vector<HGDIOBJ> stockHandles_;
     HBITMAP defaultBitmap_ = 0;
 };
 
-// The one table of the process.
-ObjectTable& Objects();
+// The one table of the process. Never destroyed: fonts and surfaces inside must not outlive
+// FreeType or the surface pool at exit, and nothing needs the table torn down.
+inline ObjectTable& Objects() {
+    static ObjectTable* table = new ObjectTable;
+    return *table;
+}
 
 // A new bitmap (pixels not cleared); 0 when the size is not allowed or memory is short.
 HBITMAP MakeBitmap(int width, int height, bool monochrome);

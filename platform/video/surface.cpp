@@ -231,10 +231,11 @@ void Surface::fill(const PixelRect& area, uint32_t pixel) {
     auto fillRect = [&](const PixelRect& f) {
         if (f.empty()) return;
         // One row filled, the others copied from it: the library's copy is faster than a loop.
-        const uint32_t* first = drawRow(f.top) + f.left;
-        std::fill(drawRow(f.top) + f.left, drawRow(f.top) + f.right, pixel);
+        uint32_t* const first = drawRow(f.top) + f.left;
+        std::fill(first, first + (f.right - f.left), pixel);
         const size_t bytes = static_cast<size_t>(f.right - f.left) * sizeof(uint32_t);
-        for (int y = f.top + 1; y < f.bottom; ++y) std::memcpy(drawRow(y) + f.left, first, bytes);
+        uint32_t* to = first;
+        for (int y = f.top + 1; y < f.bottom; ++y) std::memcpy(to += width_, first, bytes);
         logChange(f);
     };
     const bool whole = r == bounds();
@@ -262,7 +263,6 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
     if (r.empty()) return;
     const int dx = srcLeft - r.left;
     const int dy = srcTop - r.top;
-    const size_t rowBytes = static_cast<size_t>(r.right - r.left) * sizeof(uint32_t);
     src.settle();
     const bool srcKnown = src.uniformKnown_ && DamageTracking();
     // The whole of a surface of the same size: share its buffer rather than copy it.
@@ -272,7 +272,7 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
         if (share) {
             shareBuffer(src);
         } else {
-            for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
+            copyRows(r, src, dx, dy);
             if (uniformKnown_) drawn_.add(r);
         }
         logChange(r);
@@ -293,9 +293,7 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
     Coalesce(candidates);
     if (TotalArea(candidates, r) >= r.area()) {
         // More to look at than the whole area: copying it all is cheaper than comparing.
-        if (!share) {
-            for (int y = r.top; y < r.bottom; ++y) std::memcpy(drawRow(y) + r.left, src.row(y + dy) + r.left + dx, rowBytes);
-        }
+        if (!share) copyRows(r, src, dx, dy);
         logChange(r);
         candidates.clear();
     }
@@ -322,6 +320,13 @@ void Surface::copy(const PixelRect& r, const Surface& src, int srcLeft, int srcT
     if (r == bounds()) drawn_.clear();
     else drawn_.removeInside(r);
     for (const PixelRect& s : src.drawn_.rects()) drawn_.add(s.offset(-dx, -dy).intersect(r));
+}
+
+void Surface::copyRows(const PixelRect& r, const Surface& src, int dx, int dy) {
+    const size_t rowBytes = static_cast<size_t>(r.right - r.left) * sizeof(uint32_t);
+    uint32_t* to = drawRow(r.top) + r.left;
+    const uint32_t* from = src.row(r.top + dy) + r.left + dx;
+    for (int y = r.top; y < r.bottom; ++y, to += width_, from += src.width_) std::memcpy(to, from, rowBytes);
 }
 
 bool Surface::changesSince(uint64_t serial, std::vector<PixelRect>& out) const {

@@ -89,6 +89,8 @@ private:
         return data_;
     }
     void unshare();
+    // Copies `r` from `src` shifted by (dx, dy), every row whole.
+    void copyRows(const PixelRect& r, const Surface& src, int dx, int dy);
     // Gives the buffer up; when no other surface uses it, it goes back to the pool together
     // with what this surface knows of its pixels.
     void releaseBuffer();
