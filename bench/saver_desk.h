@@ -15,12 +15,15 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -87,6 +90,51 @@ struct Segment {
     }
 };
 
+// The children running now. A benchmark that throws out of its function ends the program in
+// std::terminate, which does not unwind the stack, so no destructor would stop them: the
+// terminate handler installed with the first child kills them first.
+class LiveChildren {
+public:
+    static LiveChildren& Instance() {
+        static LiveChildren* children = new LiveChildren;
+        return *children;
+    }
+    void add(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        pids_.insert(pid);
+        if (!handlerInstalled_) {
+            handlerInstalled_ = true;
+            previous_ = std::set_terminate(&LiveChildren::OnTerminate);
+        }
+    }
+    void remove(pid_t pid) {
+        std::lock_guard lock(mutex_);
+        pids_.erase(pid);
+    }
+
+private:
+    static void OnTerminate() {
+        LiveChildren& self = Instance();
+        std::terminate_handler previous = nullptr;
+        {
+            std::lock_guard lock(self.mutex_);
+            for (pid_t pid : self.pids_) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+            self.pids_.clear();
+            previous = self.previous_;
+        }
+        if (previous) previous();
+        std::abort();
+    }
+
+    std::mutex mutex_;
+    std::set<pid_t> pids_;
+    bool handlerInstalled_ = false;
+    std::terminate_handler previous_ = nullptr;
+};
+
 // A program running as a child process, output to /dev/null; killed at the end unless stopped.
 class Child {
 public:
@@ -100,11 +148,13 @@ public:
         if (posix_spawn(&pid_, exec.program(), &actions, nullptr, exec.argv(), exec.envp()) != 0) pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         if (pid_ < 0) throw std::runtime_error("cannot start " + arguments[0]);
+        LiveChildren::Instance().add(pid_);
     }
     ~Child() {
         if (pid_ > 0 && !done_) {
             ::kill(pid_, SIGKILL);
             ::waitpid(pid_, nullptr, 0);
+            LiveChildren::Instance().remove(pid_);
         }
     }
     Child(const Child&) = delete;
@@ -126,6 +176,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         done_ = true;
+        LiveChildren::Instance().remove(pid_);
         auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
         return seconds(usage.ru_utime) + seconds(usage.ru_stime);
     }
@@ -199,12 +250,16 @@ inline void PrepareDesktop(const std::string& dir, const Segment& segment, const
             << "\nMSRSBPos=" << msrsbPos << "\nSound=0\nPWProtected=0\n";
     }
     ::chmod((dir + "/CONTROL.INI").c_str(), 0600);
-    auto result = dw::fileserver::LogIn(segment.config(address), segment.serverName,
-                                        dw::ipx::ParseIpv4(segment.serverAddress), account.name, account.password);
-    std::string problem;
-    if (result.outcome != dw::fileserver::LoginOutcome::LoggedIn ||
-        !dw::netware::WriteLoginState(dir + "/" + dw::netware::kLoginStateFile, result.state, &problem)) {
-        throw std::runtime_error("the desktop could not log in as " + account.name);
+    // On a loaded machine a log-in can miss its answer: it is tried a few times.
+    for (int attempt = 1;; ++attempt) {
+        auto result = dw::fileserver::LogIn(segment.config(address), segment.serverName,
+                                            dw::ipx::ParseIpv4(segment.serverAddress), account.name, account.password);
+        std::string problem;
+        if (result.outcome == dw::fileserver::LoginOutcome::LoggedIn &&
+            dw::netware::WriteLoginState(dir + "/" + dw::netware::kLoginStateFile, result.state, &problem)) {
+            return;
+        }
+        if (attempt == 3) throw std::runtime_error("the desktop could not log in as " + account.name);
     }
 }
 

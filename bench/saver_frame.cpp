@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <string>
 #include <time.h>
 #include <vector>
@@ -80,9 +82,16 @@ void RunFrames(benchmark::State& state, const FrameCase& c) {
     TempDir dir;
     Segment segment;
     auto accounts = MakeAccounts("DESK", 1);
-    FileServerProcess server(segment, dir, accounts);
+    std::unique_ptr<FileServerProcess> server;
     std::string windows = dir.sub("saver");
-    PrepareDesktop(windows, segment, segment.saverAddress, accounts[0]);
+    try {
+        server = std::make_unique<FileServerProcess>(segment, dir, accounts);
+        PrepareDesktop(windows, segment, segment.saverAddress, accounts[0]);
+    } catch (const std::exception& e) {
+        // Returning (rather than throwing on) stops the file server on the way out.
+        state.SkipWithError(e.what());
+        return;
+    }
     double memoryUs = MemoryFrameMicroseconds(c.width, c.height);
 
     dw::video::SetDamageTracking(!c.reference);
@@ -147,11 +156,14 @@ BENCHMARK(BM_MemsetMemcpyFrame)->Args({640, 480})->Args({1920, 1080})->Unit(benc
 // frame, and the frame copied to a window buffer once. Labels are left out. This is the floor
 // under BM_SaverFrame for the same case, against the same yardstick. The second case leaves
 // the fill out too (its frames are wrong): the most that skipping the black fill could save.
+// The third leaves out the copy to the window, which the frame no longer makes (the window
+// shares the frame bitmap's pixels): the floor of the frame as it is composed now.
 void BM_FramePixelFloor(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const int icons = static_cast<int>(state.range(2));
     const bool fill = state.range(3) != 0;
+    const bool transfer = state.range(4) != 0;
     constexpr int kSide = 58;
     const size_t pixels = static_cast<size_t>(width) * height;
     std::vector<uint32_t> frame(pixels), window(pixels);
@@ -186,7 +198,8 @@ void BM_FramePixelFloor(benchmark::State& state) {
                             kSide * sizeof(uint32_t));
             }
         }
-        std::memcpy(window.data(), frame.data(), pixels * sizeof(uint32_t));
+        if (transfer) std::memcpy(window.data(), frame.data(), pixels * sizeof(uint32_t));
+        benchmark::DoNotOptimize(frame.data());
         benchmark::DoNotOptimize(window.data());
         benchmark::ClobberMemory();
     }
@@ -195,7 +208,12 @@ void BM_FramePixelFloor(benchmark::State& state) {
     state.counters["memset_memcpy_us"] = memoryUs;
     state.counters["ratio"] = frameUs / memoryUs;
 }
-BENCHMARK(BM_FramePixelFloor)->Args({640, 480, 250, 1})->Args({640, 480, 250, 0})->Unit(benchmark::kMicrosecond)->MinTime(1.0);
+BENCHMARK(BM_FramePixelFloor)
+    ->Args({640, 480, 250, 1, 1})
+    ->Args({640, 480, 250, 0, 1})
+    ->Args({640, 480, 250, 1, 0})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(1.0);
 
 }  // namespace
 
