@@ -70,67 +70,101 @@ static void RequestHelp(HWND dialog)
         MessageBox(dialog, helpFailedMessage, PRODUCT_NAME, MB_OK);
 }
 
-BOOL DLGCHANGEPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+// WM_INITDIALOG: with a stored password only the old-password field is open at first; without
+// one there is no old password to type and OK waits for a new one.
+static BOOL InitChangePasswordDialog(HWND dialog)
+{
+    oldEdit = GetDlgItem(dialog, IDC_OLD_PASSWORD);
+    newEdit = GetDlgItem(dialog, IDC_NEW_PASSWORD);
+    retypeEdit = GetDlgItem(dialog, IDC_RETYPE_PASSWORD);
+    okButton = GetDlgItem(dialog, IDOK);
+    oldLabel = GetDlgItem(dialog, IDC_OLD_LABEL);
+    newLabel = GetDlgItem(dialog, IDC_NEW_LABEL);
+    retypeLabel = GetDlgItem(dialog, IDC_RETYPE_LABEL);
+    PostMessage(oldEdit, EM_LIMITTEXT, MAX_PASSWORD, 0);
+    PostMessage(newEdit, EM_LIMITTEXT, MAX_PASSWORD, 0);
+    PostMessage(retypeEdit, EM_LIMITTEXT, MAX_PASSWORD, 0);
+    ReadStoredPassword(storedCopy);
+    if (storedCopy[0] != '\0') {
+        EnableNewPasswordFields(FALSE);
+        SetFocus(oldEdit);
+    } else {
+        EnableWindow(oldEdit, FALSE);
+        EnableWindow(oldLabel, FALSE);
+        SendMessage(dialog, DM_SETDEFID, IDCANCEL, 0);
+        EnableWindow(okButton, FALSE);
+        SetFocus(newEdit);
+    }
+    return FALSE;
+}
+
+// The new-password fields open once something is typed as the old password.
+static BOOL OldPasswordChanged(void)
 {
     char text[PASSWORD_BUFFER_SIZE];
 
-    (void)lParam;
-    if (WM_SAVERHELP != 0 && message == WM_SAVERHELP) {
-        RequestHelp(dialog);
-        return FALSE;
+    GetWindowText(oldEdit, text, sizeof(text));
+    EnableNewPasswordFields(text[0] != '\0');
+    return FALSE;
+}
+
+// Without a stored password OK becomes the default button once a new one is typed.
+static BOOL NewPasswordChanged(HWND dialog)
+{
+    char text[PASSWORD_BUFFER_SIZE];
+
+    GetWindowText(newEdit, text, sizeof(text));
+    if (storedCopy[0] != '\0') {
+        EnableWindow(okButton, TRUE);
+    } else {
+        SendMessage(dialog, DM_SETDEFID, text[0] != '\0' ? IDOK : IDCANCEL, 0);
+        EnableWindow(okButton, text[0] != '\0');
     }
+    return FALSE;
+}
+
+static BOOL CancelChange(HWND dialog)
+{
+    EndDialog(dialog, FALSE);
+    QuitHelpIfStarted(dialog);
+    return FALSE;
+}
+
+// F1 (the help hook's message) or the Help button.
+static BOOL HelpRequested(HWND dialog)
+{
+    RequestHelp(dialog);
+    return FALSE;
+}
+
+static BOOL ChangePasswordCommand(HWND dialog, WPARAM id)
+{
+    switch (id) {
+    case IDC_OLD_PASSWORD:
+        return OldPasswordChanged();
+    case IDC_NEW_PASSWORD:
+        return NewPasswordChanged(dialog);
+    case IDOK:
+        return AcceptNewPassword(dialog);
+    case IDCANCEL:
+        return CancelChange(dialog);
+    case IDC_HELP:
+        return HelpRequested(dialog);
+    }
+    return FALSE;
+}
+
+BOOL DLGCHANGEPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    (void)lParam;
+    if (WM_SAVERHELP != 0 && message == WM_SAVERHELP)
+        return HelpRequested(dialog);
 
     switch (message) {
     case WM_INITDIALOG:
-        oldEdit = GetDlgItem(dialog, IDC_OLD_PASSWORD);
-        newEdit = GetDlgItem(dialog, IDC_NEW_PASSWORD);
-        retypeEdit = GetDlgItem(dialog, IDC_RETYPE_PASSWORD);
-        okButton = GetDlgItem(dialog, IDOK);
-        oldLabel = GetDlgItem(dialog, IDC_OLD_LABEL);
-        newLabel = GetDlgItem(dialog, IDC_NEW_LABEL);
-        retypeLabel = GetDlgItem(dialog, IDC_RETYPE_LABEL);
-        PostMessage(oldEdit, EM_LIMITTEXT, MAX_PASSWORD, 0);
-        PostMessage(newEdit, EM_LIMITTEXT, MAX_PASSWORD, 0);
-        PostMessage(retypeEdit, EM_LIMITTEXT, MAX_PASSWORD, 0);
-        ReadStoredPassword(storedCopy);
-        if (storedCopy[0] != '\0') {
-            EnableNewPasswordFields(FALSE);
-            SetFocus(oldEdit);
-        } else {
-            EnableWindow(oldEdit, FALSE);
-            EnableWindow(oldLabel, FALSE);
-            SendMessage(dialog, DM_SETDEFID, IDCANCEL, 0);
-            EnableWindow(okButton, FALSE);
-            SetFocus(newEdit);
-        }
-        return FALSE;
-
+        return InitChangePasswordDialog(dialog);
     case WM_COMMAND:
-        switch (wParam) {
-        case IDC_OLD_PASSWORD:
-            GetWindowText(oldEdit, text, sizeof(text));
-            EnableNewPasswordFields(text[0] != '\0');
-            return FALSE;
-        case IDC_NEW_PASSWORD:
-            GetWindowText(newEdit, text, sizeof(text));
-            if (storedCopy[0] != '\0') {
-                EnableWindow(okButton, TRUE);
-            } else {
-                SendMessage(dialog, DM_SETDEFID, text[0] != '\0' ? IDOK : IDCANCEL, 0);
-                EnableWindow(okButton, text[0] != '\0');
-            }
-            return FALSE;
-        case IDOK:
-            return AcceptNewPassword(dialog);
-        case IDCANCEL:
-            EndDialog(dialog, FALSE);
-            QuitHelpIfStarted(dialog);
-            return FALSE;
-        case IDC_HELP:
-            RequestHelp(dialog);
-            return FALSE;
-        }
-        return FALSE;
+        return ChangePasswordCommand(dialog, wParam);
     }
     return FALSE;
 }

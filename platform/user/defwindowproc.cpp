@@ -34,9 +34,7 @@ LRESULT GetText(HWND hwnd, WPARAM size, LPARAM lParam) {
     return static_cast<LRESULT>(count);
 }
 
-void PostSystemCommand(HWND hwnd, WPARAM command) {
-    PostMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, command, 0);
-}
+void PostSystemCommand(HWND hwnd, WPARAM command) { PostMessage(TopLevelOf(hwnd), WM_SYSCOMMAND, command, 0); }
 
 // Alt+F4, Alt+Tab, Alt+Esc (with Shift backwards) and Ctrl+Esc become system commands of the
 // top-level window.
@@ -93,6 +91,72 @@ LRESULT EraseBackground(HWND hwnd, WPARAM hdc) {
     return 1;
 }
 
+// ---- Message handlers: one per message DefWindowProc does something with -----------------
+
+LRESULT OnNcCreate(HWND hwnd, LPARAM lParam) {
+    auto* cs = static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(lParam)));
+    if (cs) SetText(hwnd, cs->lpszName);
+    return TRUE;
+}
+
+LRESULT OnNcPaint(HWND hwnd) {
+    PaintNonClient(hwnd);
+    return 0;
+}
+
+LRESULT OnNcActivate(HWND hwnd, Window& window, WPARAM wParam) {
+    window.captionActive = wParam != 0;
+    if (IsShowing(window)) PaintNonClient(hwnd);
+    return TRUE;
+}
+
+LRESULT OnNcHitTest(const Window& window, LPARAM lParam) {
+    return NonClientHitTest(window, POINT{static_cast<int16_t>(LOWORD(lParam)), static_cast<int16_t>(HIWORD(lParam))});
+}
+
+LRESULT OnActivate(HWND hwnd, const Window& window, WPARAM wParam) {
+    if (wParam != WA_INACTIVE && !(window.style & WS_MINIMIZE)) SetFocus(hwnd);
+    return 0;
+}
+
+// A child asks its parent first; the first ancestor with an answer decides.
+LRESULT OnMouseActivate(const Window& window, WPARAM wParam, LPARAM lParam) {
+    if (!window.topLevel()) {
+        const LRESULT answer = SendMessage(window.parent, WM_MOUSEACTIVATE, wParam, lParam);
+        if (answer) return answer;
+    }
+    return MA_ACTIVATE;
+}
+
+LRESULT OnSetText(HWND hwnd, LPARAM lParam) {
+    SetText(hwnd, TextAt(lParam));
+    return TRUE;
+}
+
+// Validates the update region; there is nothing to draw.
+LRESULT OnPaint(HWND hwnd) {
+    PAINTSTRUCT ps;
+    BeginPaint(hwnd, &ps);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+LRESULT OnClose(HWND hwnd) {
+    DestroyWindow(hwnd);
+    return 0;
+}
+
+// Only Close does something here; there is no task list or window switching.
+LRESULT OnSysCommand(HWND hwnd, WPARAM command) {
+    if ((command & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+LRESULT OnKeyDown(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    SystemKeys(hwnd, message, wParam, lParam);
+    return 0;
+}
+
 }  // namespace
 
 }  // namespace dw::user
@@ -103,61 +167,23 @@ LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     Window* window = Find(hwnd);
     if (!window) return 0;
     switch (message) {
-    case WM_NCCREATE: {
-        auto* cs = static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(lParam)));
-        if (cs) SetText(hwnd, cs->lpszName);
-        return TRUE;
-    }
-    case WM_NCPAINT:
-        PaintNonClient(hwnd);
-        return 0;
-    case WM_NCACTIVATE:
-        window->captionActive = wParam != 0;
-        if (IsShowing(*window)) PaintNonClient(hwnd);
-        return TRUE;
-    case WM_NCHITTEST:
-        return NonClientHitTest(*window, POINT{static_cast<int16_t>(LOWORD(lParam)),
-                                               static_cast<int16_t>(HIWORD(lParam))});
-    case WM_ACTIVATE:
-        if (wParam != WA_INACTIVE && !(window->style & WS_MINIMIZE)) SetFocus(hwnd);
-        return 0;
-    case WM_MOUSEACTIVATE:
-        if (!window->topLevel()) {
-            const LRESULT answer = SendMessage(window->parent, WM_MOUSEACTIVATE, wParam, lParam);
-            if (answer) return answer;
-        }
-        return MA_ACTIVATE;
-    case WM_SETCURSOR:
-        return SetCursorFor(hwnd, wParam, lParam);
-    case WM_SETTEXT:
-        SetText(hwnd, TextAt(lParam));
-        return TRUE;
-    case WM_GETTEXT:
-        return GetText(hwnd, wParam, lParam);
-    case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(window->text.size());
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
-    case WM_ERASEBKGND:
-        return EraseBackground(hwnd, wParam);
-    case WM_CTLCOLOR:
-        return ControlColors(wParam, lParam);
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_SYSCOMMAND:
-        // Only Close does something here; there is no task list or window switching.
-        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessage(hwnd, WM_CLOSE, 0, 0);
-        return 0;
+    case WM_NCCREATE: return OnNcCreate(hwnd, lParam);
+    case WM_NCPAINT: return OnNcPaint(hwnd);
+    case WM_NCACTIVATE: return OnNcActivate(hwnd, *window, wParam);
+    case WM_NCHITTEST: return OnNcHitTest(*window, lParam);
+    case WM_ACTIVATE: return OnActivate(hwnd, *window, wParam);
+    case WM_MOUSEACTIVATE: return OnMouseActivate(*window, wParam, lParam);
+    case WM_SETCURSOR: return SetCursorFor(hwnd, wParam, lParam);
+    case WM_SETTEXT: return OnSetText(hwnd, lParam);
+    case WM_GETTEXT: return GetText(hwnd, wParam, lParam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(window->text.size());
+    case WM_PAINT: return OnPaint(hwnd);
+    case WM_ERASEBKGND: return EraseBackground(hwnd, wParam);
+    case WM_CTLCOLOR: return ControlColors(wParam, lParam);
+    case WM_CLOSE: return OnClose(hwnd);
+    case WM_SYSCOMMAND: return OnSysCommand(hwnd, wParam);
     case WM_KEYDOWN:
-    case WM_SYSKEYDOWN:
-        SystemKeys(hwnd, message, wParam, lParam);
-        return 0;
-    default:
-        return 0;
+    case WM_SYSKEYDOWN: return OnKeyDown(hwnd, message, wParam, lParam);
+    default: return 0;
     }
 }

@@ -34,10 +34,10 @@ struct MessageBoxState {
     RECT iconRect{};
     RECT textRect{};
     std::vector<Button> buttons;
-    int focus = 0;             // the button Enter and Space press
-    int pressed = -1;          // the button the mouse holds down
+    int focus = 0;     // the button Enter and Space press
+    int pressed = -1;  // the button the mouse holds down
     bool pressedShown = false;
-    int escape = 0;            // what Esc and Close answer; 0 when they do nothing
+    int escape = 0;  // what Esc and Close answer; 0 when they do nothing
     bool done = false;
     int result = 0;
 };
@@ -190,6 +190,84 @@ bool PressMnemonic(MessageBoxState& box, WPARAM character) {
     return false;
 }
 
+// ---- Message handlers: one per message MessageBoxProc answers itself ----------------------
+
+LRESULT OnPaint(HWND hwnd, MessageBoxState& box) {
+    Paint(hwnd, box);
+    return 0;
+}
+
+// Enter and Space press the focused button, Esc the cancelling one (Ctrl+Esc is left to the
+// system); Tab and the arrows move the focus round the buttons.
+LRESULT OnKeyDown(HWND hwnd, MessageBoxState& box, WPARAM wParam, LPARAM lParam) {
+    switch (wParam) {
+    case VK_RETURN:
+    case VK_SPACE: Finish(box, box.buttons[static_cast<size_t>(box.focus)].id); return 0;
+    case VK_ESCAPE:
+        if (GetKeyState(VK_CONTROL) >= 0) Finish(box, box.escape);
+        break;
+    case VK_TAB: MoveFocus(hwnd, box, GetKeyState(VK_SHIFT) < 0 ? -1 : 1); return 0;
+    case VK_LEFT:
+    case VK_UP: MoveFocus(hwnd, box, -1); return 0;
+    case VK_RIGHT:
+    case VK_DOWN: MoveFocus(hwnd, box, 1); return 0;
+    default: break;
+    }
+    return DefWindowProc(hwnd, WM_KEYDOWN, wParam, lParam);
+}
+
+// WM_CHAR and WM_SYSCHAR: a button's underlined letter, with or without Alt, presses it.
+LRESULT OnChar(HWND hwnd, MessageBoxState& box, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (PressMnemonic(box, wParam)) return 0;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// A button is pressed by releasing the mouse over the button it went down on.
+LRESULT OnLButtonDown(HWND hwnd, MessageBoxState& box, LPARAM lParam) {
+    box.pressed = ButtonAt(box, lParam);
+    if (box.pressed >= 0) {
+        box.focus = box.pressed;
+        box.pressedShown = true;
+        SetCapture(hwnd);
+        InvalidateRect(hwnd, nullptr, TRUE);
+    }
+    return 0;
+}
+
+LRESULT OnMouseMove(HWND hwnd, MessageBoxState& box, LPARAM lParam) {
+    if (box.pressed >= 0) {
+        const bool over = ButtonAt(box, lParam) == box.pressed;
+        if (over != box.pressedShown) {
+            box.pressedShown = over;
+            InvalidateRect(hwnd, nullptr, TRUE);
+        }
+    }
+    return 0;
+}
+
+LRESULT OnLButtonUp(HWND hwnd, MessageBoxState& box, LPARAM lParam) {
+    if (box.pressed >= 0) {
+        const int pressed = box.pressed;
+        box.pressed = -1;
+        box.pressedShown = false;
+        ReleaseCapture();
+        InvalidateRect(hwnd, nullptr, TRUE);
+        if (ButtonAt(box, lParam) == pressed) Finish(box, box.buttons[static_cast<size_t>(pressed)].id);
+    }
+    return 0;
+}
+
+// The focused button is drawn only while the box is active.
+LRESULT OnNcActivate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return DefWindowProc(hwnd, WM_NCACTIVATE, wParam, lParam);
+}
+
+LRESULT OnClose(MessageBoxState& box) {
+    Finish(box, box.escape);
+    return 0;
+}
+
 LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_NCCREATE) {
         auto* cs = static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(lParam)));
@@ -201,65 +279,17 @@ LRESULT CALLBACK MessageBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     MessageBoxState* box = StateOf(hwnd);
     if (!box) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT:
-        Paint(hwnd, *box);
-        return 0;
-    case WM_KEYDOWN:
-        switch (wParam) {
-        case VK_RETURN:
-        case VK_SPACE: Finish(*box, box->buttons[static_cast<size_t>(box->focus)].id); return 0;
-        case VK_ESCAPE:
-            if (GetKeyState(VK_CONTROL) >= 0) Finish(*box, box->escape);
-            break;
-        case VK_TAB: MoveFocus(hwnd, *box, GetKeyState(VK_SHIFT) < 0 ? -1 : 1); return 0;
-        case VK_LEFT:
-        case VK_UP: MoveFocus(hwnd, *box, -1); return 0;
-        case VK_RIGHT:
-        case VK_DOWN: MoveFocus(hwnd, *box, 1); return 0;
-        default: break;
-        }
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_PAINT: return OnPaint(hwnd, *box);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, *box, wParam, lParam);
     case WM_CHAR:
-    case WM_SYSCHAR:
-        if (PressMnemonic(*box, wParam)) return 0;
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_SYSCHAR: return OnChar(hwnd, *box, message, wParam, lParam);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        box->pressed = ButtonAt(*box, lParam);
-        if (box->pressed >= 0) {
-            box->focus = box->pressed;
-            box->pressedShown = true;
-            SetCapture(hwnd);
-            InvalidateRect(hwnd, nullptr, TRUE);
-        }
-        return 0;
-    case WM_MOUSEMOVE:
-        if (box->pressed >= 0) {
-            const bool over = ButtonAt(*box, lParam) == box->pressed;
-            if (over != box->pressedShown) {
-                box->pressedShown = over;
-                InvalidateRect(hwnd, nullptr, TRUE);
-            }
-        }
-        return 0;
-    case WM_LBUTTONUP:
-        if (box->pressed >= 0) {
-            const int pressed = box->pressed;
-            box->pressed = -1;
-            box->pressedShown = false;
-            ReleaseCapture();
-            InvalidateRect(hwnd, nullptr, TRUE);
-            if (ButtonAt(*box, lParam) == pressed) Finish(*box, box->buttons[static_cast<size_t>(pressed)].id);
-        }
-        return 0;
-    case WM_NCACTIVATE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_CLOSE:
-        Finish(*box, box->escape);
-        return 0;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_LBUTTONDBLCLK: return OnLButtonDown(hwnd, *box, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, *box, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(hwnd, *box, lParam);
+    case WM_NCACTIVATE: return OnNcActivate(hwnd, wParam, lParam);
+    case WM_CLOSE: return OnClose(*box);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
@@ -370,8 +400,7 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::vector<HWND> disabled = DisableForBox(ownerTop, type);
     const HWND hwnd = CreateWindowEx(exStyle, kClassName, caption ? caption : "Error", style,
                                      std::max(0, (ScreenWidth() - width) / 2),
-                                     std::max(0, (ScreenHeight() - height) / 2),
-                                     width, height, ownerTop, 0, 0, &box);
+                                     std::max(0, (ScreenHeight() - height) / 2), width, height, ownerTop, 0, 0, &box);
     int result = fallback;
     if (hwnd) {
         if (!box.escape) EnableMenuItem(GetSystemMenu(hwnd, FALSE), SC_CLOSE, MF_GRAYED);

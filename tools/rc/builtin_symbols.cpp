@@ -8,6 +8,8 @@ namespace dw::rc {
 
 namespace {
 
+// A packed table, and a macro clang-format would misread: both kept as written.
+// clang-format off
 #define DW_SYMBOL(name) BuiltinSymbol{#name, static_cast<int64_t>(name)}
 
 constexpr BuiltinSymbol kSymbols[] = {
@@ -43,6 +45,7 @@ constexpr BuiltinSymbol kSymbols[] = {
     DW_SYMBOL(IDOK), DW_SYMBOL(IDCANCEL), DW_SYMBOL(IDABORT), DW_SYMBOL(IDRETRY),
     DW_SYMBOL(IDIGNORE), DW_SYMBOL(IDYES), DW_SYMBOL(IDNO),
 };
+// clang-format on
 
 #undef DW_SYMBOL
 
