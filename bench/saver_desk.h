@@ -38,7 +38,7 @@
 #include "netware/login_state.h"
 #include "peersim/peer_simulator.h"
 #include "win16.h"
-#include "../tests/nwtest/exec_args.h"
+#include "../tests/common/exec_args.h"
 
 namespace benchdesk {
 
@@ -139,7 +139,7 @@ private:
 class Child {
 public:
     Child(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env = {}) {
-        nwtest::ExecArgs exec(arguments, env);
+        testsupport::ExecArgs exec(arguments, env);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);

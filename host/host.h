@@ -24,3 +24,8 @@ BOOL VerifySaverPassword(HWND owner);
 extern BOOL anchorKnown;
 extern POINT anchorPos;
 extern BOOL askingPassword;
+
+// Each subsystem puts the records it defines back as a fresh start of the program finds them;
+// ResetSaverGlobals calls them all. For running the saver a second time in one process.
+void ResetHostGlobals(void);
+void ResetSaverGlobals(void);

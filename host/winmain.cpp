@@ -1,6 +1,9 @@
 // The program's entry: Pen Windows registration, the F1 help hook, the command line, and
 // either the full-screen saver window with its message loop or the setup dialog.
 #include "host/host.h"
+#include "netware/netware.h"
+#include "password/password.h"
+#include "protocol/protocol.h"
 #include "scene/scene.h"
 #include "settings/settings.h"
 #include "settings/setup.h"
@@ -12,6 +15,25 @@ HWND saverWindow;
 static FARPROC helpHookInstance;
 static FARPROC nextHelpHook;
 static REGISTERPENAPPPROC registerPenApp;
+
+void ResetHostGlobals(void)
+{
+    saverWindow = 0;
+    anchorKnown = FALSE;
+    anchorPos.x = 0;
+    anchorPos.y = 0;
+    askingPassword = FALSE;
+}
+
+void ResetSaverGlobals(void)
+{
+    ResetHostGlobals();
+    ResetPasswordGlobals();
+    ResetSettingsGlobals();
+    ResetNetWareGlobals();
+    ResetProtocolGlobals();
+    ResetSceneGlobals();
+}
 
 static void RegisterWithPenWindows(BOOL registerApp)
 {

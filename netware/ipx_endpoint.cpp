@@ -15,6 +15,12 @@
 
 IpxEndpoint ipxEndpoint;
 
+void ResetNetWareGlobals(void)
+{
+    memset(&ipxEndpoint, 0, sizeof(ipxEndpoint));
+    memset(&netIdentity, 0, sizeof(netIdentity));
+}
+
 static void ShowFailureBox(HWND owner)
 {
     MessageBox(owner, ipxEndpoint.errorText, PRODUCT_NAME, MB_OK | MB_ICONEXCLAMATION);

@@ -58,6 +58,7 @@ typedef struct tagIpxEndpoint {
 
 extern NetIdentity netIdentity;
 extern IpxEndpoint ipxEndpoint;
+void ResetNetWareGlobals(void);
 
 // Identity.
 BOOL CheckNetWareLogin(HWND saverWindow);

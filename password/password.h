@@ -31,3 +31,4 @@ BOOL DLGCHANGEPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 extern BOOL invalidBoxShown;
 extern BOOL invalidBoxDone;
 extern BOOL helpStarted;
+void ResetPasswordGlobals(void);

@@ -6,6 +6,13 @@
 BOOL invalidBoxShown;
 BOOL invalidBoxDone;
 
+void ResetPasswordGlobals(void)
+{
+    invalidBoxShown = FALSE;
+    invalidBoxDone = FALSE;
+    helpStarted = FALSE;
+}
+
 static void CenterOnScreen(HWND dialog)
 {
     RECT rect;

@@ -9,6 +9,13 @@
 char arrivedSenderLabel[ARRIVED_LABEL_SIZE];
 char arrivedMessage[ARRIVED_MESSAGE_SIZE];
 
+void ResetProtocolGlobals(void)
+{
+    arrivedSenderLabel[0] = '\0';
+    arrivedMessage[0] = '\0';
+    ForgetSenderChecks();
+}
+
 // "%47s" is the login name's buffer of LOGIN_NAME_SIZE less its terminating zero.
 BOOL ParsePeerLabel(LPCSTR label, LPSTR name, DWORD* number)
 {

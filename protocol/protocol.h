@@ -22,6 +22,7 @@
 
 extern char arrivedSenderLabel[ARRIVED_LABEL_SIZE];
 extern char arrivedMessage[ARRIVED_MESSAGE_SIZE];
+void ResetProtocolGlobals(void);
 
 void CheckNetwork(void);
 void HandlePeerPacket(const BYTE* packet, const BYTE* sourceAddress);

@@ -88,6 +88,7 @@ extern SceneResources sceneResources;
 extern SceneClock sceneClock;
 extern NoteFlight noteFlight;
 extern HWND activeSaverWindow;
+void ResetSceneGlobals(void);
 
 LRESULT SCREENSAVERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 

@@ -2,6 +2,7 @@
 // reads the settings and loads pictures and font; a 50 ms timer composes the frames;
 // destruction releases all of it.
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 
 #include "host/host.h"
@@ -17,6 +18,18 @@ HWND activeSaverWindow;
 
 static char sceneLoginName[LOGIN_NAME_SIZE];
 static DWORD sceneConnectionNumber;
+
+void ResetSceneGlobals(void)
+{
+    memset(&desktopTable, 0, sizeof(desktopTable));
+    desktopTable.ownIndex = -1;
+    memset(&sceneResources, 0, sizeof(sceneResources));
+    memset(&sceneClock, 0, sizeof(sceneClock));
+    memset(&noteFlight, 0, sizeof(noteFlight));
+    activeSaverWindow = 0;
+    sceneLoginName[0] = '\0';
+    sceneConnectionNumber = 0;
+}
 
 static void MeasurePicture(HBITMAP picture, PictureSize* size)
 {

@@ -1,9 +1,27 @@
 // The user's settings: read from CONTROL.INI with a default for every missing key, and
 // written back key by key when the setup dialog is closed with OK.
+#include <cstring>
+
 #include "settings/settings.h"
 #include "win16/profile_error.h"
 
 SaverSettings saverSettings;
+
+// The settings and the strings loaded from the resources, as before the first load.
+void ResetSettingsGlobals(void)
+{
+    memset(&saverSettings, 0, sizeof(saverSettings));
+    sectionName[0] = '\0';
+    pwProtectedKey[0] = '\0';
+    settingsFileName[0] = '\0';
+    passwordSection[0] = '\0';
+    passwordKey[0] = '\0';
+    mismatchMessage[0] = '\0';
+    changeCaption[0] = '\0';
+    wrongOldMessage[0] = '\0';
+    helpFileName[0] = '\0';
+    helpFailedMessage[0] = '\0';
+}
 
 void ReadSaverSettings(void)
 {

@@ -44,6 +44,7 @@ extern char helpFileName[FILE_NAME_SIZE];            // 1009 "control.hlp"
 extern char helpFailedMessage[MESSAGE_TEXT_SIZE];    // 1008
 
 void LoadSaverStrings(void);
+void ResetSettingsGlobals(void);
 void ReadSaverSettings(void);
 // The writes of the setup dialog's OK, in their fixed order; `messageText` is the message
 // field's text. When all are saved `dialog` is ended with 1 and the result is TRUE; otherwise a

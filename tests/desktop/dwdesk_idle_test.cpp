@@ -20,7 +20,7 @@ protected:
     bool KeyboardFree() { return x_->run({Program("dwxwitness"), "trygrab"}) == 0; }
     // Waits as long as several idle times, and says whether dwdesk started nothing meanwhile.
     static bool NothingStartsFor(const Child& desk, int ms) {
-        return !PollUntil([&] { return desk.output().find(kStarted) != std::string::npos; }, ms);
+        return !testsupport::WaitFor([&] { return desk.output().find(kStarted) != std::string::npos; }, ms);
     }
 };
 
@@ -30,7 +30,7 @@ TEST_F(DwdeskIdleTest, TheSaverStartsAfterTheIdleTimeAgainAfterADismissalAndEnds
     Configure(true, Program("driftwhorl"));
     Child& desk = start("dwdesk", {"dwdesk"});
     ASSERT_TRUE(desk.waitOutput(kStarted));
-    ASSERT_TRUE(PollUntil([&] { return !KeyboardFree(); }, kBound)) << "the saver never came up";
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound)) << "the saver never came up";
     ASSERT_EQ(x_->xdotool({"key", "a"}), 0);   // dismisses the unprotected saver
     ASSERT_TRUE(desk.waitOutput("ended with exit value 0")) << desk.output();
     ASSERT_TRUE(desk.waitOutput(kStarted, kBound, 2)) << desk.output();
@@ -39,7 +39,7 @@ TEST_F(DwdeskIdleTest, TheSaverStartsAfterTheIdleTimeAgainAfterADismissalAndEnds
     const size_t at = out.rfind("(process ");
     ASSERT_NE(at, std::string::npos);
     const pid_t saver = std::stoi(out.substr(at + 9));
-    ASSERT_TRUE(PollUntil([&] { return !KeyboardFree(); }, kBound));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound));
     desk.signal(SIGTERM);
     EXPECT_EQ(desk.waitExit(kBound), 0);
     EXPECT_NE(::kill(saver, 0), 0) << "the saver outlived dwdesk";
@@ -64,7 +64,8 @@ TEST_P(DwdeskHeldOffTest, NothingStartsUntilTheScreenSaverMayRun) {
     if (suspender) suspender->stop();
     // Turned on from the command line: dwdesk reads WIN.INI again by itself.
     if (!c.active) {
-        Child on({Program("dwdesk"), "--active", "1"}, {{"DW_WINDIR", windows_}}, file("on.out"));
+        Child on({Program("dwdesk"), "--active", "1"}, {{"DW_WINDIR", windows_}}, file("on.out"),
+                 testsupport::WithoutTestDisplay());
         ASSERT_EQ(on.waitExit(kBound), 0);
     }
     EXPECT_TRUE(desk.waitOutput(kStarted)) << desk.output();

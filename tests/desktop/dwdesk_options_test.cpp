@@ -19,14 +19,14 @@ protected:
     int Run(std::vector<std::string> args, std::string* out = nullptr) {
         args.insert(args.begin(), Program("dwdesk"));
         const std::string path = dir_.file("run" + std::to_string(++runs_) + ".out");
-        Child child(std::move(args), {{"DW_WINDIR", windows_}, {"PATH", bin_}}, path);
+        Child child(std::move(args), {{"DW_WINDIR", windows_}, {"PATH", bin_}}, path, testsupport::WithoutTestDisplay());
         const int exit = child.waitExit(kBound).value_or(-1);
         if (out) *out = child.output();
         return exit;
     }
     std::string Profile(const std::string& name) { return ReadFile(windows_ + "/" + name); }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     std::string windows_;
     std::string bin_;
     int runs_ = 0;

@@ -21,8 +21,8 @@ TEST_F(InputHoldTest, AProtectedSaverLeavesNoKeyOrClickToAnotherClient) {
     ASSERT_TRUE(counter.waitOutput("key 1"));
 
     Child& saver = start("saver", {"driftwhorl", "/s"});
-    ASSERT_TRUE(PollUntil([&] { return !KeyboardFree(); }, kBound)) << "the saver never held the keyboard";
-    counter.send("focus");   // another client's XSetInputFocus
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound)) << "the saver never held the keyboard";
+    counter.sendLine("focus");   // another client's XSetInputFocus
     ASSERT_TRUE(counter.waitOutput("focused"));
     ASSERT_EQ(x_->xdotool({"key", "alt+Tab"}), 0);
     ASSERT_EQ(x_->xdotool({"type", "abc"}), 0);
@@ -64,7 +64,7 @@ TEST_P(HeldElsewhereTest, TheSaverTakesTheKeyboardWhenFreedOrEndsWhenItMustHaveI
         return;
     }
     ASSERT_TRUE(holder.waitOutput("released"));
-    EXPECT_TRUE(PollUntil([&] { return !KeyboardFree(); }, kBound)) << "the saver did not take the keyboard once it was free";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound)) << "the saver did not take the keyboard once it was free";
     EXPECT_TRUE(saver.running()) << saver.output();
     saver.stop();
 }

@@ -36,7 +36,7 @@ protected:
     }
     // The module's black scene covers most of the area (the witness's window is white).
     bool Drawn(const std::string& window, int left, int top, int right, int bottom) {
-        return PollUntil([&] { return BlackShare(window, left, top, right, bottom) > 0.8; }, kBound);
+        return testsupport::WaitFor([&] { return BlackShare(window, left, top, right, bottom) > 0.8; }, kBound);
     }
 };
 
@@ -90,7 +90,7 @@ TEST_F(ModuleTest, InputIsTheFrameworksAndResizesAreFollowed) {
     ASSERT_EQ(x_->xdotool({"type", "abc"}), 0);
     EXPECT_TRUE(x_->run({Program("dwxwitness"), "trygrab"}) == 0) << "the module took the keyboard";
 
-    window.send("resize 480 360");
+    window.sendLine("resize 480 360");
     ASSERT_TRUE(window.waitOutput("resized"));
     EXPECT_TRUE(Drawn(id, 330, 250, 480, 360)) << "the grown part of the window was not drawn";
     EXPECT_TRUE(module.running()) << module.output();
@@ -109,7 +109,7 @@ TEST_F(ModuleTest, TheModuleEndsWhenItsWindowIsDestroyed) {
     Child& module = start("module", {"driftwhorl", "-window-id", id});
     ASSERT_TRUE(Drawn(id, 0, 0, 320, 240)) << module.output();
     const auto destroyed = Clock::now();
-    window.send("destroy");
+    window.sendLine("destroy");
     EXPECT_EQ(module.waitExit(kBound), 0) << module.output();
     std::cerr << "the module ended "
               << std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - destroyed).count()
@@ -125,7 +125,7 @@ TEST_F(ModuleTest, EveryMonitorsModuleShowsTheSaverOfOneWindowsDirectory) {
     Child& second = start("second", {"driftwhorl", "-window-id", right});
     EXPECT_TRUE(Drawn(right, 0, 0, 200, 150)) << "the second monitor stayed white";
     // Not only black: the scene's icons and texts come through to the second monitor.
-    EXPECT_TRUE(PollUntil([&] { return BlackShare(right, 0, 0, 200, 150) < 0.995; }, kBound))
+    EXPECT_TRUE(testsupport::WaitFor([&] { return BlackShare(right, 0, 0, 200, 150) < 0.995; }, kBound))
         << "the second monitor shows no scene";
     EXPECT_TRUE(first.running() && second.running()) << first.output() << second.output();
     second.signal(SIGTERM);

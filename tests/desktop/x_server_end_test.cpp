@@ -28,7 +28,7 @@ TEST_P(XServerEndTest, TheProgramEndsWithAMessageWhenTheServerIsKilled) {
     std::ofstream(windows_ + "/WIN.INI") << "[windows]\nScreenSaveActive=1\nScreenSaveTimeOut=600\n";
     Child& program = start("program", argv, {{"DW_SNAPSHOT", snapshot}});
     // Up and drawing (the saver writes its snapshot), or watching (dwdesk says what it does).
-    ASSERT_TRUE(PollUntil(
+    ASSERT_TRUE(testsupport::WaitFor(
         [&] {
             struct stat info {};
             return !program.running() || ::stat(snapshot.c_str(), &info) == 0 || program.output().find("dwdesk:") != std::string::npos;

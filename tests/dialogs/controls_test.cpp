@@ -345,7 +345,7 @@ protected:
             return 0;
         }, WS_POPUP | WS_VISIBLE, 20, 20, 400, 100);
         bar = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 10, 10, 182, 17, parent,
-                           static_cast<HMENU>(503), instance_, nullptr);
+                           static_cast<HMENU>(503), instance(), nullptr);
         ASSERT_NE(bar, 0);
         SetScrollRange(bar, SB_CTL, 0, 7, FALSE);
         SetScrollPos(bar, SB_CTL, 3, FALSE);

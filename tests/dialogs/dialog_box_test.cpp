@@ -281,9 +281,9 @@ TEST_F(DialogBoxes, CleanEndClosesTheDialogAndItsOwner) {
 TEST_F(DialogBoxes, MissingTemplateOrProcedureFails) {
     const FARPROC proc = MakeProcInstance(reinterpret_cast<PROC>(+[](HWND, UINT, WPARAM, LPARAM) -> BOOL {
         return FALSE;
-    }), instance_);
-    EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(999), 0, proc), -1);
-    EXPECT_EQ(DialogBox(instance_, MAKEINTRESOURCE(kForm), 0, 0), -1);
+    }), instance());
+    EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(999), 0, proc), -1);
+    EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(kForm), 0, 0), -1);
     FreeProcInstance(proc);
 }
 
@@ -313,10 +313,10 @@ LRESULT TestHook(int code, WPARAM wParam, LPARAM lParam) {
 
 TEST_F(DialogBoxes, FilterHookSeesDialogMessagesAndSwallowsF1) {
     hookCalls.clear();
-    const FARPROC hook = MakeProcInstance(reinterpret_cast<PROC>(TestHook), instance_);
+    const FARPROC hook = MakeProcInstance(reinterpret_cast<PROC>(TestHook), instance());
     nextHook = SetWindowsHook(WH_MSGFILTER, hook);
     editKeys.clear();
-    const FARPROC recording = MakeProcInstance(reinterpret_cast<PROC>(RecordingEdit), instance_);
+    const FARPROC recording = MakeProcInstance(reinterpret_cast<PROC>(RecordingEdit), instance());
     bool gotHelp = false;
     const int result = Run(kForm, [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
         if (message == WM_USER + 77) {

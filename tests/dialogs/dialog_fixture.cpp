@@ -132,23 +132,17 @@ std::vector<unsigned char> GreyBitmap(int width, int height) {
 }
 
 void DialogTest::SetUp() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "dwdialogs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-    instance_ = dwtest::StartPlatform(dir_);
+    PlatformTest::SetUp();
     Publish();
 }
 
 void DialogTest::TearDown() {
-    dwtest::SetDialogIdleAction(nullptr);
-    dwtest::StopPlatform();
+    PlatformTest::TearDown();
     dw::kernel::UseModuleResources(nullptr);
     pendingDialogs.clear();
     dialogHandlers.clear();
     pendingWindows.clear();
     windowHandlers.clear();
-    std::error_code error;
-    std::filesystem::remove_all(dir_, error);
 }
 
 void DialogTest::Publish() {
@@ -183,8 +177,8 @@ int DialogTest::Run(uint16_t id, DialogHandler handler, std::vector<std::functio
         if (++idleAfterSteps > 50) EndDialog(dialog, kTimedOut);
     });
     pendingDialogs.push_back(std::move(handler));
-    const FARPROC proc = MakeProcInstance(reinterpret_cast<PROC>(TestDialogProc), instance_);
-    const int result = DialogBoxParam(instance_, MAKEINTRESOURCE(id), owner, proc, param);
+    const FARPROC proc = MakeProcInstance(reinterpret_cast<PROC>(TestDialogProc), instance());
+    const int result = DialogBoxParam(instance(), MAKEINTRESOURCE(id), owner, proc, param);
     FreeProcInstance(proc);
     dwtest::SetDialogIdleAction(nullptr);
     return result;
@@ -197,15 +191,15 @@ bool DialogTest::PumpUntil(const std::function<bool()>& done) {
 HWND DialogTest::MakeWindow(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> handler, DWORD style, int x,
                             int y, int width, int height) {
     WNDCLASS wc{};
-    if (!GetClassInfo(instance_, "DialogTestWindow", &wc)) {
+    if (!GetClassInfo(instance(), "DialogTestWindow", &wc)) {
         wc.lpfnWndProc = TestWindowProc;
-        wc.hInstance = instance_;
+        wc.hInstance = instance();
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.lpszClassName = "DialogTestWindow";
         RegisterClass(&wc);
     }
     pendingWindows.push_back(std::move(handler));
-    return CreateWindow("DialogTestWindow", "Test window", style, x, y, width, height, 0, 0, instance_, nullptr);
+    return CreateWindow("DialogTestWindow", "Test window", style, x, y, width, height, 0, 0, instance(), nullptr);
 }
 
 void DialogTest::Type(const std::string& text) {

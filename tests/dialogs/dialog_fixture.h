@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../common/platform_test.h"
 #include "dwtest.h"
 #include "kernel/resources.h"
 #include "win16.h"
@@ -52,7 +53,7 @@ inline constexpr DWORD kLabel = kChild | WS_GROUP | SS_LEFT;
 // procedure returns.
 using DialogHandler = std::function<BOOL(HWND, UINT, WPARAM, LPARAM)>;
 
-class DialogTest : public ::testing::Test {
+class DialogTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -83,9 +84,6 @@ protected:
     static void Down(HWND hwnd, int x, int y);
     static void MoveTo(HWND hwnd, int x, int y);
     static void Up(HWND hwnd, int x, int y);
-
-    std::string dir_;
-    HINSTANCE instance_ = 0;
 
 private:
     void Publish();

@@ -18,7 +18,7 @@ std::string WindowTitle(HWND hwnd) {
 class Help : public DialogTest {
 protected:
     void WriteHelpFile(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ + "/" + name) << text;
+        std::ofstream(windowsDirectory() + "/" + name) << text;
     }
 };
 
@@ -53,7 +53,7 @@ TEST_F(Help, MissingFileOrTopicFails) {
 // An installed program has no help file in a new Windows directory: WinHelp finds the one
 // installed with it, and a copy in the Windows directory still comes first.
 TEST_F(Help, FileMissingFromTheWindowsDirectoryComesFromTheProgramsData) {
-    const std::string data = dir_ + "/share";
+    const std::string data = windowsDirectory() + "/share";
     std::filesystem::create_directory(data);
     dw::kernel::SetDataDirectory(data);
     std::ofstream(data + "/control.hlp") << "title=Installed Help\n[context 9000]\nPassword\n";
@@ -62,7 +62,7 @@ TEST_F(Help, FileMissingFromTheWindowsDirectoryComesFromTheProgramsData) {
     WriteHelpFile("control.hlp", "title=Own Help\n[context 9000]\nPassword\n");
     EXPECT_EQ(WinHelp(0, "CONTROL.HLP", HELP_CONTEXT, 9000), TRUE);
     EXPECT_EQ(WindowTitle(dw::help::HelpWindow()), "Own Help");
-    EXPECT_EQ(WinHelp(0, (dir_ + "/elsewhere/control.hlp").c_str(), HELP_CONTEXT, 9000), FALSE)
+    EXPECT_EQ(WinHelp(0, (windowsDirectory() + "/elsewhere/control.hlp").c_str(), HELP_CONTEXT, 9000), FALSE)
         << "a name with a directory is looked for there only";
     dw::kernel::SetDataDirectory("");
 }
@@ -80,7 +80,7 @@ protected:
         AddDialog(kCheckDialog, t);
     }
     void TearDown() override {
-        Ctl3dUnregister(instance_);
+        Ctl3dUnregister(instance());
         DialogTest::TearDown();
     }
 
@@ -106,27 +106,27 @@ protected:
 TEST_F(Ctl3d, RegisteredWithAutoSubclassDialogsGetTheGreyFace) {
     AddBitmap(26567, GreyBitmap(70, 39));
     EXPECT_FALSE(Ctl3dEnabled());
-    EXPECT_FALSE(Ctl3dAutoSubclass(instance_)) << "only after registration";
+    EXPECT_FALSE(Ctl3dAutoSubclass(instance())) << "only after registration";
     const Look plain = RunDialog();
     EXPECT_FALSE(plain.threeD);
     EXPECT_EQ(plain.face, RGB(255, 255, 255)) << "plain dialogs are white";
 
-    ASSERT_TRUE(Ctl3dRegister(instance_));
+    ASSERT_TRUE(Ctl3dRegister(instance()));
     EXPECT_TRUE(Ctl3dEnabled());
     EXPECT_FALSE(RunDialog().threeD) << "registered but not subclassing yet";
-    EXPECT_TRUE(Ctl3dAutoSubclass(instance_));
+    EXPECT_TRUE(Ctl3dAutoSubclass(instance()));
     const Look threeD = RunDialog();
     EXPECT_TRUE(threeD.threeD);
     EXPECT_EQ(threeD.face, RGB(192, 192, 192));
 
-    EXPECT_TRUE(Ctl3dUnregister(instance_));
-    EXPECT_FALSE(Ctl3dUnregister(instance_));
+    EXPECT_TRUE(Ctl3dUnregister(instance()));
+    EXPECT_FALSE(Ctl3dUnregister(instance()));
     EXPECT_FALSE(Ctl3dEnabled());
     EXPECT_FALSE(RunDialog().threeD) << "dialogs after unregistering are plain again";
 }
 
 TEST_F(Ctl3d, DeclinesWithoutItsPictureOrColours) {
-    EXPECT_FALSE(Ctl3dRegister(instance_)) << "no bitmap 26567 in this program";
+    EXPECT_FALSE(Ctl3dRegister(instance())) << "no bitmap 26567 in this program";
     EXPECT_FALSE(Ctl3dEnabled());
     EXPECT_FALSE(RunDialog().threeD);
     EXPECT_FALSE(Ctl3dRegister(0));

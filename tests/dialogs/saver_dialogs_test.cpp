@@ -3,6 +3,7 @@
 // password prompt.
 #include <fstream>
 
+#include "../common/saver_platform_test.h"
 #include "ctl3d/kit.h"
 #include "dialog_fixture.h"
 #include "help/help_window.h"
@@ -13,22 +14,8 @@
 namespace dialogs_test {
 namespace {
 
-class SaverDialogs : public ::testing::Test {
+class SaverDialogs : public testsupport::SaverPlatformTest {
 protected:
-    void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dwsaverdlg-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        instance_ = dwtest::StartPlatform(dir_);
-        dwtest::AnswerMessageBoxes(IDOK);
-        dwtest::ClearMessageBoxCalls();
-    }
-    void TearDown() override {
-        dwtest::SetDialogIdleAction(nullptr);
-        dwtest::StopPlatform();
-        std::error_code error;
-        std::filesystem::remove_all(dir_, error);
-    }
     // Runs `steps` one per idle spell of whichever dialog is innermost.
     void Script(std::vector<std::function<void(HWND)>> steps) {
         steps_ = std::move(steps);
@@ -37,8 +24,6 @@ protected:
             if (next_ < steps_.size()) steps_[next_++](dialog);
         });
     }
-    std::string dir_;
-    HINSTANCE instance_ = 0;
     std::vector<std::function<void(HWND)>> steps_;
     size_t next_ = 0;
 };
@@ -50,7 +35,8 @@ std::string Caption(HWND hwnd) {
 }
 
 TEST_F(SaverDialogs, SetupWithThreeDControlsNestedChangePasswordAndHelpOnF1) {
-    std::filesystem::copy_file(std::string(DW_SOURCE_DIR) + "/resources/control.hlp", dir_ + "/control.hlp");
+    std::filesystem::copy_file(std::string(DW_SOURCE_DIR) + "/resources/control.hlp",
+                               windowsDirectory() + "/control.hlp");
     bool setupThreeD = false;
     bool changeThreeD = false;
     std::string changeCaptionSeen;
@@ -92,7 +78,7 @@ TEST_F(SaverDialogs, SetupWithThreeDControlsNestedChangePasswordAndHelpOnF1) {
         },
     });
     char commandLine[] = "/c";
-    EXPECT_EQ(WinMain(instance_, 0, commandLine, SW_SHOWNORMAL), 1);
+    EXPECT_EQ(WinMain(instance(), 0, commandLine, SW_SHOWNORMAL), 1);
     EXPECT_EQ(next_, 4u) << "every step ran";
     EXPECT_EQ(setupCaption, "Driftwhorl Setup");
     EXPECT_TRUE(setupThreeD);
@@ -105,20 +91,20 @@ TEST_F(SaverDialogs, SetupWithThreeDControlsNestedChangePasswordAndHelpOnF1) {
 }
 
 TEST_F(SaverDialogs, PlainPasswordPromptTakesTwentyCharactersAndIgnoresAltF4) {
-    hMainInstance = instance_;
+    hMainInstance = instance();
     LoadSaverStrings();
-    std::ofstream(dir_ + "/control.ini") << "[Screen Saver.Driftwhorl]\nPWProtected=1\n";
+    std::ofstream(windowsDirectory() + "/control.ini") << "[Screen Saver.Driftwhorl]\nPWProtected=1\n";
     char stored[PASSWORD_BUFFER_SIZE] = "OPEN SESAME";
     ScramblePassword(stored);
     WritePrivateProfileString("ScreenSaver", "Password", stored, "control.ini");
 
     WNDCLASS wc{};
     wc.lpfnWndProc = DefWindowProc;
-    wc.hInstance = instance_;
+    wc.hInstance = instance();
     wc.lpszClassName = "StandInSaver";
     RegisterClass(&wc);
     const HWND saver = CreateWindowEx(WS_EX_TOPMOST, "StandInSaver", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0,
-                                      instance_, nullptr);
+                                      instance(), nullptr);
     ASSERT_NE(saver, 0);
     bool threeD = true;
     bool topmost = false;

@@ -20,7 +20,7 @@ std::string Contents(const std::string& path) {
 }
 
 TEST(Accounts, CreatedWithAHashOnlyAndFoundIgnoringCase) {
-    nwtest::TempDir dir;
+    testsupport::TempFolder dir;
     std::string path = dir.file("accounts");
     std::string problem;
     auto accounts = AccountFile::Load(path, &problem);
@@ -53,7 +53,7 @@ TEST(Accounts, CreatedWithAHashOnlyAndFoundIgnoringCase) {
 }
 
 TEST(Accounts, MalformedFilesAreRefused) {
-    nwtest::TempDir dir;
+    testsupport::TempFolder dir;
     std::string path = dir.file("accounts");
     for (const char* text : {"JSmith\n", "JSmith:x:$6$abc\n", "J Smith:1:$6$abc\n", "A:1:$6$x\na:2:$6$y\n", "A:1:\n"}) {
         std::ofstream(path) << text;

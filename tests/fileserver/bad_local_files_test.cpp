@@ -46,7 +46,7 @@ TEST(BadLocalFiles, EndTheProgramAtOnceNamingTheFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        nwtest::TempDir dir;
+        testsupport::TempFolder dir;
         const std::string path = dir.path() + "/" + c.file;
         c.make(path);
         std::vector<std::string> arguments;

@@ -42,7 +42,7 @@ protected:
         return client->ask(request, {state.server, state.network});
     }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     uint16_t port_ = nwtest::TestPort();
     dw::ipx::IpxConfig workstation_ = nwtest::WorkstationConfig(kWorkstationHost, port_);
     std::unique_ptr<nwtest::ServerThread> server_;

@@ -83,7 +83,7 @@ protected:
         }
     }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     uint16_t port_ = nwtest::TestPort(4);
     std::unique_ptr<nwtest::ServerThread> server_;
 };

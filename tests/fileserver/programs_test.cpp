@@ -40,7 +40,7 @@ protected:
     }
     std::string statePath() const { return workstationDir_ + "/NWSHELL.DAT"; }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     uint16_t port_ = nwtest::TestPort(2);
     std::string workstationDir_;
     std::string accounts_;
@@ -58,7 +58,7 @@ TEST_F(Programs, AddUserKeepsAHashOnlyInAPrivateFile) {
 }
 
 TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
-    nwtest::WriteNetCfg(workstationDir_, "127.0.0.31", port_, "BEEF", "PreferredServer=FS2\n");
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.31", port_, "BEEF", "PreferredServer=FS2\n");
     auto wrong = tool({ProgramPath("nwlogin"), "jsmith"}, "wrong\n");
     EXPECT_NE(wrong.exitCode, 0);
     EXPECT_NE(wrong.err.find("wrong password"), std::string::npos) << wrong.err;
@@ -80,7 +80,7 @@ TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
 }
 
 TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
-    nwtest::WriteNetCfg(workstationDir_, "127.0.0.32", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.32", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
     EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
     EXPECT_EQ(tool({ProgramPath("nwlogin"), "fs2/JSMITH"}, "letmein\n").exitCode, 0);
     auto missing = tool({ProgramPath("nwlogin"), "NOSUCH/jsmith"}, "letmein\n");
@@ -91,7 +91,7 @@ TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
 // The server's key is pinned at the first log-in; a server with another key under that name
 // gets no password until the known key is removed on purpose.
 TEST_F(Programs, AServerWithAnotherKeyIsRefusedUntilTheKnownKeyIsRemoved) {
-    nwtest::WriteNetCfg(workstationDir_, "127.0.0.33", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.33", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
     ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
     const std::string known = workstationDir_ + "/KNOWNSRV.DAT";
     struct stat info{};

@@ -101,7 +101,7 @@ protected:
 
     void SetUp() override {
         port_ = nwtest::TestPort();
-        nwtest::WriteNetCfg(dir_.path(), "127.0.0.2", port_);
+        testsupport::WriteNetCfg(dir_.path(), "127.0.0.2", port_);
         nwtest::UseWindowsDirectory(dir_.path());
         {
             std::lock_guard lock(esrLog.mutex);
@@ -126,7 +126,7 @@ protected:
     dw::ipx::UdpEndpoint broadcast() const { return {dw::ipx::Ipv4{0x7FFFFFFF}, port_}; }
     static std::vector<BYTE> Network() { return {0x00, 0x00, 0xBE, 0xEF}; }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     uint16_t port_ = 0;
     DWORD task_ = 0;
     FARPROC esr_ = 0;

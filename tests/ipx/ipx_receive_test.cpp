@@ -29,7 +29,7 @@ TEST_F(IpxReceive, ListensCompleteInOrderWithHeaderDataAndTheirEsr) {
 
     sendFromPeer({'o', 'n', 'e'});
     sendFromPeer({'t', 'w', 'o'});
-    ASSERT_TRUE(nwtest::WaitFor([&] { return first.completed() && second.completed() && EsrCount() == 2; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return first.completed() && second.completed() && EsrCount() == 2; }));
 
     EXPECT_EQ(first.ecb()->completionCode, IPX_SUCCESS);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(first.data()), 3), "one");
@@ -45,7 +45,7 @@ TEST_F(IpxReceive, APacketLargerThanTheFragmentsOverflowsButFillsThem) {
     TestEcb small(esr_, 8);
     ASSERT_EQ(IPXListenForPacket(task_, small.ecb()), 0);
     sendFromPeer({'0', '1', '2', '3', '4', '5', '6', '7', '8', '9'});
-    ASSERT_TRUE(nwtest::WaitFor([&] { return small.completed() && EsrCount() == 1; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return small.completed() && EsrCount() == 1; }));
     EXPECT_EQ(small.ecb()->completionCode, IPX_PACKET_OVERFLOW);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(small.data()), 8), "01234567");
 }
@@ -66,7 +66,7 @@ TEST_F(IpxReceive, ForgedShortAndMisaddressedDatagramsAreDropped) {
     peer_->send(lying, wellKnown(kHost));
     sendFromPeer({'g', 'o', 'o', 'd'});
 
-    ASSERT_TRUE(nwtest::WaitFor([&] { return listen.completed(); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return listen.completed(); }));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(listen.data()), 4), "good");
 }
 
@@ -83,7 +83,7 @@ TEST_F(IpxReceive, CancelCompletesTheListenBeforeReturning) {
     TestEcb next(esr_);
     ASSERT_EQ(IPXListenForPacket(task_, next.ecb()), 0);
     sendFromPeer({'x'});
-    ASSERT_TRUE(nwtest::WaitFor([&] { return next.completed(); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return next.completed(); }));
     EXPECT_EQ(listen.ecb()->completionCode, IPX_CANCELLED);
 }
 

@@ -28,7 +28,7 @@ TEST_F(IpxFixture, AReceiveRepostedWhileItsRoutineRunsListensAgain) {
         peer.send(nwtest::Datagram(dw::ipx::NodeOf(nwtest::Loopback(5)), kSaverSocket, dw::ipx::NodeOf(nwtest::Loopback(2)),
                                    kSaverSocket, {static_cast<uint8_t>(packet)}),
                   wellKnown(kHost));
-        ASSERT_TRUE(nwtest::WaitFor([&] { return routinesEntered == packet && receive.completed(); }));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return routinesEntered == packet && receive.completed(); }));
         EXPECT_EQ(IPXListenForPacket(task_, receive.ecb()), 0) << "packet " << packet;
         EXPECT_EQ(receive.ecb()->inUseFlag, 0xFE) << "packet " << packet;
     }

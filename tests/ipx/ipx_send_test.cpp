@@ -34,7 +34,7 @@ TEST_F(IpxSend, BroadcastGoesToTheSegmentWithTheHeaderIpxDefines) {
     EXPECT_EQ(header, expected);
     EXPECT_EQ(std::vector<uint8_t>(wire.begin() + 30, wire.end()), payload);
 
-    ASSERT_TRUE(nwtest::WaitFor([&] { return send.completed() && EsrCount() == 1; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return send.completed() && EsrCount() == 1; }));
     EXPECT_EQ(send.ecb()->completionCode, IPX_SUCCESS);
     std::lock_guard lock(esrLog.mutex);
     EXPECT_EQ(esrLog.ecbs[0], send.farAddress());
@@ -57,7 +57,7 @@ TEST_F(IpxSend, DirectedSendGoesToTheNodesAddressAndPort) {
               (std::vector<uint8_t>{0, 0, 127, 0, 0, 9, 0x2D, 0x19}));
     EXPECT_EQ(wire[2], 0);
     EXPECT_EQ(wire[3], 33);
-    ASSERT_TRUE(nwtest::WaitFor([&] { return send.completed(); }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return send.completed(); }));
     EXPECT_EQ(send.ecb()->completionCode, IPX_SUCCESS);
     // As IPX does, the sender's header buffer holds the header as sent.
     EXPECT_EQ(send.header()->checksum, 0xFFFF);
@@ -71,7 +71,7 @@ TEST_F(IpxSend, SendToTheZeroNodeIsUndeliverable) {
     std::vector<BYTE> zeroNetwork(4, 0);
     send.prepareSend(task_, zeroNetwork.data(), &zero, {1});
     IPXSendPacket(task_, send.ecb());
-    ASSERT_TRUE(nwtest::WaitFor([&] { return send.completed() && EsrCount() == 1; }));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return send.completed() && EsrCount() == 1; }));
     EXPECT_EQ(send.ecb()->completionCode, IPX_UNDELIVERABLE);
 }
 

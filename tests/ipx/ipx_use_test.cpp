@@ -60,7 +60,7 @@ TEST_F(IpxUse, TestHooksMakeInitializeAndOpenSocketFail) {
 }
 
 TEST(IpxConfig, WithoutAnAddressIpxIsNotInstalled) {
-    nwtest::TempDir dir;
+    testsupport::TempFolder dir;
     nwtest::UseWindowsDirectory(dir.path());
     DWORD task = 0;
     EXPECT_EQ(IPXInitialize(&task, 33, 0), IPX_NOT_INSTALLED);
@@ -81,7 +81,7 @@ TEST(IpxConfig, AMalformedNetCfgIsExplainedOnceOnStandardError) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        nwtest::TempDir dir;
+        testsupport::TempFolder dir;
         nwtest::UseWindowsDirectory(dir.path());
         std::ofstream(dir.file("NET.CFG")) << c.text;
         DWORD task = 0;

@@ -11,12 +11,12 @@ namespace {
 
 // A workstation of this process: Windows directory, IPX use and the saver's socket.
 struct Workstation {
-    nwtest::TempDir dir;
+    testsupport::TempFolder dir;
     DWORD task = 0;
     FARPROC esr = 0;
 
     bool start(const std::string& address, uint16_t port) {
-        nwtest::WriteNetCfg(dir.path(), address, port);
+        testsupport::WriteNetCfg(dir.path(), address, port);
         nwtest::UseWindowsDirectory(dir.path());
         esr = MakeProcInstance(reinterpret_cast<PROC>(&RecordingEsr), 0);
         WORD socket = 0;
@@ -62,7 +62,7 @@ std::string ReadLine(int fd, int timeoutMs = 10000) {
             IPXListenForPacket(b.task, first.ecb());
             IPXListenForPacket(b.task, second.ecb());
             WriteLine(report, "ready");
-            if (nwtest::WaitFor([&] { return first.completed() && second.completed(); })) {
+            if (testsupport::WaitFor([&] { return first.completed() && second.completed(); })) {
                 // The two came in on different UDP sockets, so either may be first.
                 std::vector<std::string> heard;
                 for (TestEcb* ecb : {&first, &second}) {
@@ -74,7 +74,7 @@ std::string ReadLine(int fd, int timeoutMs = 10000) {
                 dw::ipx::NodeAddress a = dw::ipx::NodeOf(nwtest::Loopback(2));
                 send.prepareSend(b.task, kNetwork, &a, {'f', 'r', 'o', 'm', 'B'});
                 IPXSendPacket(b.task, send.ecb());
-                status = nwtest::WaitFor([&] { return send.completed(); }) ? 0 : 1;
+                status = testsupport::WaitFor([&] { return send.completed(); }) ? 0 : 1;
             }
         }
     }
@@ -101,7 +101,7 @@ TEST(IpxWorkstations, BroadcastReachesEveryNodeAndDirectedOnlyOne) {
 
         broadcast.prepareSend(a.task, kNetwork, nullptr, {'b', 'c', 'a', 's', 't'});
         IPXSendPacket(a.task, broadcast.ecb());
-        ASSERT_TRUE(nwtest::WaitFor([&] { return own.completed(); })) << "the sender hears its own broadcast";
+        ASSERT_TRUE(testsupport::WaitFor([&] { return own.completed(); })) << "the sender hears its own broadcast";
         EXPECT_EQ(Text(own, 5), "bcast");
 
         ASSERT_EQ(IPXListenForPacket(a.task, later.ecb()), 0);
@@ -112,10 +112,10 @@ TEST(IpxWorkstations, BroadcastReachesEveryNodeAndDirectedOnlyOne) {
         EXPECT_EQ(ReadLine(pipeFds[0]), "bcast from 2");
         EXPECT_EQ(ReadLine(pipeFds[0]), "toB from 2");
         // The next packet A hears is B's answer, not its own directed packet.
-        ASSERT_TRUE(nwtest::WaitFor([&] { return later.completed(); }));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return later.completed(); }));
         EXPECT_EQ(Text(later, 5), "fromB");
         EXPECT_EQ(later.header()->sourceNode[5], 3);
-        EXPECT_TRUE(nwtest::WaitFor([&] { return broadcast.completed() && directed.completed(); }));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return broadcast.completed() && directed.completed(); }));
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -24,13 +24,13 @@
 #include "kernel/windows_directory.h"
 #include "lib/accounts.h"
 #include "netware/login_state.h"
-#include "temp_dir.h"
+#include "../common/temp_folder.h"
 #include "win16/profile_error.h"
 #include "win16/kernel.h"
 
 namespace {
 
-using dwtest_kernel::TempDir;
+using testsupport::TempFolder;
 using dw::kernel::FileReadStatus;
 
 constexpr uid_t kOtherOwner = 4242;
@@ -70,7 +70,7 @@ Result Bounded(const std::string& fifo, std::function<Result()> call) {
 // The bad files, each made at `path`; `problem` is what the message must say.
 struct BadFile {
     const char* name;
-    std::function<void(const TempDir& dir, const std::string& path)> make;
+    std::function<void(const TempFolder& dir, const std::string& path)> make;
     FileReadStatus status;
     const char* problem;
     bool needsRoot = false;   // giving a file another owner needs root
@@ -78,19 +78,19 @@ struct BadFile {
 
 const std::vector<BadFile>& BadFiles() {
     static const std::vector<BadFile> files = {
-        {"FIFO", [](const TempDir&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+        {"FIFO", [](const TempFolder&, const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
          FileReadStatus::NotAFile, "is a FIFO, not a file"},
-        {"directory", [](const TempDir&, const std::string& path) { std::filesystem::create_directory(path); },
+        {"directory", [](const TempFolder&, const std::string& path) { std::filesystem::create_directory(path); },
          FileReadStatus::NotAFile, "is a directory, not a file"},
         {"link to /dev/zero",
-         [](const TempDir&, const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
+         [](const TempFolder&, const std::string& path) { std::filesystem::create_symlink("/dev/zero", path); },
          FileReadStatus::NotAFile, "/dev/zero", true},
         {"link to a file of another owner",
-         [](const TempDir& dir, const std::string& path) {
-             WriteText(dir / "shadow", "root:$y$hash:1:0:99999:7:::\n");
-             ::chmod((dir / "shadow").c_str(), 0640);
-             ASSERT_EQ(::chown((dir / "shadow").c_str(), kOtherOwner, kOtherOwner), 0);
-             std::filesystem::create_symlink(dir / "shadow", path);
+         [](const TempFolder& dir, const std::string& path) {
+             WriteText(dir.file("shadow"), "root:$y$hash:1:0:99999:7:::\n");
+             ::chmod(dir.file("shadow").c_str(), 0640);
+             ASSERT_EQ(::chown(dir.file("shadow").c_str(), kOtherOwner, kOtherOwner), 0);
+             std::filesystem::create_symlink(dir.file("shadow"), path);
          },
          FileReadStatus::LinkRefused, "a file of another owner", true},
     };
@@ -98,27 +98,27 @@ const std::vector<BadFile>& BadFiles() {
 }
 
 TEST(RegularFile, ReadsOnlyARegularFileUpToTheBound) {
-    TempDir dir;
-    WriteText(dir / "plain", "0123456789");
-    const auto whole = dw::kernel::ReadRegularFile(dir / "plain", 10);
+    TempFolder dir;
+    WriteText(dir.file("plain"), "0123456789");
+    const auto whole = dw::kernel::ReadRegularFile(dir.file("plain"), 10);
     EXPECT_TRUE(whole.ok());
     EXPECT_EQ(whole.contents, "0123456789");
-    const auto cut = dw::kernel::ReadRegularFile(dir / "plain", 4);
+    const auto cut = dw::kernel::ReadRegularFile(dir.file("plain"), 4);
     EXPECT_EQ(cut.status, FileReadStatus::TooLarge);
     EXPECT_EQ(cut.contents, "0123");
-    EXPECT_NE(cut.problem.find(dir / "plain"), std::string::npos);
-    EXPECT_EQ(dw::kernel::ReadRegularFile(dir / "none", 10).status, FileReadStatus::Missing);
+    EXPECT_NE(cut.problem.find(dir.file("plain")), std::string::npos);
+    EXPECT_EQ(dw::kernel::ReadRegularFile(dir.file("none"), 10).status, FileReadStatus::Missing);
 
-    std::filesystem::create_symlink(dir / "plain", dir / "link");
-    EXPECT_TRUE(dw::kernel::ReadRegularFile(dir / "link", 10).ok()) << "a link of the file's owner is followed";
-    EXPECT_EQ(dw::kernel::ReadRegularFile(dir / "link", 10, dw::kernel::LinkRule::Refuse).status,
+    std::filesystem::create_symlink(dir.file("plain"), dir.file("link"));
+    EXPECT_TRUE(dw::kernel::ReadRegularFile(dir.file("link"), 10).ok()) << "a link of the file's owner is followed";
+    EXPECT_EQ(dw::kernel::ReadRegularFile(dir.file("link"), 10, dw::kernel::LinkRule::Refuse).status,
               FileReadStatus::LinkRefused);
     EXPECT_EQ(dw::kernel::ReadRegularFile("/dev/null", 10).status, FileReadStatus::NotAFile);
 
     for (const BadFile& bad : BadFiles()) {
         SCOPED_TRACE(bad.name);
         if (bad.needsRoot && ::geteuid() != 0) continue;
-        const std::string path = dir / "bad";
+        const std::string path = dir.file("bad");
         std::filesystem::remove_all(path);
         bad.make(dir, path);
         const auto read = Bounded<dw::kernel::FileRead>(
@@ -146,7 +146,7 @@ protected:
         return text;
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 // Every bad file: reads give the default at once, writes are refused with the file named, and
@@ -155,11 +155,11 @@ TEST_F(BadProfile, ReadsGiveTheDefaultAndWritesAreRefusedNamingTheFile) {
     for (const BadFile& bad : BadFiles()) {
         SCOPED_TRACE(bad.name);
         if (bad.needsRoot && ::geteuid() != 0) continue;
-        const std::string path = dir / "CONTROL.INI";
+        const std::string path = dir.file("CONTROL.INI");
         std::filesystem::remove_all(path);
-        std::filesystem::remove(dir / "shadow");
+        std::filesystem::remove(dir.file("shadow"));
         bad.make(dir, path);
-        const std::string shadowBefore = ReadText(dir / "shadow");
+        const std::string shadowBefore = ReadText(dir.file("shadow"));
 
         EXPECT_EQ(Bounded<std::string>(path, [&] { return Get("s", "k"); }), "DEF");
         EXPECT_EQ(Bounded<UINT>(path, [&] { return GetPrivateProfileInt("s", "k", 7, "CONTROL.INI"); }), 7u);
@@ -172,49 +172,49 @@ TEST_F(BadProfile, ReadsGiveTheDefaultAndWritesAreRefusedNamingTheFile) {
         EXPECT_NE(reason.find(path), std::string::npos) << reason;
         EXPECT_NE(reason.find(bad.problem), std::string::npos) << reason;
 
-        EXPECT_EQ(ReadText(dir / "shadow"), shadowBefore) << "a link's target is never written";
+        EXPECT_EQ(ReadText(dir.file("shadow")), shadowBefore) << "a link's target is never written";
         EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
             << "nothing replaced the bad file";
     }
 }
 
 TEST_F(BadProfile, ALinkOfTheSameOwnerIsWrittenThroughKeepingTheTargetsMode) {
-    std::filesystem::create_directory(dir / "shared");
-    WriteText(dir / "shared/real.ini", "; kept\n[Other]\nA=1\n[s]\nk=old\n");
-    ::chmod((dir / "shared/real.ini").c_str(), 0640);
-    std::filesystem::create_symlink(dir / "shared/real.ini", dir / "CONTROL.INI");
+    std::filesystem::create_directory(dir.file("shared"));
+    WriteText(dir.file("shared/real.ini"), "; kept\n[Other]\nA=1\n[s]\nk=old\n");
+    ::chmod(dir.file("shared/real.ini").c_str(), 0640);
+    std::filesystem::create_symlink(dir.file("shared/real.ini"), dir.file("CONTROL.INI"));
 
     EXPECT_EQ(Get("s", "k"), "old");
     ASSERT_TRUE(WritePrivateProfileString("s", "k", "new", "CONTROL.INI")) << LastError();
-    EXPECT_TRUE(IsLink(dir / "CONTROL.INI")) << "the link stays a link";
-    EXPECT_EQ(ReadText(dir / "shared/real.ini"), "; kept\n[Other]\nA=1\n[s]\nk=new\n");
-    EXPECT_EQ(ModeOf(dir / "shared/real.ini"), 0640u);
+    EXPECT_TRUE(IsLink(dir.file("CONTROL.INI"))) << "the link stays a link";
+    EXPECT_EQ(ReadText(dir.file("shared/real.ini")), "; kept\n[Other]\nA=1\n[s]\nk=new\n");
+    EXPECT_EQ(ModeOf(dir.file("shared/real.ini")), 0640u);
     EXPECT_EQ(Get("s", "k"), "new");
 
     // Both another user's: root writes through and the file stays that user's.
     if (::geteuid() == 0) {
-        ASSERT_EQ(::chown((dir / "shared/real.ini").c_str(), kOtherOwner, kOtherOwner), 0);
-        ASSERT_EQ(::lchown((dir / "CONTROL.INI").c_str(), kOtherOwner, kOtherOwner), 0);
+        ASSERT_EQ(::chown(dir.file("shared/real.ini").c_str(), kOtherOwner, kOtherOwner), 0);
+        ASSERT_EQ(::lchown(dir.file("CONTROL.INI").c_str(), kOtherOwner, kOtherOwner), 0);
         ASSERT_TRUE(WritePrivateProfileString("s", "k", "third", "CONTROL.INI")) << LastError();
         struct stat info {};
-        ASSERT_EQ(::stat((dir / "shared/real.ini").c_str(), &info), 0);
+        ASSERT_EQ(::stat(dir.file("shared/real.ini").c_str(), &info), 0);
         EXPECT_EQ(info.st_uid, kOtherOwner);
         EXPECT_EQ(info.st_mode & 07777, 0640u);
         EXPECT_EQ(Get("s", "k"), "third");
     }
 
     // A link to nothing is not a way to make a file elsewhere.
-    std::filesystem::remove(dir / "CONTROL.INI");
-    std::filesystem::create_symlink(dir / "shared/none.ini", dir / "CONTROL.INI");
+    std::filesystem::remove(dir.file("CONTROL.INI"));
+    std::filesystem::create_symlink(dir.file("shared/none.ini"), dir.file("CONTROL.INI"));
     EXPECT_FALSE(WritePrivateProfileString("s", "k", "v", "CONTROL.INI"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "shared/none.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("shared/none.ini")));
     EXPECT_NE(LastError().find("does not exist"), std::string::npos) << LastError();
 }
 
 // A file past the 64 KB bound: its first part reads, the cut last line does not, it is reported
 // once, and no write ever changes it (so nothing past the bound is lost).
 TEST_F(BadProfile, AFileLongerThanTheBoundIsReadUpToItAndNeverWritten) {
-    const std::string path = dir / "CONTROL.INI";
+    const std::string path = dir.file("CONTROL.INI");
     std::string text = "[s]\nfirst=1\n";
     while (text.size() < dw::kernel::kMaxProfileSize - 8) text += "k" + std::to_string(text.size()) + "=v\n";
     text += "cut=123456789\nlast=2\n";   // "cut" straddles the bound
@@ -245,8 +245,8 @@ TEST_F(BadProfile, AHugeFileOfShortLinesIsReadWithoutAborting) {
     std::string text = "[Screen Saver.Driftwhorl]\nSound=1\n";
     text.reserve(16 << 20);
     while (text.size() < (16u << 20)) text += "k=v\n";
-    WriteText(dir / "CONTROL.INI", text);
-    WriteText(dir / "NET.CFG", "[IPX]\nAddress=127.0.0.1\n" + text);
+    WriteText(dir.file("CONTROL.INI"), text);
+    WriteText(dir.file("NET.CFG"), "[IPX]\nAddress=127.0.0.1\n" + text);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Driftwhorl", "Sound", 0, "CONTROL.INI"), 1u);
     }
@@ -261,9 +261,9 @@ TEST_F(BadProfile, TheLoginStateAccountsHelpAndNetCfgReadersRefuseThemToo) {
         if (bad.needsRoot && ::geteuid() != 0) continue;
         for (const char* name : {"NWSHELL.DAT", "accounts", "HELP.HLP", "NET.CFG"}) {
             SCOPED_TRACE(name);
-            const std::string path = dir / name;
+            const std::string path = dir.file(name);
             std::filesystem::remove_all(path);
-            std::filesystem::remove(dir / "shadow");
+            std::filesystem::remove(dir.file("shadow"));
             bad.make(dir, path);
             const std::string which = name;
             if (which == "NWSHELL.DAT") {
@@ -289,7 +289,7 @@ TEST_F(BadProfile, TheLoginStateAccountsHelpAndNetCfgReadersRefuseThemToo) {
 
 // What nwlogin tells the user about NET.CFG: the real problem, not "no IPX address".
 TEST_F(BadProfile, NetCfgProblemsAreNamedForWhatTheyAre) {
-    const std::string path = dir / "NET.CFG";
+    const std::string path = dir.file("NET.CFG");
     struct Case {
         const char* name;
         const char* text;   // nullptr: no file

@@ -16,12 +16,12 @@
 #include <gtest/gtest.h>
 
 #include "kernel/windows_directory.h"
-#include "temp_dir.h"
+#include "../common/temp_folder.h"
 #include "win16/kernel.h"
 
 namespace {
 
-using dwtest_kernel::TempDir;
+using testsupport::TempFolder;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -52,11 +52,11 @@ protected:
         return buffer.c_str();
     }
 
-    TempDir dir;
+    TempFolder dir;
 };
 
 TEST_F(PrivateProfile, ReadsWithWindowsRules) {
-    WriteText(dir / "control.ini",
+    WriteText(dir.file("control.ini"),
               "; settings\r\n"
               "[Screen Saver.Driftwhorl]\r\n"
               "  Message = Hello there  \r\n"
@@ -90,7 +90,7 @@ TEST_F(PrivateProfile, AFortyCharacterValueReadIntoThirtyThreeBytesGivesThirtyTw
 }
 
 TEST_F(PrivateProfile, NumbersAsWindowsReadsThem) {
-    WriteText(dir / "numbers.ini", "[N]\nplain=7\nblank= 7\ntrailing=12abc\nletters=abc\nminus=-1\nempty=\n"
+    WriteText(dir.file("numbers.ini"), "[N]\nplain=7\nblank= 7\ntrailing=12abc\nletters=abc\nminus=-1\nempty=\n"
                                    "big=70000\nplus=+5\nminusletters=-x\nquoted=\"9\"\n");
     struct Case { const char* key; UINT expected; };
     for (const Case& k : {Case{"plain", 7}, Case{"blank", 7}, Case{"trailing", 12}, Case{"letters", 0},
@@ -104,7 +104,7 @@ TEST_F(PrivateProfile, NumbersAsWindowsReadsThem) {
 }
 
 TEST_F(PrivateProfile, ListsKeysAndSections) {
-    WriteText(dir / "list.ini", "[A]\nfirst=1\n;note=x\nsecond=2\n[B]\nthird=3\n");
+    WriteText(dir.file("list.ini"), "[A]\nfirst=1\n;note=x\nsecond=2\n[B]\nthird=3\n");
     char buffer[32];
     EXPECT_EQ(GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, "list.ini"), 13);
     EXPECT_EQ(std::string(buffer, 14), std::string("first\0second\0\0", 14));
@@ -116,29 +116,29 @@ TEST_F(PrivateProfile, ListsKeysAndSections) {
 }
 
 TEST_F(PrivateProfile, WritesKeepOrderCommentsAndOtherLines) {
-    WriteText(dir / "CONTROL.INI", "; top comment\n[Screen Saver.Driftwhorl]\nMessage=old\n; keep me\nSound=0\n\n[Other]\nx=1\n");
+    WriteText(dir.file("CONTROL.INI"), "; top comment\n[Screen Saver.Driftwhorl]\nMessage=old\n; keep me\nSound=0\n\n[Other]\nx=1\n");
     ASSERT_TRUE(WritePrivateProfileString("screen saver.driftwhorl", "message", "new text", "control.ini"));
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "NCRSBPos", "5", "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "MSRSBPos", "2", "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Fresh", "Key", "v", "CONTROL.INI"));
-    EXPECT_EQ(ReadText(dir / "CONTROL.INI"),
+    EXPECT_EQ(ReadText(dir.file("CONTROL.INI")),
               "; top comment\n[Screen Saver.Driftwhorl]\nMessage=new text\n; keep me\nSound=0\nNCRSBPos=5\nMSRSBPos=2\n\n"
               "[Other]\nx=1\n\n[Fresh]\nKey=v\n");
-    EXPECT_FALSE(std::filesystem::exists(dir / "control.ini")) << "one file, whatever the case of its name";
+    EXPECT_FALSE(std::filesystem::exists(dir.file("control.ini"))) << "one file, whatever the case of its name";
 
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "Sound", nullptr, "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("other", nullptr, nullptr, "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Nowhere", "Nothing", nullptr, "CONTROL.INI")) << "deleting nothing is fine";
-    EXPECT_EQ(ReadText(dir / "CONTROL.INI"),
+    EXPECT_EQ(ReadText(dir.file("CONTROL.INI")),
               "; top comment\n[Screen Saver.Driftwhorl]\nMessage=new text\n; keep me\nNCRSBPos=5\nMSRSBPos=2\n\n"
               "[Fresh]\nKey=v\n");
     EXPECT_EQ(Get("Screen Saver.Driftwhorl", "Sound"), "DEF");
 }
 
 TEST_F(PrivateProfile, KeepsTheLineEndingsOfTheFile) {
-    WriteText(dir / "crlf.ini", "[S]\r\na=1\r\n");
+    WriteText(dir.file("crlf.ini"), "[S]\r\na=1\r\n");
     ASSERT_TRUE(WritePrivateProfileString("S", "b", "2", "crlf.ini"));
-    EXPECT_EQ(ReadText(dir / "crlf.ini"), "[S]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ(ReadText(dir.file("crlf.ini")), "[S]\r\na=1\r\nb=2\r\n");
 }
 
 TEST_F(PrivateProfile, RefusesTextThatWouldAddLinesOrNames) {
@@ -146,28 +146,28 @@ TEST_F(PrivateProfile, RefusesTextThatWouldAddLinesOrNames) {
     EXPECT_FALSE(WritePrivateProfileString("S]", "k", "v", "CONTROL.INI"));
     EXPECT_FALSE(WritePrivateProfileString("S", "k=v", "v", "CONTROL.INI"));
     EXPECT_FALSE(WritePrivateProfileString("S", "[k", "v", "CONTROL.INI"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "CONTROL.INI"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("CONTROL.INI")));
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "a = b ; [c]", "CONTROL.INI"));
     EXPECT_EQ(Get("S", "k"), "a = b ; [c]");
 }
 
 TEST_F(PrivateProfile, NewFilesAreOwnerOnlyAndExistingFilesKeepTheirMode) {
     ASSERT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "SECRET", "control.ini"));
-    EXPECT_EQ(ModeOf(dir / "control.ini"), 0600u);
+    EXPECT_EQ(ModeOf(dir.file("control.ini")), 0600u);
 
-    WriteText(dir / "shared.ini", "[S]\n");
-    ASSERT_EQ(::chmod((dir / "shared.ini").c_str(), 0644), 0);
+    WriteText(dir.file("shared.ini"), "[S]\n");
+    ASSERT_EQ(::chmod(dir.file("shared.ini").c_str(), 0644), 0);
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", "SHARED.INI"));
-    EXPECT_EQ(ModeOf(dir / "shared.ini"), 0644u);
-    EXPECT_EQ(ReadText(dir / "shared.ini"), "[S]\nk=v\n");
+    EXPECT_EQ(ModeOf(dir.file("shared.ini")), 0644u);
+    EXPECT_EQ(ReadText(dir.file("shared.ini")), "[S]\nk=v\n");
 }
 
 TEST_F(PrivateProfile, FileNamesWithADirectoryAndTheWindowsDirectory) {
-    TempDir other;
-    const std::string path = other / "NET.CFG";
+    TempFolder other;
+    const std::string path = other.file("NET.CFG");
     ASSERT_TRUE(WritePrivateProfileString("IPX", "Port", "2130", path.c_str()));
-    EXPECT_EQ(GetPrivateProfileInt("ipx", "port", 213, (other / "net.cfg").c_str()), 2130u);
-    EXPECT_FALSE(std::filesystem::exists(dir / "NET.CFG"));
+    EXPECT_EQ(GetPrivateProfileInt("ipx", "port", 213, other.file("net.cfg").c_str()), 2130u);
+    EXPECT_FALSE(std::filesystem::exists(dir.file("NET.CFG")));
 
     char buffer[512];
     const UINT length = GetWindowsDirectory(buffer, sizeof buffer);
@@ -176,8 +176,8 @@ TEST_F(PrivateProfile, FileNamesWithADirectoryAndTheWindowsDirectory) {
 }
 
 TEST(WindowsDirectory, CreatedWhenMissing) {
-    TempDir dir;
-    const std::string nested = dir / "a/b/windows";
+    TempFolder dir;
+    const std::string nested = dir.file("a/b/windows");
     dw::kernel::SetWindowsDirectory(nested);
     EXPECT_TRUE(WritePrivateProfileString("S", "k", "v", "CONTROL.INI"));
     EXPECT_TRUE(std::filesystem::is_regular_file(nested + "/CONTROL.INI"));
@@ -195,7 +195,7 @@ TEST_F(PrivateProfile, AKilledWriterNeverLeavesATornFile) {
     }
     // Every complete file holds all keys with full values of a and b.
     auto checkComplete = [&] {
-        const std::string text = ReadText(dir / "CONTROL.INI");
+        const std::string text = ReadText(dir.file("CONTROL.INI"));
         std::string expectedShape = "[S]\n";
         for (int k = 0; k < kKeys; ++k) {
             const std::string key = "Key" + std::to_string(k);

@@ -5,17 +5,17 @@
 
 #include "kernel/resources.h"
 #include "kernel/startup.h"
-#include "temp_dir.h"
+#include "../common/temp_folder.h"
 #include "win16/kernel.h"
 
 namespace {
 
-using dwtest_kernel::TempDir;
+using testsupport::TempFolder;
 
 // A second process started on the same Windows directory sees a previous instance for as long
 // as the first one runs.
 TEST(Startup, PreviousInstanceWhileAnotherProcessRuns) {
-    TempDir dir;
+    TempFolder dir;
     int report[2];
     int release[2];
     ASSERT_EQ(::pipe(report), 0);
@@ -55,7 +55,7 @@ TEST(Startup, PreviousInstanceWhileAnotherProcessRuns) {
     EXPECT_EQ(dw::kernel::CurrentInstance(), third.instance);
 
     // Other Windows directories are other desktops.
-    TempDir elsewhere;
+    TempFolder elsewhere;
     EXPECT_EQ(dw::kernel::Startup(elsewhere.path()).previous, 0);
     dw::kernel::Shutdown();
     EXPECT_EQ(dw::kernel::CurrentInstance(), 0);
@@ -65,7 +65,7 @@ TEST(Startup, PreviousInstanceWhileAnotherProcessRuns) {
 TEST(Startup, TheProgramModuleIsKnownByName) {
     const dw::kernel::DwModuleResources* resources = dw::kernel::ModuleResources();
     const std::string name = resources ? resources->moduleName : program_invocation_short_name;
-    TempDir dir;
+    TempFolder dir;
     dw::kernel::Startup(dir.path());
     char windows[256];
     GetWindowsDirectory(windows, sizeof windows);

@@ -5,11 +5,8 @@
 // from another host with its label; a note sent from one host is shown in a balloon on another.
 // Skipped, with the reason, where namespaces cannot be made. Everything made is removed again.
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,22 +19,21 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "lib/accounts.h"
 #include "video/png_file.h"
-#include "../nwtest/exec_args.h"
+#include "../common/child_process.h"
+#include "../common/temp_folder.h"
+#include "../common/wait_for.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 constexpr const char* kServerName = "MHFS";
 constexpr const char* kNetwork = "0000D213";
 constexpr const char* kBroadcast = "10.213.0.255";
 
-std::string Program(const std::string& name) { return std::string(DW_BUILD_DIR) + "/" + name; }
+std::string Program(const std::string& name) { return testsupport::BuiltProgram(name); }
 
 std::string IpProgram() {
     for (const char* path : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"}) {
@@ -46,75 +42,9 @@ std::string IpProgram() {
     return "";
 }
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-bool WaitFor(const std::function<bool()>& done, int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return true;
-}
-
-// A started program: arguments, extra environment, text on its standard input, output to a file.
-class Process {
-public:
-    Process(const std::vector<std::string>& arguments, const std::map<std::string, std::string>& env,
-            const std::string& input, const std::string& outputPath)
-        : outputPath_(outputPath) {
-        nwtest::ExecArgs exec(arguments, env);
-        int in[2];
-        if (::pipe2(in, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        if (posix_spawn(&pid_, exec.program(), &actions, nullptr, exec.argv(), exec.envp()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        [[maybe_unused]] ssize_t written = ::write(in[1], input.data(), input.size());
-        ::close(in[1]);
-    }
-    ~Process() { stop(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    std::string output() const { return ReadFile(outputPath_); }
-    // Waits for the end; the exit value, or -1 when it did not end in time (it is then killed).
-    int wait(int timeoutMs) {
-        if (pid_ <= 0) return -1;
-        int status = 0;
-        if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, timeoutMs)) {
-            stop();
-            return -1;
-        }
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    // SIGTERM, then SIGKILL after 5 s.
-    void stop() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status = 0;
-        if (!WaitFor([&] { return ::waitpid(pid_, &status, WNOHANG) == pid_; }, 5000)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, &status, 0);
-        }
-        pid_ = -1;
-    }
-
-private:
-    std::string outputPath_;
-    pid_t pid_ = -1;
-};
+using testsupport::ReadFile;
+using testsupport::WaitFor;
+using Process = testsupport::ChildProcess;
 
 std::string RandomPassword() {
     unsigned char bytes[12];
@@ -155,8 +85,7 @@ protected:
         if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root (running as uid " << ::geteuid() << ")";
         ip_ = IpProgram();
         if (ip_.empty()) GTEST_SKIP() << "the ip program (iproute2) is not installed";
-        char pattern[] = "/tmp/dwmultihost-XXXXXX";
-        dir_ = ::mkdtemp(pattern);
+        dir_ = folder_.path();
         prefix_ = "dwmh" + std::to_string(::getpid());
         bridge_ = prefix_ + "br";
         if (!ip({"netns", "add", bridge_})) {
@@ -173,20 +102,16 @@ protected:
     }
 
     void TearDown() override {
-        for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) it->reset();
+        for (auto it = processes_.rbegin(); it != processes_.rend(); ++it) (*it)->stop();
         processes_.clear();
         for (auto it = namespaces_.rbegin(); it != namespaces_.rend(); ++it) ip({"netns", "del", *it});
-        if (!dir_.empty()) {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir_, ignored);
-        }
     }
 
     bool ip(const std::vector<std::string>& arguments) {
         std::vector<std::string> all{ip_};
         all.insert(all.end(), arguments.begin(), arguments.end());
-        Process run(all, {}, "", dir_ + "/ip.out");
-        return run.wait(20000) == 0;
+        Process run(all, {}, dir_ + "/ip.out");
+        return run.waitExit(20000) == 0;
     }
 
     void addHost(const std::string& name, const std::string& address) {
@@ -213,7 +138,9 @@ protected:
         std::vector<std::string> all{ip_, "netns", "exec", hosts_.at(host).ns};
         all.insert(all.end(), arguments.begin(), arguments.end());
         std::string output = dir_ + "/" + host + "." + std::to_string(processes_.size()) + ".out";
-        processes_.push_back(std::make_unique<Process>(all, env, input, output));
+        processes_.push_back(std::make_unique<Process>(all, env, output));
+        processes_.back()->send(input);
+        processes_.back()->closeInput();
         return *processes_.back();
     }
 
@@ -230,6 +157,7 @@ protected:
         return dir;
     }
 
+    testsupport::TempFolder folder_{"dwmultihost"};
     std::string ip_, dir_, prefix_, bridge_;
     std::vector<std::string> namespaces_;
     std::map<std::string, Host> hosts_;
@@ -273,7 +201,7 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
         bool loggedIn = WaitFor([&] {
             Process& login = runOn(host, {Program("nwlogin"), std::string(kServerName) + "/" + user},
                                    {{"DW_WINDIR", windows[host]}}, passwords[user] + "\n");
-            bool ok = login.wait(10000) == 0;
+            bool ok = login.waitExit(10000) == 0;
             output = login.output();
             return ok;
         }, 20000);
@@ -317,7 +245,7 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
                                        "--network", kNetwork, "--broadcast", kBroadcast, "--base", "10.213.0.21",
                                        "--credentials", writeCredentials("probe.cred", "PROBE001"), "--query",
                                        "--expect", "6", "--wait", "3000", "--quiet"});
-        probe.wait(30000);
+        probe.waitExit(30000);
         replies = probe.output();
         for (int i = 1; i <= 4; ++i) {
             std::string host = "d" + std::to_string(i);

@@ -12,7 +12,7 @@ namespace {
 using dw::netware::LoginState;
 
 TEST(LoginState, WrittenPrivatelyAndReadBack) {
-    nwtest::TempDir dir;
+    testsupport::TempFolder dir;
     std::string path = dir.file("NWSHELL.DAT");
     LoginState state;
     state.serverName = "FS1";
@@ -41,7 +41,7 @@ TEST(LoginState, WrittenPrivatelyAndReadBack) {
 }
 
 TEST(LoginState, IncompleteOrMalformedStateIsNoLogin) {
-    nwtest::TempDir dir;
+    testsupport::TempFolder dir;
     std::string path = dir.file("NWSHELL.DAT");
     const std::string good =
         "Server=FS1\nServerAddress=127.0.0.10\nServerPort=213\nNetwork=BEEF\nConnection=3\nLoginName=Guest\n"

@@ -14,7 +14,7 @@ protected:
     static constexpr int kWorkstationHost = 41;
 
     void SetUp() override {
-        nwtest::WriteNetCfg(dir_.path(), "127.0.0.41", port_);
+        testsupport::WriteNetCfg(dir_.path(), "127.0.0.41", port_);
         nwtest::UseWindowsDirectory(dir_.path());
         nwtest::WriteAccounts(dir_.file("accounts"), {{"JSmith", "letmein"}, {"Guest", "secret"}});
         server_ = std::make_unique<nwtest::ServerThread>("FS3", kServerHost, port_, dir_.file("accounts"));
@@ -31,7 +31,7 @@ protected:
         return login.state;
     }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     uint16_t port_ = nwtest::TestPort(3);
     dw::ipx::IpxConfig workstation_ = nwtest::WorkstationConfig(kWorkstationHost, port_);
     std::unique_ptr<nwtest::ServerThread> server_;

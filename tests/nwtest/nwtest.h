@@ -1,6 +1,7 @@
 // Helpers shared by the IPX, NetWare shell and file server tests (header only; no test
-// program of its own): a Windows directory with NET.CFG, UDP ports that concurrent test
-// processes do not share, polling with a bound, and a file server running on a thread.
+// program of its own): UDP ports that concurrent test processes do not share, plain sockets
+// and hand-made datagrams, and a file server running on a thread. Temporary folders, NET.CFG
+// and waiting with a bound are in ../common.
 #pragma once
 
 #include <fcntl.h>
@@ -24,28 +25,11 @@
 #include "ipx/ipx_wire.h"
 #include "ipx/net_config.h"
 #include "ipx/udp_socket.h"
+#include "../common/desk_login.h"
+#include "../common/temp_folder.h"
+#include "../common/wait_for.h"
 
 namespace nwtest {
-
-// A fresh directory, removed with everything in it at the end.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dwnet-XXXXXX").string();
-        path_ = ::mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
 
 // A UDP port for this test process: different for concurrently running test processes (it
 // comes from the process id) and for the `slot`s used inside one test; below the ephemeral
@@ -56,26 +40,8 @@ inline uint16_t TestPort(int slot = 0) {
 
 inline dw::ipx::Ipv4 Loopback(int host) { return dw::ipx::Ipv4{0x7F000000u | static_cast<uint32_t>(host)}; }
 
-// Writes NET.CFG into `directory`.
-inline void WriteNetCfg(const std::string& directory, const std::string& address, uint16_t port,
-                        const std::string& network = "0000BEEF", const std::string& shell = "") {
-    std::ofstream out(directory + "/NET.CFG");
-    out << "[IPX]\nAddress=" << address << "\nPort=" << port << "\nNetwork=" << network << "\n";
-    if (!shell.empty()) out << "\n[Shell]\n" << shell;
-}
-
 // Points the platform's Windows directory at `directory` for this process.
 inline void UseWindowsDirectory(const std::string& directory) { ::setenv("DW_WINDIR", directory.c_str(), 1); }
-
-// Polls `done` every few milliseconds until it holds or `timeoutMs` pass.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 // A plain UDP socket of the test, for reading what the stand-ins put on the wire and for
 // putting hand-made datagrams on it.

@@ -56,7 +56,7 @@ public:
     static bool Answers(const std::string& name, dw::ipx::Ipv4 address, const dw::ipx::IpxConfig& client) {
         int error = 0;
         auto asker = dw::netware::FileServerClient::Open(client, &error);
-        return asker && WaitFor([&] { return asker->find(name, address).has_value(); }, 20000);
+        return asker && testsupport::WaitFor([&] { return asker->find(name, address).has_value(); }, 20000);
     }
     bool ready(const dw::ipx::IpxConfig& client) { return Answers(options_.name, options_.config.address, client); }
     int stop() {

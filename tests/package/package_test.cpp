@@ -13,8 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "../common/child_process.h"
+#include "../common/desk_login.h"
+#include "../common/temp_folder.h"
+#include "../common/wait_for.h"
 #include "../nwtest/programs.h"
-#include "../person/person_fixture.h"
+#include "../nwtest/nwtest.h"
 
 namespace {
 
@@ -25,20 +29,16 @@ using nwtest::ProgramResult;
 constexpr int kBound = 30000;
 const char* const kPrograms[] = {"driftwhorl", "nwserver", "nwlogin", "nwlogout", "dwpeersim"};
 
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testsupport::ReadFile;
+using testsupport::Which;
 
 class Package : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         for (const char* tool : {"dpkg-deb", "dpkg-shlibdeps", "unshare", "man"})
-            if (person::Which(tool).empty()) skip_ = std::string(tool) + " is not installed";
+            if (Which(tool).empty()) skip_ = std::string(tool) + " is not installed";
         if (!skip_.empty()) return;
-        work_ = std::make_unique<nwtest::TempDir>();
+        work_ = std::make_unique<testsupport::TempFolder>();
         // The package of the build this test belongs to; cpack installs it into a staging folder.
         ProgramResult made = Program(*work_, {DW_CPACK, "--config", std::string(DW_BUILD_DIR) + "/CPackConfig.cmake",
                                               "-G", "DEB", "-B", work_->file("out")}, {})
@@ -54,10 +54,10 @@ protected:
             return;
         }
         root_ = work_->file("root");
-        ProgramResult unpacked = Program(*work_, {person::Which("dpkg-deb"), "-x", deb_, root_}, {}).wait(kBound);
+        ProgramResult unpacked = Program(*work_, {Which("dpkg-deb"), "-x", deb_, root_}, {}).wait(kBound);
         if (unpacked.exitCode != 0) problem_ = "dpkg-deb -x failed: " + unpacked.err;
         // Whether this process may make a mount namespace (root, as in CI).
-        hide_ = Program(*work_, {person::Which("unshare"), "--mount", "--propagation", "private", "true"}, {})
+        hide_ = Program(*work_, {Which("unshare"), "--mount", "--propagation", "private", "true"}, {})
                     .wait(kBound)
                     .exitCode == 0;
     }
@@ -81,7 +81,7 @@ protected:
             return argv;
         }
         argv.insert(argv.begin(),
-                    {person::Which("unshare"), "--mount", "--propagation", "private", "/bin/sh", "-c",
+                    {Which("unshare"), "--mount", "--propagation", "private", "/bin/sh", "-c",
                      "for d in \"$1\" \"$2\"; do if [ -d \"$d\" ]; then mount -t tmpfs -o ro,size=4k none \"$d\" || exit 99; fi; done; "
                      "shift 2; cd / && exec \"$@\"",
                      "sh", DW_BUILD_DIR, DW_SOURCE_DIR});
@@ -101,12 +101,12 @@ protected:
 
     static inline std::string skip_, problem_, deb_, root_;
     static inline bool hide_ = false;
-    static inline std::unique_ptr<nwtest::TempDir> work_;
-    nwtest::TempDir dir_;
+    static inline std::unique_ptr<testsupport::TempFolder> work_;
+    testsupport::TempFolder dir_;
 };
 
 TEST_F(Package, DependsOnTheLibrariesItsProgramsLoadAndHoldsTheWholeLayout) {
-    ProgramResult depends = Program(dir_, {person::Which("dpkg-deb"), "-f", deb_, "Depends"}, {}).wait(kBound);
+    ProgramResult depends = Program(dir_, {Which("dpkg-deb"), "-f", deb_, "Depends"}, {}).wait(kBound);
     ASSERT_EQ(depends.exitCode, 0) << depends.err;
     // Found by dpkg-shlibdeps from the programs' shared libraries, with versions; the fonts are
     // data, named by hand.
@@ -131,7 +131,7 @@ TEST_F(Package, DependsOnTheLibrariesItsProgramsLoadAndHoldsTheWholeLayout) {
     // The manual pages format without a warning.
     for (const std::string& page : files) {
         if (page.rfind("share/man/", 0) != 0) continue;
-        ProgramResult formatted = Program(dir_, {person::Which("man"), "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
+        ProgramResult formatted = Program(dir_, {Which("man"), "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
                                                  Installed(page)},
                                           {{"LC_ALL", "C.UTF-8"}, {"MANROFFSEQ", ""}, {"MANWIDTH", "80"}})
                                       .wait(kBound);
@@ -184,10 +184,10 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
 
     const std::string windows = dir_.file("desk");
     fs::create_directory(windows);
-    nwtest::WriteNetCfg(windows, "127.0.42.2", static_cast<uint16_t>(std::stoi(port)), "0000BEEF",
+    testsupport::WriteNetCfg(windows, "127.0.42.2", static_cast<uint16_t>(std::stoi(port)), "0000BEEF",
                         "PreferredServer=PKGFS\nServerAddress=127.0.42.1\n");
     ProgramResult login;
-    ASSERT_TRUE(nwtest::WaitFor(
+    ASSERT_TRUE(testsupport::WaitFor(
         [&] { return (login = Run("nwlogin", {"PKGFS/robin"}, {{"DW_WINDIR", windows}}, "Robin-pw\n")).exitCode == 0; },
         kBound))
         << login.out << login.err;
@@ -200,7 +200,7 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
     ::chmod(credentials.c_str(), 0600);
     // A simulated desktop's network check is answered by the saver, by its login name.
     ProgramResult query;
-    EXPECT_TRUE(nwtest::WaitFor(
+    EXPECT_TRUE(testsupport::WaitFor(
         [&] {
             query = Run("dwpeersim", {"--server", "PKGFS", "--server-address", "127.0.42.1", "--port", port,
                                       "--network", "0000BEEF", "--base", "127.0.42.3", "--credentials", credentials,
@@ -209,7 +209,7 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
         },
         kBound))
         << query.out << query.err;
-    EXPECT_TRUE(nwtest::WaitFor([&] { return fs::exists(snapshot) && fs::file_size(snapshot) > 0; }, kBound));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return fs::exists(snapshot) && fs::file_size(snapshot) > 0; }, kBound));
 
     saver->signal(SIGTERM);
     EXPECT_EQ(saver->wait(kBound).exitCode, 0);

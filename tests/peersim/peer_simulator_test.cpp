@@ -77,7 +77,7 @@ protected:
         return o;
     }
 
-    nwtest::TempDir dir_;
+    testsupport::TempFolder dir_;
     uint16_t port_ = 0;
     std::vector<SimAccount> accountsA_{{"Ann", "pw-ann-1"}, {"BEN", "pw-ben-2"}, {"cy", "pw-cy-3"}};
     SimAccount accountB_{"Probe", "pw-probe-4"};

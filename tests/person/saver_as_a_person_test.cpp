@@ -9,6 +9,8 @@
 #include <fstream>
 #include <random>
 
+#include "../common/desk_login.h"
+#include "../common/temp_folder.h"
 #include "../nwtest/nwtest.h"
 #include "controls/scroll_geometry.h"
 #include "dwtest.h"
@@ -123,10 +125,9 @@ protected:
             if (::access(Program(program).c_str(), X_OK) != 0)
                 skip_ = std::string(program) + " is not built in " + DW_BUILD_DIR;
         if (!skip_.empty()) return;
-        suiteDir_ = std::make_unique<nwtest::TempDir>();
+        suiteDir_ = std::make_unique<testsupport::TempFolder>();
         layout_ = LearnLayout(suiteDir_->path());
-        x_ = std::make_unique<XServer>(kWidth, kHeight, suiteDir_->file("x.log"));
-        if (!x_->start(problem_)) x_.reset();
+        x_ = testsupport::XServer::Start(kWidth, kHeight, suiteDir_->file("x.log"), problem_);
     }
     static void TearDownTestSuite()
     {
@@ -139,7 +140,7 @@ protected:
         ASSERT_TRUE(x_) << problem_;
         windows_ = dir_.file("desk");
         std::filesystem::create_directory(windows_);
-        ASSERT_EQ(x_->Xdotool({"mousemove", std::to_string(kWidth / 2), std::to_string(kHeight / 2)}), 0);
+        ASSERT_EQ(x_->xdotool({"mousemove", std::to_string(kWidth / 2), std::to_string(kHeight / 2)}), 0);
     }
     void TearDown() override
     {
@@ -151,32 +152,23 @@ protected:
         }
     }
 
-    static std::string Program(const std::string& name) { return std::string(DW_BUILD_DIR) + "/" + name; }
+    static std::string Program(const std::string& name) { return testsupport::BuiltProgram(name); }
 
     // A file server with one account, and this desktop logged in to it.
     void LogIn()
     {
-        const std::string accounts = dir_.file("accounts");
-        const std::string password = RandomPassword();
-        Child add({Program("nwserver"), "--accounts", accounts, "--add-user", "Robin"}, {}, dir_.file("programs.log"),
-                  password + "\n");
-        ASSERT_EQ(add.waitExit(kBound), 0);
-        const uint16_t port = nwtest::TestPort(7);
-        server_ = std::make_unique<Child>(
-            std::vector<std::string>{Program("nwserver"), "--name", "PERSONFS", "--address", "127.0.9.1", "--port",
-                                     std::to_string(port), "--network", "0000BEEF", "--accounts", accounts,
-                                     "--state", dir_.file("server-state")},
-            std::map<std::string, std::string>{}, dir_.file("programs.log"));
-        nwtest::WriteNetCfg(windows_, "127.0.9.2", port, "0000BEEF",
-                            "PreferredServer=PERSONFS\nServerAddress=127.0.9.1\n");
-        const bool loggedIn = PollUntil(
-            [&] {
-                Child login({Program("nwlogin"), "PERSONFS/robin"}, {{"DW_WINDIR", windows_}},
-                            dir_.file("programs.log"), password + "\n");
-                return login.waitExit(kBound) == 0;
-            },
-            kBound);
-        ASSERT_TRUE(loggedIn) << "nwlogin never succeeded";
+        testsupport::DeskLogin desk;
+        desk.serverName = "PERSONFS";
+        desk.host = 9;
+        desk.port = nwtest::TestPort(7);
+        desk.user = "Robin";
+        desk.password = RandomPassword();
+        desk.windows = windows_;
+        desk.folder = dir_.path();
+        desk.logPath = dir_.file("programs.log");
+        std::string why;
+        server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
+        ASSERT_TRUE(server_) << why;
     }
     void StartSaver(const std::string& commandLine)
     {
@@ -184,9 +176,10 @@ protected:
             std::vector<std::string>{Program("driftwhorl"), commandLine},
             std::map<std::string, std::string>{
                 {"DW_WINDIR", windows_}, {"DW_VIDEO", "sdl"}, {"DISPLAY", x_->display()}},
-            dir_.file("programs.log"));
+            dir_.file("programs.log"), testsupport::WithoutTestDisplay());
+        saver_->closeInput();
     }
-    std::optional<dw::video::Picture> Shot() { return x_->Screenshot(dir_.file("shot.png")); }
+    std::optional<dw::video::Picture> Shot() { return x_->screenshot(dir_.file("shot.png")); }
     // Keeps the screenshot for the documentation when DW_PERSON_SHOTS names a folder.
     void Keep(const std::string& name)
     {
@@ -199,7 +192,7 @@ protected:
     {
         const auto first = Shot();
         if (!first) return false;
-        return PollUntil(
+        return testsupport::WaitFor(
             [&] {
                 const auto later = Shot();
                 return later && DifferOutside(*first, *later, except);
@@ -208,7 +201,7 @@ protected:
     }
     bool WaitForCaption(const Box& window)
     {
-        return PollUntil(
+        return testsupport::WaitFor(
             [&] {
                 const auto shot = Shot();
                 return shot && CaptionShown(*shot, window);
@@ -217,10 +210,10 @@ protected:
     }
 
     static inline std::string skip_, problem_;
-    static inline std::unique_ptr<nwtest::TempDir> suiteDir_;
+    static inline std::unique_ptr<testsupport::TempFolder> suiteDir_;
     static inline Layout layout_;
-    static inline std::unique_ptr<XServer> x_;
-    nwtest::TempDir dir_;
+    static inline std::unique_ptr<testsupport::XServer> x_;
+    testsupport::TempFolder dir_;
     std::string windows_;
     std::unique_ptr<Child> server_;
     std::unique_ptr<Child> saver_;
@@ -236,11 +229,11 @@ TEST_F(PersonTest, AMouseMoveOfMoreThanThreePixelsEndsTheSaver)
     // The pointer stands at the centre, where the saver's window appeared under it; whether its
     // arrival or the first move below set the anchor, moves within three pixels add up to at
     // most three and the last one to more.
-    ASSERT_EQ(x_->Xdotool({"mousemove", "401", "300"}), 0);
-    ASSERT_EQ(x_->Xdotool({"mousemove", "402", "301"}), 0);
+    ASSERT_EQ(x_->xdotool({"mousemove", "401", "300"}), 0);
+    ASSERT_EQ(x_->xdotool({"mousemove", "402", "301"}), 0);
     ASSERT_TRUE(SceneMoves());
     EXPECT_TRUE(saver_->running()) << "moves of three pixels in all leave the saver running";
-    ASSERT_EQ(x_->Xdotool({"mousemove", "405", "301"}), 0);
+    ASSERT_EQ(x_->xdotool({"mousemove", "405", "301"}), 0);
     EXPECT_EQ(saver_->waitExit(kBound), 0);
 }
 
@@ -256,7 +249,7 @@ TEST_F(PersonTest, WithAPasswordAKeyBringsThePromptOverTheMovingSaver)
     StartSaver("/s");
     ASSERT_TRUE(SceneMoves()) << "the saver's scene never showed";
 
-    ASSERT_EQ(x_->Xdotool({"key", "a"}), 0);
+    ASSERT_EQ(x_->xdotool({"key", "a"}), 0);
     ASSERT_TRUE(WaitForCaption(layout_.prompt)) << "no password prompt";
     EXPECT_TRUE(SceneMoves(layout_.prompt)) << "the saver keeps moving behind the prompt";
     const auto withPrompt = Shot();
@@ -264,11 +257,11 @@ TEST_F(PersonTest, WithAPasswordAKeyBringsThePromptOverTheMovingSaver)
     EXPECT_TRUE(CaptionShown(*withPrompt, layout_.prompt)) << "the prompt stays up";
     Keep("password-prompt.png");
 
-    ASSERT_EQ(x_->Xdotool({"type", "--delay", "40", "not" + password}), 0);
-    ASSERT_EQ(x_->Xdotool({"key", "Return"}), 0);
+    ASSERT_EQ(x_->xdotool({"type", "--delay", "40", "not" + password}), 0);
+    ASSERT_EQ(x_->xdotool({"key", "Return"}), 0);
     ASSERT_TRUE(WaitForCaption(layout_.incorrectBox)) << "no incorrect-password box";
-    ASSERT_EQ(x_->Xdotool({"key", "Return"}), 0);
-    EXPECT_TRUE(PollUntil(
+    ASSERT_EQ(x_->xdotool({"key", "Return"}), 0);
+    EXPECT_TRUE(testsupport::WaitFor(
         [&] {
             const auto shot = Shot();
             return shot && ShareOf(*shot, CaptionBand(layout_.prompt), kActiveCaption) < 0.1 &&
@@ -279,10 +272,10 @@ TEST_F(PersonTest, WithAPasswordAKeyBringsThePromptOverTheMovingSaver)
     EXPECT_TRUE(SceneMoves());
     EXPECT_TRUE(saver_->running()) << "a wrong password leaves the saver running";
 
-    ASSERT_EQ(x_->Xdotool({"key", "b"}), 0);
+    ASSERT_EQ(x_->xdotool({"key", "b"}), 0);
     ASSERT_TRUE(WaitForCaption(layout_.prompt)) << "no second prompt";
-    ASSERT_EQ(x_->Xdotool({"type", "--delay", "40", password}), 0);
-    ASSERT_EQ(x_->Xdotool({"key", "Return"}), 0);
+    ASSERT_EQ(x_->xdotool({"type", "--delay", "40", password}), 0);
+    ASSERT_EQ(x_->xdotool({"key", "Return"}), 0);
     EXPECT_EQ(saver_->waitExit(kBound), 0) << "the right password ends the saver";
 }
 
@@ -304,7 +297,7 @@ TEST_F(PersonTest, SetupKeepsWhatWasTypedMovedAndTicked)
     add(at(message.centreX(), message.centreY()));
     add({"click", "1", "key", "End", "key", "--repeat", "40", "BackSpace", "type", "--delay", "30",
          "Meet at the fountain"});
-    ASSERT_EQ(x_->Xdotool(gestures), 0);   // "type" takes every argument after it
+    ASSERT_EQ(x_->xdotool(gestures), 0);   // "type" takes every argument after it
     gestures.clear();
     // Network check rate 3 -> 5 by its right arrow; message send rate 0 -> 1 by the shaft, -> 2 by the arrow.
     for (int i = 0; i < 2; ++i) {
@@ -319,9 +312,9 @@ TEST_F(PersonTest, SetupKeepsWhatWasTypedMovedAndTicked)
     add({"click", "1", "sleep", "0.7"});
     add(at(protect.left + 6, protect.centreY()));
     add({"click", "1", "sleep", "0.7"});
-    ASSERT_EQ(x_->Xdotool(gestures), 0);
-    if (x_->Screenshot(dir_.file("shot.png"))) Keep("setup-dialog-filled.png");
-    ASSERT_EQ(x_->Xdotool({"mousemove", std::to_string(ok.centreX()), std::to_string(ok.centreY()), "click", "1"}), 0);
+    ASSERT_EQ(x_->xdotool(gestures), 0);
+    if (x_->screenshot(dir_.file("shot.png"))) Keep("setup-dialog-filled.png");
+    ASSERT_EQ(x_->xdotool({"mousemove", std::to_string(ok.centreX()), std::to_string(ok.centreY()), "click", "1"}), 0);
     EXPECT_EQ(saver_->waitExit(kBound), 1) << "setup ends with 1";
 
     std::map<std::string, std::string> values;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/temp_folder.h"
 #include "resource_views.h"
 
 namespace fs = std::filesystem;
@@ -20,21 +21,17 @@ namespace {
 class RcRun {
 public:
     RcRun() {
-        std::string pattern = (fs::temp_directory_path() / "dwrc-test-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp");
-        dir_ = pattern;
         Write("module.def", "NAME TEST\nDESCRIPTION 'A test'\nHEAPSIZE 1024\nSTACKSIZE 4096\n");
     }
-    ~RcRun() { fs::remove_all(dir_); }
 
     void Write(const std::string& name, const std::string& text) {
-        std::ofstream(dir_ / name, std::ios::binary) << text;
+        std::ofstream(Path(name), std::ios::binary) << text;
     }
     void WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
-        std::ofstream(dir_ / name, std::ios::binary)
+        std::ofstream(Path(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    fs::path Path(const std::string& name) const { return dir_ / name; }
+    fs::path Path(const std::string& name) const { return dir_.file(name); }
 
     // Runs dwrc on script.rc and module.def; returns its exit status.
     int Run() {
@@ -56,7 +53,7 @@ public:
     bool HasOutput() const { return fs::exists(Path("out.cpp")); }
 
 private:
-    fs::path dir_;
+    testsupport::TempFolder dir_{"dwrc-test"};
 };
 
 std::string Text(const GeneratedEntry* e) {

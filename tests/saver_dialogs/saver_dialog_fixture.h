@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -13,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/saver_platform_test.h"
 #include "dwtest.h"
 #include "host/host.h"
 #include "password/password.h"
@@ -22,37 +22,20 @@
 
 namespace saver_dialogs {
 
-class SaverDialogTest : public ::testing::Test {
+class SaverDialogTest : public testsupport::SaverPlatformTest {
 protected:
     static constexpr int kScreenWidth = 640;
     static constexpr int kScreenHeight = 480;
 
+    SaverDialogTest() : SaverPlatformTest(kScreenWidth, kScreenHeight) {}
+
     void SetUp() override
     {
-        char pattern[] = "/tmp/dwsaverdialogs-XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        hMainInstance = dwtest::StartPlatform(dir_, kScreenWidth, kScreenHeight);
-        dwtest::AnswerMessageBoxes(IDOK);
-        dwtest::ClearMessageBoxCalls();
-        anchorKnown = FALSE;
-        askingPassword = FALSE;
-        invalidBoxShown = FALSE;
-        invalidBoxDone = FALSE;
-        helpStarted = FALSE;
-        saverWindow = 0;
+        SaverPlatformTest::SetUp();
         LoadSaverStrings();
     }
 
-    void TearDown() override
-    {
-        dwtest::SetDialogIdleAction(nullptr);
-        dwtest::StopPlatform();
-        std::error_code ignored;
-        std::filesystem::remove_all(dir_, ignored);
-    }
-
-    std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    std::string Path(const std::string& name) const { return windowsDirectory() + "/" + name; }
     void WriteFile(const std::string& name, const std::string& text) const
     {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -166,8 +149,6 @@ protected:
         return text;
     }
     static std::string ItemText(HWND dialog, int id) { return Text(GetDlgItem(dialog, id)); }
-
-    std::string dir_;
 
 private:
     std::vector<std::function<void(HWND)>> steps_;

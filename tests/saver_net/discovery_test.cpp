@@ -63,7 +63,7 @@ TEST_F(SaverNetDiscovery, EveryDesktopIsInTheTableAndOneThatLeavesIsGoneAfterThe
 
     // Carol leaves: her saver ends and she logs out.
     EXPECT_EQ(carol.process->terminate(), 0) << carol.process->log();
-    auto logout = nwtest::RunProgram(dir_, {nwtest::ProgramPath("nwlogout")}, {{"DW_WINDIR", carol.directory}});
+    auto logout = nwtest::RunProgram(folder_, {nwtest::ProgramPath("nwlogout")}, {{"DW_WINDIR", carol.directory}});
     EXPECT_EQ(logout.exitCode, 0) << logout.err;
 
     std::vector<std::string> remaining{own, alice.label(), bob.label()};

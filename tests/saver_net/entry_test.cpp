@@ -112,11 +112,11 @@ TEST_F(SaverNetEntry, ASecondCopyOnTheSameWindowsDirectoryEndsAtOnce) {
     BroadcastListener listener(port_);
     ASSERT_TRUE(listener.valid());
     PeerDesktop& first = StartPeer("alice", 3, "");
-    ASSERT_TRUE(nwtest::WaitFor([&] { return listener.takeQueriesFrom(3) > 0; }, 30000)) << first.process->log();
+    ASSERT_TRUE(testsupport::WaitFor([&] { return listener.takeQueriesFrom(3) > 0; }, 30000)) << first.process->log();
     PeerProcess second(nwtest::ProgramPath("driftwhorl"),
                        {{"DW_WINDIR", first.directory}, {"DW_VIDEO", "headless"}, {"DW_SCREEN", "320x240"}},
-                       dir_.file("second.log"));
-    EXPECT_TRUE(nwtest::WaitFor([&] { return !second.alive(); }, 20000)) << second.log();
+                       folder_.file("second.log"));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !second.alive(); }, 20000)) << second.log();
     EXPECT_EQ(second.exitValue(), 0);
     EXPECT_TRUE(first.process->alive());
 }

@@ -156,7 +156,7 @@ TEST_F(SaverNetRunningEndpoint, ReceivesThatCompleteWithAnErrorStayInService) {
     for (int i = 0; i < 40; ++i) node_.sendToSaver(oversized);
     // A good reply is still taken (sent until it is, as the pool may be busy for a moment).
     const std::string label = Label(guest_);
-    EXPECT_TRUE(nwtest::WaitFor([&] {
+    EXPECT_TRUE(testsupport::WaitFor([&] {
         node_.sendToSaver(GuestReply());
         return Pump([&] { return PeerListHas(label); }, 100);
     }, 15000)) << "the desktop went deaf";

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "../common/child_process.h"
+#include "../common/saver_platform_test.h"
 #include "../nwtest/nwtest.h"
 #include "../nwtest/programs.h"
 #include "../nwtest/server_thread.h"
@@ -174,54 +175,22 @@ private:
 class PeerProcess {
 public:
     PeerProcess(const std::string& program, const std::map<std::string, std::string>& env, const std::string& logPath)
-        : logPath_(logPath) {
-        nwtest::ExecArgs exec({program, "/s"}, env);
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            int log = ::open(logPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            int null = ::open("/dev/null", O_RDONLY);
-            ::dup2(null, 0);
-            ::dup2(log, 1);
-            ::dup2(log, 2);
-            ::execve(exec.program(), exec.argv(), exec.envp());
-            ::_exit(127);
-        }
+        : child_({program, "/s"}, env, logPath) {
+        child_.closeInput();
     }
-    ~PeerProcess() {
-        if (pid_ > 0 && !reaped_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    PeerProcess(const PeerProcess&) = delete;
-    PeerProcess& operator=(const PeerProcess&) = delete;
 
-    bool alive() {
-        if (reaped_) return false;
-        int status = 0;
-        if (::waitpid(pid_, &status, WNOHANG) != pid_) return true;
-        reaped_ = true;
-        exitStatus_ = status;
-        return false;
-    }
+    bool alive() { return child_.running(); }
     // Sends SIGTERM and waits for the end; the exit value, or -1 when it did not end normally.
     int terminate(int timeoutMs = 20000) {
-        ::kill(pid_, SIGTERM);
-        if (!nwtest::WaitFor([&] { return !alive(); }, timeoutMs)) return -1;
-        return exitValue();
+        child_.signal(SIGTERM);
+        return child_.waitExit(timeoutMs).value_or(-1);
     }
     // The exit value of a process that has ended normally, else -1.
-    int exitValue() const { return reaped_ && WIFEXITED(exitStatus_) ? WEXITSTATUS(exitStatus_) : -1; }
-    std::string log() const {
-        std::ifstream in(logPath_);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    int exitValue() const { return child_.exitValue().value_or(-1); }
+    std::string log() const { return child_.output(); }
 
 private:
-    std::string logPath_;
-    pid_t pid_ = -1;
-    bool reaped_ = false;
-    int exitStatus_ = 0;
+    testsupport::ChildProcess child_;
 };
 
 // A desktop that is another process: its Windows directory, workstation, login and process.
@@ -234,24 +203,6 @@ struct PeerDesktop {
     std::unique_ptr<PeerProcess> process;
     std::string label() const { return login.loginName + " (" + std::to_string(login.connection) + ")"; }
 };
-
-// The saver's statics as a freshly started program has them: each test makes its saver
-// window anew in the same process.
-inline void ResetSaverState() {
-    sceneClock = SceneClock{};
-    noteFlight = NoteFlight{};
-    sceneResources = SceneResources{};
-    desktopTable.count = 0;
-    desktopTable.ownIndex = -1;
-    desktopTable.ownLabel[0] = '\0';
-    std::memset(&ipxEndpoint, 0, sizeof ipxEndpoint);
-    std::memset(&netIdentity, 0, sizeof netIdentity);
-    saverWindow = 0;
-    activeSaverWindow = 0;
-    anchorKnown = FALSE;
-    askingPassword = FALSE;
-    ForgetSenderChecks();
-}
 
 // Window handles that name a window right now.
 inline int LiveWindows() {
@@ -274,21 +225,20 @@ inline LRESULT NoteRecordingProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     return SCREENSAVERPROC(hwnd, message, wParam, lParam);
 }
 
-class SaverNetTest : public ::testing::Test {
+class SaverNetTest : public testsupport::SaverPlatformTest {
 protected:
+    SaverNetTest() : SaverPlatformTest(640, 480, "saver") {}
+
     void SetUp() override {
         password_ = RandomPassword();
-        saverDir_ = MakeDirectory("saver");
+        saverDir_ = windowsDirectory();
         WriteNetCfg(saverDir_, kSaverHost);
-        accounts_ = dir_.file("accounts");
+        accounts_ = folder_.file("accounts");
         nwtest::WriteAccounts(accounts_, {{"JSMITH", password_}, {"GUEST", password_}, {"PEER", password_},
                                           {"ALICE", password_}, {"Bob", password_}, {"carol", password_}});
         StartServer();
-        ResetSaverState();
         DeliveredNotes().clear();
-        hMainInstance = dwtest::StartPlatform(saverDir_, 640, 480);
-        dwtest::AnswerMessageBoxes(IDOK);
-        dwtest::ClearMessageBoxCalls();
+        SaverPlatformTest::SetUp();
         dwtest::SetTickCount(kStart);
         lastTimerFrame_ = kStart;
     }
@@ -298,10 +248,8 @@ protected:
         dwtest::FailGlobalAllocAfter(-1);
         dwtest::FailIpxInitialize(0);
         dwtest::FailIpxOpenSocket(0);
-        dwtest::SetDialogIdleAction(nullptr);
         dwtest::SetPenWindowsPresent(false);
-        dwtest::StopPlatform();
-        dwtest::UseRealClock();
+        SaverPlatformTest::TearDown();
         peers_.clear();
         server_.reset();
     }
@@ -309,12 +257,12 @@ protected:
     // ---- the segment -----------------------------------------------------------------------
 
     std::string MakeDirectory(const std::string& name) {
-        std::string path = dir_.file(name);
+        std::string path = folder_.file(name);
         std::filesystem::create_directories(path);
         return path;
     }
     void WriteNetCfg(const std::string& directory, int host) {
-        nwtest::WriteNetCfg(directory, "127.0.0." + std::to_string(host), port_, "0000BEEF",
+        testsupport::WriteNetCfg(directory, "127.0.0." + std::to_string(host), port_, "0000BEEF",
                             std::string("PreferredServer=") + kServerName + "\nServerAddress=127.0.0." +
                                 std::to_string(kServerHost) + "\n");
     }
@@ -324,7 +272,7 @@ protected:
     void StartServer() {
         // Its state folder outlives a restart of the server, as nwserver's does.
         server_ = std::make_unique<nwtest::ServerThread>(kServerName, kServerHost, port_, accounts_, 0,
-                                                         dir_.file("server-state"));
+                                                         folder_.file("server-state"));
         ASSERT_TRUE(server_->ready(nwtest::WorkstationConfig(30, port_))) << server_->log();
     }
     // Logs workstation 127.0.0.host in as `user`; the state goes to `directory` when given.
@@ -356,10 +304,10 @@ protected:
         std::map<std::string, std::string> env{{"DW_WINDIR", peer->directory}, {"DW_VIDEO", "headless"},
                                                {"DW_SCREEN", screen}};
         if (snapshot) {
-            peer->snapshot = dir_.file(user + ".png");
+            peer->snapshot = folder_.file(user + ".png");
             env["DW_SNAPSHOT"] = peer->snapshot;
         }
-        peer->process = std::make_unique<PeerProcess>(nwtest::ProgramPath("driftwhorl"), env, dir_.file(user + ".log"));
+        peer->process = std::make_unique<PeerProcess>(nwtest::ProgramPath("driftwhorl"), env, folder_.file(user + ".log"));
         peers_.push_back(std::move(peer));
         return *peers_.back();
     }
@@ -369,11 +317,8 @@ protected:
     // Restarts the platform, as a new run of the program would find it.
     void RestartPlatform() {
         if (saverWindow != 0 && IsWindow(saverWindow)) DestroyWindow(saverWindow);
-        dwtest::StopPlatform();
-        ResetSaverState();
-        hMainInstance = dwtest::StartPlatform(saverDir_, 640, 480);
-        dwtest::AnswerMessageBoxes(IDOK);
-        dwtest::ClearMessageBoxCalls();
+        StopPlatform();
+        StartPlatform();
     }
 
     bool CreateSaver() {
@@ -501,7 +446,6 @@ protected:
 
     static constexpr DWORD kStart = 100000;
 
-    nwtest::TempDir dir_;
     uint16_t port_ = nwtest::TestPort(5);
     std::string password_;
     std::string saverDir_;

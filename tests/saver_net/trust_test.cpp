@@ -37,7 +37,7 @@ protected:
     // the message loop), waiting with a bound.
     std::optional<ReceivedPacket> NoteAt(TestNode& node) {
         std::optional<ReceivedPacket> note;
-        nwtest::WaitFor([&] {
+        testsupport::WaitFor([&] {
             while (auto packet = node.take()) {
                 if (packet->type == PACKET_NOTE) {
                     note = packet;

@@ -33,8 +33,8 @@ using HookTest = UserTest;
 
 TEST_F(HookTest, ChainCallsNewestFirstAndPassesOn) {
     Hooks() = HookRecord{};
-    const FARPROC first = MakeProcInstance(reinterpret_cast<PROC>(FirstHook), instance);
-    const FARPROC second = MakeProcInstance(reinterpret_cast<PROC>(SecondHook), instance);
+    const FARPROC first = MakeProcInstance(reinterpret_cast<PROC>(FirstHook), instance());
+    const FARPROC second = MakeProcInstance(reinterpret_cast<PROC>(SecondHook), instance());
     MSG msg{};
     msg.message = WM_KEYDOWN;
     EXPECT_FALSE(CallMsgFilter(&msg, MSGF_DIALOGBOX)) << "no hook yet";

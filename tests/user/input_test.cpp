@@ -76,7 +76,7 @@ TEST_F(InputTest, ClicksActivateAndDoubleClicksNeedTheClassStyle) {
 
     // A double click: WM_LBUTTONDBLCLK for a CS_DBLCLKS class, a second down otherwise.
     RegisterRecordingClass("NoDoubleClicks", 0);
-    HWND plain = CreateWindow("NoDoubleClicks", "", WS_POPUP | WS_VISIBLE, 0, 400, 50, 50, 0, 0, instance, nullptr);
+    HWND plain = CreateWindow("NoDoubleClicks", "", WS_POPUP | WS_VISIBLE, 0, 400, 50, 50, 0, 0, instance(), nullptr);
     dw::video::InputEvent click;
     click.kind = dw::video::InputEvent::Kind::ButtonDown;
     click.doubleClick = true;
@@ -199,11 +199,11 @@ TEST_F(InputTest, SetCursorPosIsClippedToTheScreen) {
 TEST_F(InputTest, TheWindowUnderThePointerSetsItsClassCursor) {
     WNDCLASS wc{};
     wc.lpfnWndProc = RecordingProc;
-    wc.hInstance = instance;
+    wc.hInstance = instance();
     wc.hCursor = LoadCursor(0, IDC_IBEAM);
     wc.lpszClassName = "IBeamChild";
     RegisterClass(&wc);
-    CreateWindow("IBeamChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, popup, 0, instance, nullptr);
+    CreateWindow("IBeamChild", "", WS_CHILD | WS_VISIBLE, 0, 0, 40, 40, popup, 0, instance(), nullptr);
     dwtest::MoveMouse(110, 110);
     Pump();
     EXPECT_EQ(SetCursor(LoadCursor(0, IDC_WAIT)), LoadCursor(0, IDC_IBEAM)) << "the child's, not its parent's";
@@ -230,10 +230,10 @@ TEST_F(InputTest, SetCursorNullHidesThePointer) {
         if (message == WM_SETCURSOR) SetCursor(0);
         return DefWindowProc(hwnd, message, wParam, lParam);
     };
-    wc.hInstance = instance;
+    wc.hInstance = instance();
     wc.lpszClassName = "NoCursor";
     RegisterClass(&wc);
-    CreateWindowEx(WS_EX_TOPMOST, "NoCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, instance, nullptr);
+    CreateWindowEx(WS_EX_TOPMOST, "NoCursor", "", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, 0, instance(), nullptr);
     Pump();
     EXPECT_FALSE(screen->cursorVisible()) << "hidden as soon as the window is under the pointer";
 }

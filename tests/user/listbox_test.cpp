@@ -24,7 +24,7 @@ protected:
 
     HWND ListBox(DWORD style) {
         parent = Popup(0, 0, 300, 300, WS_VISIBLE);
-        return CreateWindow("ListBox", nullptr, WS_CHILD | style, 0, 0, 200, 160, parent, 0, instance, nullptr);
+        return CreateWindow("ListBox", nullptr, WS_CHILD | style, 0, 0, 200, 160, parent, 0, instance(), nullptr);
     }
 
     HWND parent = 0;

@@ -69,7 +69,7 @@ protected:
 
 TEST_F(RealMessageBoxTest, EnterPressesTheDefaultButton) {
     HWND owner = Popup(0, 0, 640, 480);
-    const FARPROC filter = MakeProcInstance(reinterpret_cast<PROC>(CountingFilter), instance);
+    const FARPROC filter = MakeProcInstance(reinterpret_cast<PROC>(CountingFilter), instance());
     SetWindowsHook(WH_MSGFILTER, filter);
     EXPECT_EQ(Run(owner, MB_YESNO | MB_ICONQUESTION, {[] {}, [] { Key(VK_RETURN); }}), IDYES);
     EXPECT_TRUE(Script().ownerDisabledMeanwhile);

@@ -4,13 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "../common/platform_test.h"
 #include "dwtest.h"
 #include "win16.h"
 
@@ -65,21 +64,17 @@ inline std::vector<Seen> SeenOf(UINT message) {
 
 inline constexpr char kClass[] = "UserTestClass";
 
-class UserTest : public ::testing::Test {
+class UserTest : public testsupport::PlatformTest {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/dwuser-XXXXXX";
-        windowsDirectory = mkdtemp(pattern);
-        instance = dwtest::StartPlatform(windowsDirectory, 640, 480);
+        PlatformTest::SetUp();
         Log() = Recorder{};
         RegisterRecordingClass(kClass, CS_DBLCLKS);
     }
 
     void TearDown() override {
-        dwtest::StopPlatform();
-        dwtest::UseRealClock();
+        PlatformTest::TearDown();
         Log() = Recorder{};
-        std::filesystem::remove_all(windowsDirectory);
     }
 
     ATOM RegisterRecordingClass(LPCSTR name, UINT style, int wndExtra = 0) {
@@ -87,7 +82,7 @@ protected:
         wc.style = style;
         wc.lpfnWndProc = RecordingProc;
         wc.cbWndExtra = wndExtra;
-        wc.hInstance = instance;
+        wc.hInstance = instance();
         wc.hCursor = LoadCursor(0, IDC_ARROW);
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.lpszClassName = name;
@@ -97,12 +92,12 @@ protected:
     HWND Popup(int x, int y, int width, int height, DWORD style = WS_VISIBLE, HWND owner = 0,
                DWORD exStyle = 0) {
         return CreateWindowEx(exStyle, kClass, "popup", WS_POPUP | style, x, y, width, height, owner, 0,
-                              instance, nullptr);
+                              instance(), nullptr);
     }
 
     HWND Child(HWND parent, int id, int x, int y, int width, int height, DWORD style = WS_VISIBLE) {
         return CreateWindow(kClass, "child", WS_CHILD | style, x, y, width, height, parent,
-                            static_cast<HMENU>(id), instance, nullptr);
+                            static_cast<HMENU>(id), instance(), nullptr);
     }
 
     // Reads and dispatches what is there, without waiting.
@@ -122,8 +117,6 @@ protected:
     // Pumps until `done`, waiting for injected input to arrive; false after 5 s.
     bool PumpUntil(const std::function<bool()>& done) { return dwtest::PumpMessagesUntil(done, 5000); }
 
-    std::string windowsDirectory;
-    HINSTANCE instance = 0;
     bool quitSeen = false;
     int quitCode = -1;
 };

@@ -10,19 +10,19 @@ using WindowTest = UserTest;
 
 TEST_F(WindowTest, ClassesBelongToTheirInstance) {
     WNDCLASS info{};
-    EXPECT_TRUE(GetClassInfo(instance, "usertestclass", &info));
+    EXPECT_TRUE(GetClassInfo(instance(), "usertestclass", &info));
     EXPECT_EQ(info.lpfnWndProc, RecordingProc);
     EXPECT_EQ(info.style, CS_DBLCLKS);
-    EXPECT_FALSE(GetClassInfo(instance + 1, kClass, &info));
+    EXPECT_FALSE(GetClassInfo(instance() + 1, kClass, &info));
     EXPECT_EQ(RegisterRecordingClass(kClass, 0), 0) << "a second class of the same name";
-    EXPECT_EQ(CreateWindow(kClass, "", WS_POPUP, 0, 0, 1, 1, 0, 0, instance + 1, nullptr), 0);
-    EXPECT_TRUE(GetClassInfo(instance, "ListBox", &info)) << "system classes are everyone's";
+    EXPECT_EQ(CreateWindow(kClass, "", WS_POPUP, 0, 0, 1, 1, 0, 0, instance() + 1, nullptr), 0);
+    EXPECT_TRUE(GetClassInfo(instance(), "ListBox", &info)) << "system classes are everyone's";
 
     HWND hwnd = Popup(0, 0, 10, 10, 0);
-    EXPECT_FALSE(UnregisterClass(kClass, instance)) << "a window of the class exists";
+    EXPECT_FALSE(UnregisterClass(kClass, instance())) << "a window of the class exists";
     DestroyWindow(hwnd);
-    EXPECT_TRUE(UnregisterClass(kClass, instance));
-    EXPECT_FALSE(GetClassInfo(instance, kClass, &info));
+    EXPECT_TRUE(UnregisterClass(kClass, instance()));
+    EXPECT_FALSE(GetClassInfo(instance(), kClass, &info));
 }
 
 TEST_F(WindowTest, CreationSendsItsMessagesAndShowsAVisibleWindow) {
@@ -32,7 +32,7 @@ TEST_F(WindowTest, CreationSendsItsMessagesAndShowsAVisibleWindow) {
         if (message == WM_CREATE) created = *static_cast<const CREATESTRUCT*>(FarPointer(static_cast<DWORD>(lParam)));
         return std::nullopt;
     };
-    HWND hwnd = CreateWindow(kClass, "Title", WS_POPUP | WS_VISIBLE, 10, 20, 100, 50, 0, 0, instance, nullptr);
+    HWND hwnd = CreateWindow(kClass, "Title", WS_POPUP | WS_VISIBLE, 10, 20, 100, 50, 0, 0, instance(), nullptr);
     ASSERT_NE(hwnd, 0);
     const auto order = Messages(hwnd, {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE});
     const std::vector<std::pair<HWND, UINT>> expected = {
@@ -59,7 +59,7 @@ TEST_F(WindowTest, CreateRefusedByWmCreateDestroysTheWindow) {
         }
         return std::nullopt;
     };
-    EXPECT_EQ(CreateWindow(kClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, instance, nullptr), 0);
+    EXPECT_EQ(CreateWindow(kClass, "", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, instance(), nullptr), 0);
     ASSERT_NE(refused, 0);
     EXPECT_FALSE(IsWindow(refused));
     const std::vector<std::pair<HWND, UINT>> tail = {{refused, WM_DESTROY}, {refused, WM_NCDESTROY}};
@@ -70,7 +70,7 @@ TEST_F(WindowTest, CreateRefusedByWmCreateDestroysTheWindow) {
         if (message == WM_NCCREATE) return 0;
         return std::nullopt;
     };
-    EXPECT_EQ(CreateWindow(kClass, "", WS_POPUP, 0, 0, 10, 10, 0, 0, instance, nullptr), 0);
+    EXPECT_EQ(CreateWindow(kClass, "", WS_POPUP, 0, 0, 10, 10, 0, 0, instance(), nullptr), 0);
     EXPECT_EQ(SeenOf(WM_CREATE).size(), 1u) << "a refused WM_NCCREATE gets no WM_CREATE";
 }
 
@@ -94,14 +94,14 @@ TEST_F(WindowTest, DestroyGoesOwnedFirstThenParentDownThenChildrenUp) {
 TEST_F(WindowTest, WindowWordsLongsAndExtraBytes) {
     RegisterRecordingClass("Extra", 0, 8);
     HWND popup = Popup(0, 0, 100, 100, 0);
-    HWND owned = CreateWindow("Extra", "", WS_POPUP, 0, 0, 10, 10, popup, 0, instance, nullptr);
+    HWND owned = CreateWindow("Extra", "", WS_POPUP, 0, 0, 10, 10, popup, 0, instance(), nullptr);
     HWND child = Child(popup, 42, 0, 0, 10, 10);
     EXPECT_EQ(GetWindowWord(child, GWW_HWNDPARENT), popup);
     EXPECT_EQ(GetWindowWord(owned, GWW_HWNDPARENT), popup) << "the owner of a popup";
     EXPECT_EQ(GetWindowWord(popup, GWW_HWNDPARENT), 0);
     EXPECT_EQ(GetWindowWord(child, GWW_ID), 42);
     EXPECT_EQ(GetDlgCtrlID(child), 42);
-    EXPECT_EQ(GetWindowWord(child, GWW_HINSTANCE), instance);
+    EXPECT_EQ(GetWindowWord(child, GWW_HINSTANCE), instance());
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(child, GWL_STYLE)) & WS_CHILD, static_cast<DWORD>(WS_CHILD));
 
     EXPECT_EQ(GetWindowLong(owned, 4), 0);
@@ -115,7 +115,7 @@ TEST_F(WindowTest, WindowWordsLongsAndExtraBytes) {
     // GWL_WNDPROC: procedure addresses both ways.
     const FARPROC original = static_cast<FARPROC>(GetWindowLong(child, GWL_WNDPROC));
     EXPECT_EQ(reinterpret_cast<WNDPROC>(FarProcPointer(original)), RecordingProc);
-    const FARPROC replacement = MakeProcInstance(reinterpret_cast<PROC>(DefWindowProc), instance);
+    const FARPROC replacement = MakeProcInstance(reinterpret_cast<PROC>(DefWindowProc), instance());
     EXPECT_EQ(static_cast<FARPROC>(SetWindowLong(child, GWL_WNDPROC, static_cast<LONG>(replacement))), original);
     Log().seen.clear();
     SendMessage(child, WM_USER, 0, 0);

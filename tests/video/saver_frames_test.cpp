@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../common/temp_folder.h"
 #include "dwtest.h"
 #include "host/host.h"
 #include "scene/scene.h"
@@ -170,15 +171,9 @@ std::vector<std::vector<uint32_t>> RunScene(const Scene& scene, const std::strin
 
 class SaverFrames : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/dwframes-XXXXXX";
-        windows = mkdtemp(pattern);
-    }
-    void TearDown() override {
-        dw::video::SetDamageTracking(true);
-        std::filesystem::remove_all(windows);
-    }
-    std::string windows;
+    void TearDown() override { dw::video::SetDamageTracking(true); }
+    testsupport::TempFolder folder{"dwframes"};
+    const std::string& windows = folder.path();
 };
 
 TEST_F(SaverFrames, EveryFrameIsPixelIdenticalToTheFullFrameReference) {

@@ -9,10 +9,12 @@
 #include <optional>
 #include <thread>
 
+#include "../common/temp_folder.h"
+#include "../common/wait_for.h"
+#include "../common/x_server.h"
 #include "video/png_file.h"
 #include "video/sdl_screen.h"
 #include "win16/user.h"
-#include "x_display.h"
 
 namespace dw::video {
 namespace {
@@ -43,7 +45,7 @@ protected:
 
     void SetUp() override {
         std::string why;
-        server_ = testing::XvfbServer::Start(kRootWidth, kRootHeight, why);
+        server_ = testsupport::XServer::Start(kRootWidth, kRootHeight, folder_.file("x.log"), why);
         if (!server_) GTEST_SKIP() << "the sdl screen is not tested: " << why;
         env_.emplace_back(std::make_unique<ScopedEnv>("DISPLAY", server_->display().c_str()));
         env_.emplace_back(std::make_unique<ScopedEnv>("WAYLAND_DISPLAY", nullptr));
@@ -77,12 +79,22 @@ protected:
         return taken;
     }
 
-    int Xdotool(std::vector<std::string> args) {
-        args.insert(args.begin(), "xdotool");
-        return testing::RunProgram(args, server_->display());
+    int Xdotool(std::vector<std::string> args) { return server_->xdotool(std::move(args)); }
+
+    // The X server's root window, taken again until `wanted` holds of it, for at most ten seconds.
+    std::optional<Picture> RootUntil(const std::function<bool(const Picture&)>& wanted) {
+        std::optional<Picture> root;
+        testsupport::WaitFor(
+            [&] {
+                root = server_->screenshot(folder_.file("root.png"));
+                return root && wanted(*root);
+            },
+            10000);
+        return root;
     }
 
-    std::unique_ptr<testing::XvfbServer> server_;
+    testsupport::TempFolder folder_{"dw-video"};
+    std::unique_ptr<testsupport::XServer> server_;
     std::vector<std::unique_ptr<ScopedEnv>> env_;
     std::unique_ptr<SdlScreen> screen_;
 };
@@ -94,7 +106,7 @@ ScreenConfig FullScreen() {
 }
 
 TEST_F(SdlScreenTest, FullScreenCoversTheDisplayAndShowsThePresentedFrame) {
-    if (!testing::HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    if (testsupport::Which("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
     Open(FullScreen());
     EXPECT_EQ(screen_->width(), kRootWidth);
     EXPECT_EQ(screen_->height(), kRootHeight);
@@ -110,18 +122,8 @@ TEST_F(SdlScreenTest, FullScreenCoversTheDisplayAndShowsThePresentedFrame) {
     screen_->present({{&red, 10, 20}, {&blue, 1000, 700}});
 
     // What the X server shows, read back from its root window.
-    const std::string shot = (std::filesystem::temp_directory_path() /
-                              ("dw-video-root-" + std::to_string(getpid()) + ".png")).string();
-    std::optional<Picture> root;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        if (testing::RunProgram({"import", "-window", "root", shot}, server_->display()) == 0) {
-            root = ReadPng(shot);
-            if (root && root->pixels[30 * kRootWidth + 30] == 0xFF0000u) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::filesystem::remove(shot);
+    const std::optional<Picture> root =
+        RootUntil([](const Picture& shot) { return shot.pixels[30 * kRootWidth + 30] == 0xFF0000u; });
     ASSERT_TRUE(root);
     ASSERT_EQ(root->width, kRootWidth);
     ASSERT_EQ(root->height, kRootHeight);
@@ -138,7 +140,7 @@ TEST_F(SdlScreenTest, FullScreenCoversTheDisplayAndShowsThePresentedFrame) {
 // Only the changed rectangle goes to the window the second time; the window must show the
 // change and keep the rest.
 TEST_F(SdlScreenTest, APresentOfAChangedRectangleShowsItAndKeepsTheRest) {
-    if (!testing::HaveProgram("import")) GTEST_SKIP() << "ImageMagick's import is not installed";
+    if (testsupport::Which("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
     Open(FullScreen());
     Surface red(100, 50);
     red.fill(red.bounds(), 0xFF0000u);
@@ -147,18 +149,8 @@ TEST_F(SdlScreenTest, APresentOfAChangedRectangleShowsItAndKeepsTheRest) {
     red.fill({0, 0, 10, 10}, 0x00FF00u);
     screen_->present(layers);
 
-    const std::string shot = (std::filesystem::temp_directory_path() /
-                              ("dw-video-damage-" + std::to_string(getpid()) + ".png")).string();
-    std::optional<Picture> root;
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (Clock::now() < deadline) {
-        if (testing::RunProgram({"import", "-window", "root", shot}, server_->display()) == 0) {
-            root = ReadPng(shot);
-            if (root && root->pixels[25 * kRootWidth + 15] == 0x00FF00u) break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    std::filesystem::remove(shot);
+    const std::optional<Picture> root =
+        RootUntil([](const Picture& shot) { return shot.pixels[25 * kRootWidth + 15] == 0x00FF00u; });
     ASSERT_TRUE(root);
     auto at = [&](int x, int y) { return root->pixels[static_cast<size_t>(y) * kRootWidth + x]; };
     EXPECT_EQ(at(15, 25), 0x00FF00u);
@@ -170,7 +162,7 @@ TEST_F(SdlScreenTest, APresentOfAChangedRectangleShowsItAndKeepsTheRest) {
 }
 
 TEST_F(SdlScreenTest, KeysTextAndThePointerArriveAsWindowsInput) {
-    if (!testing::HaveProgram("xdotool")) GTEST_SKIP() << "xdotool is not installed";
+    if (testsupport::Which("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
     Open(FullScreen());
 
     ASSERT_EQ(Xdotool({"key", "a"}), 0);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "../common/temp_folder.h"
+#include "../common/wait_for.h"
 #include "video/headless_screen.h"
 #include "video/png_file.h"
 #include "video/snapshot_writer.h"
@@ -17,33 +19,24 @@ using Clock = std::chrono::steady_clock;
 
 class SnapshotTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "dw-video-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        path_ = (dir_ / "screen.png").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Polls the snapshot until its top-left pixel is `color`, for at most ten seconds.
     bool WaitForTopLeft(uint32_t color) {
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline) {
-            auto picture = ReadPng(path_);
-            if (picture && !picture->pixels.empty() && picture->pixels[0] == color) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
+        return testsupport::WaitFor(
+            [&] {
+                auto picture = ReadPng(path_);
+                return picture && !picture->pixels.empty() && picture->pixels[0] == color;
+            },
+            10000);
     }
 
     std::vector<std::string> FilesInDir() const {
         std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename().string());
+        for (const auto& entry : fs::directory_iterator(dir_.path())) names.push_back(entry.path().filename().string());
         return names;
     }
 
-    fs::path dir_;
-    std::string path_;
+    testsupport::TempFolder dir_{"dw-video"};
+    std::string path_ = dir_.file("screen.png");
 };
 
 TEST_F(SnapshotTest, PresentedFramesReachThePngAndShutdownWritesTheLastOne) {
@@ -95,7 +88,7 @@ TEST_F(SnapshotTest, WritesAtMostOnceASecondYetCatchesUpWithTheNewestFrame) {
 }
 
 TEST_F(SnapshotTest, AnUnwritablePathFailsWithoutHarm) {
-    SnapshotWriter writer((dir_ / "missing" / "screen.png").string());
+    SnapshotWriter writer(dir_.file("missing/screen.png"));
     Surface frame(4, 4);
     std::fill_n(frame.pixels(), 16, 0u);
     testing::internal::CaptureStderr();

@@ -10,7 +10,7 @@
 
 extern char** environ;
 
-namespace nwtest {
+namespace testsupport {
 
 class ExecArgs {
 public:
@@ -44,4 +44,4 @@ private:
     std::vector<char*> envp_;
 };
 
-}  // namespace nwtest
+}  // namespace testsupport
