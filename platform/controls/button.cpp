@@ -1,10 +1,11 @@
 #include "controls/button.h"
 
+#include <vector>
+
 #include "controls/control_messages.h"
 #include "controls/control_support.h"
 #include "controls/button_state.h"
 #include "ctl3d/kit.h"
-#include "dialogs/dialog_focus.h"
 
 namespace dw::controls {
 namespace {
@@ -24,14 +25,22 @@ void Redraw(HWND hwnd)
     InvalidateRect(hwnd, nullptr, FALSE);
 }
 
+// A push button tells its parent that the focus came to it or went from it to `newFocus`: a
+// dialog moves its default look; other windows leave the message to DefWindowProc.
+void TellFocus(HWND hwnd, HWND newFocus)
+{
+    if (const HWND parent = GetParent(hwnd)) SendMessage(parent, kPushButtonFocus, newFocus, MAKELONG(hwnd, 0));
+}
+
 // Checks an automatic radio button and clears the others of its group: the siblings from the
 // last WS_GROUP control at or before it up to the next WS_GROUP control.
 void CheckInGroup(HWND hwnd)
 {
     const HWND parent = GetParent(hwnd);
-    user::Window* parentWindow = user::Find(parent);
-    if (!parentWindow) return;
-    const std::vector<HWND> siblings = parentWindow->children;
+    if (!IsWindow(parent)) return;
+    std::vector<HWND> siblings;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        siblings.push_back(child);
     size_t self = 0;
     while (self < siblings.size() && siblings[self] != hwnd) ++self;
     if (self == siblings.size()) return;
@@ -138,7 +147,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
         s->focused = true;
         Redraw(hwnd);
-        if (IsPush(type)) dialogs::OnPushButtonFocus(hwnd, hwnd);
+        if (IsPush(type)) TellFocus(hwnd, hwnd);
         return 0;
     case WM_KILLFOCUS:
         s->focused = false;
@@ -149,7 +158,7 @@ LRESULT ButtonProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         s->spaceDown = false;
         SetPushed(hwnd, *s, false);
         Redraw(hwnd);
-        if (IsPush(type)) dialogs::OnPushButtonFocus(hwnd, static_cast<HWND>(wParam));
+        if (IsPush(type)) TellFocus(hwnd, static_cast<HWND>(wParam));
         return 0;
 
     case WM_LBUTTONDOWN:

@@ -12,6 +12,18 @@
 namespace dw::controls {
 namespace {
 
+// The text the window was created with, which DefWindowProc kept at WM_NCCREATE: the edit
+// field takes it over as its own.
+std::string TextGivenAtCreation(HWND hwnd)
+{
+    const auto length = static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    const LRESULT got = DefWindowProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                                      static_cast<LPARAM>(FarAddress(text.data())));
+    text.resize(static_cast<size_t>(got < 0 ? 0 : got));
+    return text;
+}
+
 DWORD StyleOf(HWND hwnd)
 {
     return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
@@ -222,7 +234,7 @@ LRESULT EditProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
     switch (message) {
     case WM_CREATE:
-        if (user::Window* window = user::Find(hwnd)) s->text.setText(window->text);
+        s->text.setText(TextGivenAtCreation(hwnd));
         MeasureFont(hwnd, *s);
         return 0;
     case WM_NCDESTROY:

@@ -1,5 +1,6 @@
 // DefDlgProc: the window procedure of dialogs. It gives each message to the dialog procedure
 // first; what that leaves (returns FALSE for) gets the dialog manager's default handling.
+#include "controls/control_messages.h"
 #include "controls/control_support.h"
 #include "ctl3d/kit.h"
 #include "dialogs/dialog_focus.h"
@@ -115,6 +116,9 @@ LRESULT DefaultHandling(HWND dialog, DialogState& state, UINT message, WPARAM wP
     case DM_SETDEFID:
         SetDefaultId(dialog, state, wParam);
         return TRUE;
+    case controls::kPushButtonFocus:
+        UpdateDefaultButtonLook(dialog, static_cast<HWND>(wParam));
+        return 0;
     default:
         return DefWindowProc(dialog, message, wParam, lParam);
     }

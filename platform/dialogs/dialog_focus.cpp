@@ -70,10 +70,4 @@ void UpdateDefaultButtonLook(HWND dialog, HWND focus)
     }
 }
 
-void OnPushButtonFocus(HWND button, HWND newFocus)
-{
-    const HWND dialog = GetParent(button);
-    if (FindDialog(dialog)) UpdateDefaultButtonLook(dialog, newFocus);
-}
-
 }  // namespace dw::dialogs

@@ -2,6 +2,7 @@
 
 #include <csignal>
 
+#include "dialogs/dialog_manager.h"
 #include "dwtest.h"
 #include "kernel/startup.h"
 #include "user/startup.h"
@@ -14,6 +15,7 @@ PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConf
     kernel::KernelStart k = kernel::Startup(windowsDirectory);
     video::Startup(screen);
     user::Startup();
+    dialogs::StartDialogManager();
     return PlatformStart{k.instance, k.previous};
 }
 

@@ -4,13 +4,12 @@
 
 namespace dw::user {
 
-// Every built-in class is registered from here; the dialog manager registers its dialog class
-// and controls.
+// Every built-in class of USER is registered from here; the dialog manager, started by platform
+// start-up once USER is up, registers its dialog class and controls.
 void RegisterBuiltinClasses() {
     RegisterDesktopClass();
     RegisterListBoxClass();
     RegisterMessageBoxClass();
-    StartDialogManager();
 }
 
 }  // namespace dw::user
