@@ -1,11 +1,11 @@
-#include "controls/button.h"
+#include "platform/controls/button.h"
 
 #include <vector>
 
-#include "controls/control_messages.h"
-#include "controls/control_support.h"
-#include "controls/button_state.h"
-#include "ctl3d/kit.h"
+#include "platform/controls/control_messages.h"
+#include "platform/controls/control_support.h"
+#include "platform/controls/button_state.h"
+#include "platform/ctl3d/kit.h"
 
 namespace dw::controls {
 namespace {

@@ -1,4 +1,4 @@
-#include "controls/control_support.h"
+#include "platform/controls/control_support.h"
 
 namespace dw::controls {
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "user/builtin_state.h"
-#include "user/paint_support.h"
+#include "platform/user/builtin_state.h"
+#include "platform/user/paint_support.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 

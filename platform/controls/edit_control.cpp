@@ -1,12 +1,12 @@
-#include "controls/edit_control.h"
+#include "platform/controls/edit_control.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "controls/clipboard.h"
-#include "controls/control_messages.h"
-#include "controls/control_support.h"
-#include "controls/edit_state.h"
+#include "platform/controls/clipboard.h"
+#include "platform/controls/control_messages.h"
+#include "platform/controls/control_support.h"
+#include "platform/controls/edit_state.h"
 #include "win16/kernel.h"
 
 namespace dw::controls {

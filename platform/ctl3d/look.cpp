@@ -2,9 +2,9 @@
 // frames.
 #include <vector>
 
-#include "ctl3d/kit.h"
-#include "user/metrics.h"
-#include "user/paint_support.h"
+#include "platform/ctl3d/kit.h"
+#include "platform/user/metrics.h"
+#include "platform/user/paint_support.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 #include "win16/user.h"

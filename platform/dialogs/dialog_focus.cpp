@@ -1,7 +1,7 @@
-#include "dialogs/dialog_focus.h"
+#include "platform/dialogs/dialog_focus.h"
 
-#include "dialogs/dialog_state.h"
-#include "user/window.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/user/window.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {

@@ -1,11 +1,11 @@
 // The start of the dialog manager, its controls, the 3-D kit and help in a USER session.
-#include "dialogs/dialog_manager.h"
+#include "platform/dialogs/dialog_manager.h"
 
-#include "controls/control_classes.h"
-#include "ctl3d/kit.h"
-#include "dialogs/dialog_create.h"
-#include "dialogs/dialog_state.h"
-#include "help/help_window.h"
+#include "platform/controls/control_classes.h"
+#include "platform/ctl3d/kit.h"
+#include "platform/dialogs/dialog_create.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/help/help_window.h"
 
 namespace dw::dialogs {
 

@@ -1,12 +1,12 @@
-#include "help/help_window.h"
+#include "platform/help/help_window.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "user/builtin_state.h"
-#include "user/classes.h"
-#include "user/metrics.h"
-#include "user/paint_support.h"
+#include "platform/user/builtin_state.h"
+#include "platform/user/classes.h"
+#include "platform/user/metrics.h"
+#include "platform/user/paint_support.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 

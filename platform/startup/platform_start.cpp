@@ -1,12 +1,12 @@
-#include "startup/platform_start.h"
+#include "platform/startup/platform_start.h"
 
 #include <csignal>
 
-#include "dialogs/dialog_manager.h"
+#include "platform/dialogs/dialog_manager.h"
 #include "dwtest.h"
-#include "kernel/startup.h"
-#include "user/startup.h"
-#include "video/startup.h"
+#include "platform/kernel/startup.h"
+#include "platform/user/startup.h"
+#include "platform/video/startup.h"
 
 namespace dw::startup {
 

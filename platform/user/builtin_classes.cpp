@@ -1,6 +1,6 @@
-#include "user/builtin_classes.h"
+#include "platform/user/builtin_classes.h"
 
-#include "user/classes.h"
+#include "platform/user/classes.h"
 
 namespace dw::user {
 

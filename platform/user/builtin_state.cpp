@@ -1,6 +1,6 @@
-#include "user/builtin_state.h"
+#include "platform/user/builtin_state.h"
 
-#include "user/window.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

@@ -1,6 +1,6 @@
-#include "user/paint_support.h"
+#include "platform/user/paint_support.h"
 
-#include "user/metrics.h"
+#include "platform/user/metrics.h"
 
 namespace dw::user {
 

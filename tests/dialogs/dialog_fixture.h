@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "dwtest.h"
-#include "kernel/resources.h"
+#include "platform/kernel/resources.h"
 #include "win16.h"
 
 namespace dialogs_test {

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "lib/accounts.h"
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 #include "../nwtest/exec_args.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 #include "../nwtest/exec_args.h"
 
 namespace person {

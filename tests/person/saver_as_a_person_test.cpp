@@ -10,7 +10,7 @@
 #include <random>
 
 #include "../nwtest/nwtest.h"
-#include "controls/scroll_geometry.h"
+#include "platform/controls/scroll_geometry.h"
 #include "dwtest.h"
 #include "host/host.h"
 #include "password/password.h"

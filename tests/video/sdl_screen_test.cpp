@@ -9,8 +9,8 @@
 #include <optional>
 #include <thread>
 
-#include "video/png_file.h"
-#include "video/sdl_screen.h"
+#include "platform/video/png_file.h"
+#include "platform/video/sdl_screen.h"
 #include "win16/user.h"
 #include "x_display.h"
 
