@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/draw_target.h"
-#include "video/surface.h"
+#include "platform/gdi/draw_target.h"
+#include "platform/video/surface.h"
 #include "win16.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "kernel/windows_directory.h"
+#include "platform/kernel/windows_directory.h"
 #include "win16/kernel.h"
 
 namespace {

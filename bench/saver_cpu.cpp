@@ -20,7 +20,7 @@
 #include <string>
 #include <thread>
 
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 #include "saver_desk.h"
 
 namespace {

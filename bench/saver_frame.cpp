@@ -17,7 +17,7 @@
 #include "netware/netware.h"
 #include "saver_desk.h"
 #include "scene/scene.h"
-#include "video/damage.h"
+#include "platform/video/damage.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 
 #include "desk_settings.h"
 #include "idle_watch.h"
-#include "kernel/windows_directory.h"
+#include "platform/kernel/windows_directory.h"
 #include "saver_process.h"
-#include "video/x_errors.h"
+#include "platform/video/x_errors.h"
 
 namespace dwdesk {
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "kernel/windows_directory.h"
+#include "platform/kernel/windows_directory.h"
 #include "win16.h"
 
 namespace dwdesk {

@@ -3,7 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
-#include "video/x_errors.h"
+#include "platform/video/x_errors.h"
 
 namespace dwdesk {
 

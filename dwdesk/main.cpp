@@ -7,8 +7,8 @@
 
 #include "desk.h"
 #include "desk_settings.h"
-#include "kernel/startup.h"
-#include "kernel/windows_directory.h"
+#include "platform/kernel/startup.h"
+#include "platform/kernel/windows_directory.h"
 #include "saver_list.h"
 
 namespace {

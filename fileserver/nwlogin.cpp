@@ -3,11 +3,11 @@
 #include <iostream>
 #include <string>
 
-#include "ipx/net_config.h"
+#include "platform/ipx/net_config.h"
 #include "lib/accounts.h"
 #include "lib/terminal.h"
 #include "lib/workstation_login.h"
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 #include "win16/kernel.h"
 
 namespace {

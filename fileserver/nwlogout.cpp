@@ -2,9 +2,9 @@
 #include <cstring>
 #include <iostream>
 
-#include "ipx/net_config.h"
+#include "platform/ipx/net_config.h"
 #include "lib/workstation_login.h"
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 
 namespace {
 

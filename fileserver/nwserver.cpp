@@ -9,12 +9,12 @@
 #include <iostream>
 #include <string>
 
-#include "ipx/net_config.h"
+#include "platform/ipx/net_config.h"
 #include "lib/accounts.h"
 #include "lib/server_loop.h"
 #include "lib/server_state.h"
 #include "lib/terminal.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <optional>
 #include <span>
 
-#include "ipx/ipx_wire.h"
+#include "platform/ipx/ipx_wire.h"
 #include "lib/file_server.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace {
 

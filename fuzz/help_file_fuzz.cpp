@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "help/help_file.h"
+#include "platform/help/help_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto file = dw::help::ParseHelpFile(std::string_view(reinterpret_cast<const char*>(data), size));

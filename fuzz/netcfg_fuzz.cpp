@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "ipx/net_config.h"
-#include "kernel/windows_directory.h"
+#include "platform/ipx/net_config.h"
+#include "platform/kernel/windows_directory.h"
 #include "scratch_dir.h"
 #include "win16/kernel.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <span>
 
-#include "gdi/dib.h"
-#include "gdi/icons.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/icons.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> bytes(data, size);

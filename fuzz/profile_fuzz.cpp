@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
-#include "kernel/ansi_chars.h"
-#include "kernel/profile_document.h"
-#include "kernel/windows_directory.h"
+#include "platform/kernel/ansi_chars.h"
+#include "platform/kernel/profile_document.h"
+#include "platform/kernel/windows_directory.h"
 #include "scratch_dir.h"
 #include "win16/kernel.h"
 

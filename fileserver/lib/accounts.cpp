@@ -12,9 +12,9 @@
 #include <memory>
 #include <sstream>
 
-#include "kernel/atomic_file.h"
-#include "kernel/regular_file.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/kernel/atomic_file.h"
+#include "platform/kernel/regular_file.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace dw::fileserver {
 

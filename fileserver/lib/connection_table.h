@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 #include "lib/login_seal.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace dw::fileserver {
 

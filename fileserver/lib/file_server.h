@@ -23,13 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "ipx/ipx_wire.h"
+#include "platform/ipx/ipx_wire.h"
 #include "lib/accounts.h"
 #include "lib/connection_table.h"
 #include "lib/login_checks.h"
 #include "lib/login_seal.h"
 #include "lib/refusal_limits.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace dw::fileserver {
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "ipx/ipx_wire.h"
-#include "kernel/unique_fd.h"
+#include "platform/ipx/ipx_wire.h"
+#include "platform/kernel/unique_fd.h"
 #include "lib/accounts.h"
 #include "lib/login_seal.h"
 #include "lib/refusal_limits.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace dw::fileserver {
 

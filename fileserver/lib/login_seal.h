@@ -10,7 +10,7 @@
 #include <span>
 #include <vector>
 
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 struct evp_pkey_st;
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "ipx/ipx_transport.h"
+#include "platform/ipx/ipx_transport.h"
 #include "lib/file_server.h"
 #include "lib/server_state.h"
 

@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "ipx/net_config.h"
+#include "platform/ipx/net_config.h"
 
 namespace dw::fileserver {
 

@@ -10,8 +10,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "kernel/atomic_file.h"
-#include "kernel/hex_text.h"
+#include "platform/kernel/atomic_file.h"
+#include "platform/kernel/hex_text.h"
 #include "lib/accounts.h"
 
 namespace dw::fileserver {

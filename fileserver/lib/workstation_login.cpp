@@ -5,11 +5,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "kernel/atomic_file.h"
-#include "kernel/hex_text.h"
+#include "platform/kernel/atomic_file.h"
+#include "platform/kernel/hex_text.h"
 
 #include "lib/login_seal.h"
-#include "netware/fileserver_client.h"
+#include "platform/netware/fileserver_client.h"
 
 namespace dw::fileserver {
 

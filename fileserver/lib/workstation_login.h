@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "ipx/net_config.h"
-#include "netware/login_state.h"
+#include "platform/ipx/net_config.h"
+#include "platform/netware/login_state.h"
 
 namespace dw::fileserver {
 

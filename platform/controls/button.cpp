@@ -1,10 +1,11 @@
-#include "controls/button.h"
+#include "platform/controls/button.h"
 
-#include "controls/control_messages.h"
-#include "controls/control_support.h"
-#include "controls/button_state.h"
-#include "ctl3d/kit.h"
-#include "dialogs/dialog_focus.h"
+#include <vector>
+
+#include "platform/controls/control_messages.h"
+#include "platform/controls/control_support.h"
+#include "platform/controls/button_state.h"
+#include "platform/ctl3d/kit.h"
 
 namespace dw::controls {
 namespace {
@@ -15,13 +16,20 @@ DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STY
 
 void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
+// A push button tells its parent that the focus came to it or went from it to `newFocus`: a
+// dialog moves its default look; other windows leave the message to DefWindowProc.
+void TellFocus(HWND hwnd, HWND newFocus) {
+    if (const HWND parent = GetParent(hwnd)) SendMessage(parent, kPushButtonFocus, newFocus, MAKELONG(hwnd, 0));
+}
+
 // Checks an automatic radio button and clears the others of its group: the siblings from the
 // last WS_GROUP control at or before it up to the next WS_GROUP control.
 void CheckInGroup(HWND hwnd) {
     const HWND parent = GetParent(hwnd);
-    user::Window* parentWindow = user::Find(parent);
-    if (!parentWindow) return;
-    const std::vector<HWND> siblings = parentWindow->children;
+    if (!IsWindow(parent)) return;
+    std::vector<HWND> siblings;
+    for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        siblings.push_back(child);
     size_t self = 0;
     while (self < siblings.size() && siblings[self] != hwnd) ++self;
     if (self == siblings.size()) return;
@@ -113,7 +121,7 @@ LRESULT OnEnable(HWND hwnd) {
 LRESULT OnSetFocus(HWND hwnd, ButtonState& s, UINT type) {
     s.focused = true;
     Redraw(hwnd);
-    if (IsPush(type)) dialogs::OnPushButtonFocus(hwnd, hwnd);
+    if (IsPush(type)) TellFocus(hwnd, hwnd);
     return 0;
 }
 
@@ -126,7 +134,7 @@ LRESULT OnKillFocus(HWND hwnd, ButtonState& s, UINT type, HWND newFocus) {
     s.spaceDown = false;
     SetPushed(hwnd, s, false);
     Redraw(hwnd);
-    if (IsPush(type)) dialogs::OnPushButtonFocus(hwnd, newFocus);
+    if (IsPush(type)) TellFocus(hwnd, newFocus);
     return 0;
 }
 

@@ -1,7 +1,7 @@
-#include "controls/button_state.h"
-#include "controls/control_support.h"
-#include "controls/glyphs.h"
-#include "ctl3d/kit.h"
+#include "platform/controls/button_state.h"
+#include "platform/controls/control_support.h"
+#include "platform/controls/glyphs.h"
+#include "platform/ctl3d/kit.h"
 
 namespace dw::controls {
 namespace {

@@ -1,7 +1,7 @@
 // What a button keeps with its window, its kinds, and how each kind is painted.
 #pragma once
 
-#include "controls/button.h"
+#include "platform/controls/button.h"
 #include "win16/user.h"
 
 namespace dw::controls {

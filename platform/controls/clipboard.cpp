@@ -1,4 +1,4 @@
-#include "controls/clipboard.h"
+#include "platform/controls/clipboard.h"
 
 namespace dw::controls {
 namespace {

@@ -1,11 +1,11 @@
-#include "controls/control_classes.h"
+#include "platform/controls/control_classes.h"
 
-#include "controls/button.h"
-#include "controls/clipboard.h"
-#include "controls/edit_control.h"
-#include "controls/scroll_bar.h"
-#include "controls/static_control.h"
-#include "user/classes.h"
+#include "platform/controls/button.h"
+#include "platform/controls/clipboard.h"
+#include "platform/controls/edit_control.h"
+#include "platform/controls/scroll_bar.h"
+#include "platform/controls/static_control.h"
+#include "platform/user/classes.h"
 
 namespace dw::controls {
 namespace {

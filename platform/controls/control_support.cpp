@@ -1,13 +1,6 @@
-#include "controls/control_support.h"
-
-#include "user/metrics.h"
+#include "platform/controls/control_support.h"
 
 namespace dw::controls {
-
-void DropState(HWND hwnd)
-{
-    if (user::Window* window = user::Find(hwnd)) window->internal.reset();
-}
 
 void NotifyParent(HWND control, WORD code)
 {
@@ -15,14 +8,6 @@ void NotifyParent(HWND control, WORD code)
     if (!parent) return;
     SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(control)),
                 MAKELONG(control, code));
-}
-
-HBRUSH DefaultControlColors(HDC hdc, int ctlType)
-{
-    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-    SetBkColor(hdc, GetSysColor(COLOR_WINDOW));
-    if (ctlType == CTLCOLOR_SCROLLBAR) return user::SystemColorBrush(COLOR_SCROLLBAR);
-    return user::SystemColorBrush(COLOR_WINDOW);
 }
 
 HBRUSH ControlColors(HWND control, HDC hdc, int ctlType)
@@ -39,29 +24,6 @@ HBRUSH ControlColors(HWND control, HDC hdc, int ctlType)
 HFONT FontOrSystem(HFONT font)
 {
     return font ? font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT));
-}
-
-void FillColor(HDC hdc, const RECT& rect, COLORREF color)
-{
-    const HBRUSH brush = CreateSolidBrush(color);
-    FillRect(hdc, &rect, brush);
-    DeleteObject(brush);
-}
-
-void FrameColor(HDC hdc, const RECT& rect, COLORREF color)
-{
-    const HBRUSH brush = CreateSolidBrush(color);
-    FrameRect(hdc, &rect, brush);
-    DeleteObject(brush);
-}
-
-void DrawEdge1(HDC hdc, const RECT& r, COLORREF topLeft, COLORREF bottomRight)
-{
-    if (r.right - r.left < 1 || r.bottom - r.top < 1) return;
-    FillColor(hdc, RECT{r.left, r.top, r.right, static_cast<int16_t>(r.top + 1)}, topLeft);
-    FillColor(hdc, RECT{r.left, r.top, static_cast<int16_t>(r.left + 1), r.bottom}, topLeft);
-    FillColor(hdc, RECT{r.left, static_cast<int16_t>(r.bottom - 1), r.right, r.bottom}, bottomRight);
-    FillColor(hdc, RECT{static_cast<int16_t>(r.right - 1), r.top, r.right, r.bottom}, bottomRight);
 }
 
 }  // namespace dw::controls

@@ -1,16 +1,27 @@
-#include "controls/edit_control.h"
+#include "platform/controls/edit_control.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "controls/clipboard.h"
-#include "controls/control_messages.h"
-#include "controls/control_support.h"
-#include "controls/edit_state.h"
+#include "platform/controls/clipboard.h"
+#include "platform/controls/control_messages.h"
+#include "platform/controls/control_support.h"
+#include "platform/controls/edit_state.h"
 #include "win16/kernel.h"
 
 namespace dw::controls {
 namespace {
+
+// The text the window was created with, which DefWindowProc kept at WM_NCCREATE: the edit
+// field takes it over as its own.
+std::string TextGivenAtCreation(HWND hwnd) {
+    const auto length = static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0));
+    std::string text(length + 1, '\0');
+    const LRESULT got = DefWindowProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
+                                      static_cast<LPARAM>(FarAddress(text.data())));
+    text.resize(static_cast<size_t>(got < 0 ? 0 : got));
+    return text;
+}
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
@@ -186,7 +197,7 @@ LRESULT CopyText(const EditState& s, WPARAM size, LPARAM lParam) {
 // ---- Message handlers: one per message EditProc answers itself ----------------------------
 
 LRESULT OnCreate(HWND hwnd, EditState& s) {
-    if (user::Window* window = user::Find(hwnd)) s.text.setText(window->text);
+    s.text.setText(TextGivenAtCreation(hwnd));
     MeasureFont(hwnd, s);
     return 0;
 }

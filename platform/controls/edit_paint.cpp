@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "controls/control_support.h"
-#include "controls/edit_state.h"
+#include "platform/controls/control_support.h"
+#include "platform/controls/edit_state.h"
 
 namespace dw::controls {
 

@@ -3,7 +3,7 @@
 
 #include <array>
 
-#include "controls/edit_text.h"
+#include "platform/controls/edit_text.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 

@@ -1,4 +1,4 @@
-#include "controls/edit_text.h"
+#include "platform/controls/edit_text.h"
 
 #include <algorithm>
 

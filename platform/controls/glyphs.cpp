@@ -1,6 +1,6 @@
-#include "controls/glyphs.h"
+#include "platform/controls/glyphs.h"
 
-#include "controls/control_support.h"
+#include "platform/controls/control_support.h"
 
 namespace dw::controls {
 

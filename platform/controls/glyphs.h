@@ -1,7 +1,7 @@
 // The check box and radio button pictures of the plain (not 3-D) look.
 #pragma once
 
-#include "ctl3d/kit.h"
+#include "platform/ctl3d/kit.h"
 #include "win16/types.h"
 
 namespace dw::controls {

@@ -1,8 +1,8 @@
-#include "controls/scroll_bar.h"
+#include "platform/controls/scroll_bar.h"
 
 #include <algorithm>
 
-#include "controls/control_support.h"
+#include "platform/controls/control_support.h"
 
 namespace dw::controls {
 namespace {

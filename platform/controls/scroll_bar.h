@@ -2,7 +2,7 @@
 // keys ask for (WM_HSCROLL / WM_VSCROLL); the parent moves the thumb with SetScrollPos.
 #pragma once
 
-#include "controls/scroll_geometry.h"
+#include "platform/controls/scroll_geometry.h"
 #include "win16/user.h"
 
 namespace dw::controls {

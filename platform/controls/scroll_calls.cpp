@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "controls/scroll_bar.h"
+#include "platform/controls/scroll_bar.h"
 
 namespace dw::controls {
 namespace {

@@ -1,4 +1,4 @@
-#include "controls/scroll_geometry.h"
+#include "platform/controls/scroll_geometry.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
-#include "controls/static_control.h"
+#include "platform/controls/static_control.h"
 
-#include "controls/control_support.h"
-#include "ctl3d/kit.h"
+#include "platform/controls/control_support.h"
+#include "platform/ctl3d/kit.h"
 
 namespace dw::controls {
 namespace {

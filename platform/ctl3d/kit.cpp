@@ -1,5 +1,5 @@
 // The kit's registrations and the dialogs it has given the 3-D look, and the CTL3D calls.
-#include "ctl3d/kit.h"
+#include "platform/ctl3d/kit.h"
 
 #include <map>
 

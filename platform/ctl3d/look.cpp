@@ -2,10 +2,9 @@
 // frames.
 #include <vector>
 
-#include "controls/control_support.h"
-#include "ctl3d/kit.h"
-#include "user/classes.h"
-#include "user/metrics.h"
+#include "platform/ctl3d/kit.h"
+#include "platform/user/metrics.h"
+#include "platform/user/paint_support.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
@@ -17,9 +16,9 @@ HBRUSH CtlColor(HDC hdc, int ctlType)
     switch (ctlType) {
     case CTLCOLOR_EDIT:
     case CTLCOLOR_LISTBOX:
-        return controls::DefaultControlColors(hdc, ctlType);
+        return user::DefaultControlColors(hdc, ctlType);
     case CTLCOLOR_SCROLLBAR:
-        return controls::DefaultControlColors(hdc, ctlType);
+        return user::DefaultControlColors(hdc, ctlType);
     default:
         SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
         SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
@@ -62,7 +61,7 @@ bool DrawGlyph(HWND dialog, HDC hdc, int x, int y, Glyph glyph, const GlyphState
 
 void DrawSunkenFrame(HDC hdc, const RECT& rect)
 {
-    controls::DrawEdge1(hdc, rect, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    user::DrawEdge1(hdc, rect, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
 void DrawEtchedFrame(HDC hdc, const RECT& rect)
@@ -73,25 +72,38 @@ void DrawEtchedFrame(HDC hdc, const RECT& rect)
     RECT inner = rect;
     inner.left += 1;
     inner.top += 1;
-    controls::FrameColor(hdc, inner, GetSysColor(COLOR_BTNHIGHLIGHT));
-    controls::FrameColor(hdc, outer, GetSysColor(COLOR_BTNSHADOW));
+    user::FrameColor(hdc, inner, GetSysColor(COLOR_BTNHIGHLIGHT));
+    user::FrameColor(hdc, outer, GetSysColor(COLOR_BTNSHADOW));
 }
 
 namespace {
+
+// A child window's rectangle in its parent's client coordinates.
+RECT PlaceInParent(HWND child)
+{
+    RECT rect;
+    GetWindowRect(child, &rect);
+    POINT topLeft{rect.left, rect.top};
+    POINT bottomRight{rect.right, rect.bottom};
+    ScreenToClient(GetParent(child), &topLeft);
+    ScreenToClient(GetParent(child), &bottomRight);
+    return RECT{static_cast<int16_t>(topLeft.x), static_cast<int16_t>(topLeft.y),
+                static_cast<int16_t>(bottomRight.x), static_cast<int16_t>(bottomRight.y)};
+}
 
 // The sunken edges of a dialog's bordered edit fields and list boxes, in the dialog's client
 // coordinates.
 std::vector<RECT> SunkenEdges(HWND dialog)
 {
     std::vector<RECT> edges;
-    user::Window* window = user::Find(dialog);
-    if (!window) return edges;
-    for (HWND child : window->children) {
-        user::Window* control = user::Find(child);
-        if (!control || !control->visible() || !(control->style & WS_BORDER)) continue;
-        const char* name = control->windowClass->name.c_str();
+    if (!IsWindow(dialog)) return edges;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const LONG style = GetWindowLong(child, GWL_STYLE);
+        if (!(style & WS_VISIBLE) || !(style & WS_BORDER)) continue;
+        char name[32] = "";
+        GetClassName(child, name, sizeof name);
         if (lstrcmpi(name, "EDIT") != 0 && lstrcmpi(name, "LISTBOX") != 0) continue;
-        RECT edge = control->rect;
+        RECT edge = PlaceInParent(child);
         InflateRect(&edge, 1, 1);
         edges.push_back(edge);
     }
@@ -108,12 +120,12 @@ void PaintDialogEdges(HWND dialog, HDC hdc)
 void PaintEdgesOnto(HWND control, HDC hdc)
 {
     const HWND dialog = GetParent(control);
-    user::Window* window = user::Find(control);
-    if (!window || !IsThreeD(dialog)) return;
+    if (!IsWindow(control) || !IsThreeD(dialog)) return;
+    const RECT place = PlaceInParent(control);
     for (RECT edge : SunkenEdges(dialog)) {
         RECT overlap;
-        if (!IntersectRect(&overlap, &edge, &window->rect)) continue;
-        OffsetRect(&edge, -window->rect.left, -window->rect.top);
+        if (!IntersectRect(&overlap, &edge, &place)) continue;
+        OffsetRect(&edge, -place.left, -place.top);
         DrawSunkenFrame(hdc, edge);
     }
 }

@@ -1,9 +1,10 @@
 // DefDlgProc: the window procedure of dialogs. It gives each message to the dialog procedure
 // first; what that leaves (returns FALSE for) gets the dialog manager's default handling.
-#include "controls/control_support.h"
-#include "ctl3d/kit.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/dialog_state.h"
+#include "platform/controls/control_messages.h"
+#include "platform/controls/control_support.h"
+#include "platform/ctl3d/kit.h"
+#include "platform/dialogs/dialog_focus.h"
+#include "platform/dialogs/dialog_state.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {
@@ -115,6 +116,9 @@ LRESULT DefaultHandling(HWND dialog, DialogState& state, UINT message, WPARAM wP
     case DM_SETDEFID:
         SetDefaultId(dialog, state, wParam);
         return TRUE;
+    case controls::kPushButtonFocus:
+        UpdateDefaultButtonLook(dialog, static_cast<HWND>(wParam));
+        return 0;
     default:
         return DefWindowProc(dialog, message, wParam, lParam);
     }

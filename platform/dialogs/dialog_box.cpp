@@ -3,12 +3,12 @@
 #include <optional>
 #include <span>
 
-#include "dialogs/dialog_create.h"
-#include "dialogs/dialog_state.h"
-#include "dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_create.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/dialog_template.h"
 #include "dwtest.h"
-#include "user/modal_loop.h"
-#include "user/window.h"
+#include "platform/user/modal_loop.h"
+#include "platform/user/window.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {

@@ -1,13 +1,13 @@
-#include "dialogs/dialog_create.h"
+#include "platform/dialogs/dialog_create.h"
 
 #include <algorithm>
 #include <string>
 
-#include "ctl3d/kit.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/dialog_state.h"
-#include "dialogs/dialog_units.h"
-#include "user/classes.h"
+#include "platform/ctl3d/kit.h"
+#include "platform/dialogs/dialog_focus.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/dialog_units.h"
+#include "platform/user/classes.h"
 #include "win16/gdi.h"
 
 namespace dw::dialogs {

@@ -1,7 +1,7 @@
 // Making a dialog window and its controls from a template.
 #pragma once
 
-#include "dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 #include "win16/user.h"
 
 namespace dw::dialogs {

@@ -1,7 +1,7 @@
-#include "dialogs/dialog_focus.h"
+#include "platform/dialogs/dialog_focus.h"
 
-#include "dialogs/dialog_state.h"
-#include "user/window.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/user/window.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {
@@ -68,12 +68,6 @@ void UpdateDefaultButtonLook(HWND dialog, HWND focus)
         else if ((code & DLGC_UNDEFPUSHBUTTON) && child == holder)
             SendMessage(child, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     }
-}
-
-void OnPushButtonFocus(HWND button, HWND newFocus)
-{
-    const HWND dialog = GetParent(button);
-    if (FindDialog(dialog)) UpdateDefaultButtonLook(dialog, newFocus);
 }
 
 }  // namespace dw::dialogs

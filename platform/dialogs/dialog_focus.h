@@ -21,8 +21,5 @@ void RestoreDialogFocus(HWND dialog);
 // The default look belongs to the push button with the focus, or when the focus is elsewhere,
 // to the button of the default id. `focus` is the window that has (or is getting) the focus.
 void UpdateDefaultButtonLook(HWND dialog, HWND focus);
-// A push button tells the dialog manager that the focus came to it or went from it to
-// `newFocus`; in a dialog, the default look moves.
-void OnPushButtonFocus(HWND button, HWND newFocus);
 
 }  // namespace dw::dialogs

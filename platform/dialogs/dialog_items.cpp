@@ -2,8 +2,8 @@
 #include <cctype>
 #include <string>
 
-#include "dialogs/dialog_state.h"
-#include "dialogs/dialog_units.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/dialog_units.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {

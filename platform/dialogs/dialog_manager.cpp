@@ -1,22 +1,23 @@
 // The start of the dialog manager, its controls, the 3-D kit and help in a USER session.
-#include "controls/control_classes.h"
-#include "ctl3d/kit.h"
-#include "dialogs/dialog_create.h"
-#include "dialogs/dialog_state.h"
-#include "help/help_window.h"
-#include "user/builtin_classes.h"
+#include "platform/dialogs/dialog_manager.h"
 
-namespace dw::user {
+#include "platform/controls/control_classes.h"
+#include "platform/ctl3d/kit.h"
+#include "platform/dialogs/dialog_create.h"
+#include "platform/dialogs/dialog_state.h"
+#include "platform/help/help_window.h"
+
+namespace dw::dialogs {
 
 void StartDialogManager()
 {
-    dialogs::ForgetAllDialogs();
+    ForgetAllDialogs();
     ctl3d::Reset();
     controls::ResetControls();
     help::ResetHelp();
-    dialogs::RegisterDialogClass();
+    RegisterDialogClass();
     controls::RegisterControlClasses();
     help::RegisterHelpClass();
 }
 
-}  // namespace dw::user
+}  // namespace dw::dialogs

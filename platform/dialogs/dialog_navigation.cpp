@@ -1,13 +1,13 @@
 // GetNextDlgTabItem, GetNextDlgGroupItem and the mnemonics of a dialog.
-#include "dialogs/dialog_navigation.h"
+#include "platform/dialogs/dialog_navigation.h"
 
 #include <string>
 #include <vector>
 
-#include "controls/control_messages.h"
-#include "controls/control_support.h"
-#include "dialogs/dialog_focus.h"
-#include "user/window.h"
+#include "platform/controls/control_messages.h"
+#include "platform/controls/control_support.h"
+#include "platform/dialogs/dialog_focus.h"
+#include "platform/user/window.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {

@@ -1,4 +1,4 @@
-#include "dialogs/dialog_state.h"
+#include "platform/dialogs/dialog_state.h"
 
 #include <map>
 

@@ -1,4 +1,4 @@
-#include "dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_template.h"
 
 #include "win16/user.h"
 

@@ -1,8 +1,8 @@
-#include "dialogs/dialog_units.h"
+#include "platform/dialogs/dialog_units.h"
 
 #include <cstring>
 
-#include "gdi/fonts.h"
+#include "platform/gdi/fonts.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 

@@ -1,9 +1,9 @@
 // IsDialogMessage: the keyboard interface of a dialog. Tab and Shift+Tab go round the tab
 // stops, the arrow keys round a group, Enter chooses the default button (or the push button
 // with the focus), Esc cancels, and letters marked with '&' choose their control.
-#include "controls/control_messages.h"
-#include "dialogs/dialog_focus.h"
-#include "dialogs/dialog_navigation.h"
+#include "platform/controls/control_messages.h"
+#include "platform/dialogs/dialog_focus.h"
+#include "platform/dialogs/dialog_navigation.h"
 
 namespace dw::dialogs {
 namespace {

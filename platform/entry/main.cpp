@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "startup/module_mirror.h"
-#include "startup/module_options.h"
-#include "startup/platform_start.h"
-#include "video/startup.h"
+#include "platform/startup/module_mirror.h"
+#include "platform/startup/module_options.h"
+#include "platform/startup/platform_start.h"
+#include "platform/video/startup.h"
 #include "win16.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/object_table.h"
-#include "gdi/raster_ops.h"
+#include "platform/gdi/object_table.h"
+#include "platform/gdi/raster_ops.h"
 
 namespace dw::gdi {
 

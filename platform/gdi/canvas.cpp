@@ -1,8 +1,8 @@
-#include "gdi/canvas.h"
+#include "platform/gdi/canvas.h"
 
 #include <algorithm>
 
-#include "gdi/object_table.h"
+#include "platform/gdi/object_table.h"
 
 namespace dw::gdi {
 

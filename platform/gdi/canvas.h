@@ -5,9 +5,9 @@
 #include <optional>
 #include <utility>
 
-#include "gdi/colors.h"
-#include "gdi/geometry.h"
-#include "gdi/objects.h"
+#include "platform/gdi/colors.h"
+#include "platform/gdi/geometry.h"
+#include "platform/gdi/objects.h"
 
 namespace dw::gdi {
 

@@ -1,7 +1,7 @@
 // The colours and modes that a DC keeps, and what the display device reports of itself.
-#include "gdi/canvas.h"
-#include "gdi/object_table.h"
-#include "video/screen.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/object_table.h"
+#include "platform/video/screen.h"
 
 using namespace dw::gdi;
 

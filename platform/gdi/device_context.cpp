@@ -1,8 +1,8 @@
 // Memory and window device contexts.
 #include <map>
 
-#include "gdi/canvas.h"
-#include "gdi/object_table.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/object_table.h"
 #include "dwtest.h"
 
 namespace dw::gdi {

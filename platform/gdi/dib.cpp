@@ -1,10 +1,10 @@
-#include "gdi/dib.h"
+#include "platform/gdi/dib.h"
 
 #include <algorithm>
 #include <bit>
 
-#include "gdi/colors.h"
-#include "gdi/object_table.h"
+#include "platform/gdi/colors.h"
+#include "platform/gdi/object_table.h"
 
 namespace dw::gdi {
 namespace {

@@ -1,7 +1,7 @@
 // The seam between USER and GDI: USER says where a window's device context draws, GDI draws.
 #pragma once
 
-#include "video/surface.h"
+#include "platform/video/surface.h"
 #include "win16/types.h"
 
 namespace dw::gdi {

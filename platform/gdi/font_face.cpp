@@ -1,4 +1,4 @@
-#include "gdi/font_face.h"
+#include "platform/gdi/font_face.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H

@@ -1,4 +1,4 @@
-#include "gdi/font_files.h"
+#include "platform/gdi/font_files.h"
 
 #include <array>
 #include <cstdlib>

@@ -1,12 +1,12 @@
-#include "gdi/fonts.h"
+#include "platform/gdi/fonts.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
 
-#include "gdi/font_files.h"
-#include "gdi/object_table.h"
+#include "platform/gdi/font_files.h"
+#include "platform/gdi/object_table.h"
 
 namespace dw::gdi {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "gdi/font_face.h"
+#include "platform/gdi/font_face.h"
 #include "win16/gdi.h"
 
 namespace dw::gdi {

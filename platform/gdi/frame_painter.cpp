@@ -1,8 +1,8 @@
-#include "gdi/frame_painter.h"
+#include "platform/gdi/frame_painter.h"
 
 #include <algorithm>
 
-#include "gdi/canvas.h"
+#include "platform/gdi/canvas.h"
 
 namespace dw::gdi {
 namespace {

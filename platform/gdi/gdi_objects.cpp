@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "gdi/canvas.h"
-#include "gdi/object_table.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/object_table.h"
 
 namespace dw::gdi {
 namespace {

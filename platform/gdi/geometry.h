@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "video/damage.h"
+#include "platform/video/damage.h"
 #include "win16/types.h"
 
 namespace dw::gdi {

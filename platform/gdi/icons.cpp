@@ -1,10 +1,10 @@
-#include "gdi/icons.h"
+#include "platform/gdi/icons.h"
 
 #include <cstdlib>
 
-#include "gdi/canvas.h"
-#include "gdi/dib.h"
-#include "gdi/object_table.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/object_table.h"
 
 namespace dw::gdi {
 namespace {

@@ -1,6 +1,6 @@
-#include "gdi/object_table.h"
+#include "platform/gdi/object_table.h"
 
-#include "gdi/fonts.h"
+#include "platform/gdi/fonts.h"
 
 namespace dw::gdi {
 namespace {

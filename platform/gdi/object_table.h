@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "gdi/objects.h"
+#include "platform/gdi/objects.h"
 
 namespace dw::gdi {
 

@@ -7,9 +7,9 @@
 #include <variant>
 #include <vector>
 
-#include "gdi/draw_target.h"
-#include "gdi/font_face.h"
-#include "video/surface.h"
+#include "platform/gdi/draw_target.h"
+#include "platform/gdi/font_face.h"
+#include "platform/video/surface.h"
 #include "win16/gdi.h"
 
 namespace dw::gdi {

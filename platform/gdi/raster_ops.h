@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "gdi/canvas.h"
+#include "platform/gdi/canvas.h"
 
 namespace dw::gdi {
 

@@ -3,9 +3,9 @@
 #include <map>
 #include <optional>
 
-#include "gdi/dib.h"
-#include "gdi/icons.h"
-#include "kernel/resources.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/icons.h"
+#include "platform/kernel/resources.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 

@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "gdi/object_table.h"
-#include "gdi/raster_ops.h"
+#include "platform/gdi/object_table.h"
+#include "platform/gdi/raster_ops.h"
 #include "win16/user.h"
 
 namespace dw::gdi {

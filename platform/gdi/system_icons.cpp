@@ -5,8 +5,8 @@
 #include <cmath>
 #include <string_view>
 
-#include "gdi/colors.h"
-#include "gdi/icons.h"
+#include "platform/gdi/colors.h"
+#include "platform/gdi/icons.h"
 
 namespace dw::gdi {
 namespace {

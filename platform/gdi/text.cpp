@@ -9,11 +9,11 @@
 #include <immintrin.h>
 #endif
 
-#include "gdi/canvas.h"
-#include "gdi/fonts.h"
-#include "gdi/object_table.h"
-#include "gdi/text_cache.h"
-#include "gdi/text_layout.h"
+#include "platform/gdi/canvas.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/object_table.h"
+#include "platform/gdi/text_cache.h"
+#include "platform/gdi/text_layout.h"
 #include "win16/user.h"
 
 namespace dw::gdi {

@@ -1,4 +1,4 @@
-#include "gdi/text_cache.h"
+#include "platform/gdi/text_cache.h"
 
 #include <algorithm>
 #include <cstring>

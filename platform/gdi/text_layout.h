@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gdi/font_face.h"
+#include "platform/gdi/font_face.h"
 #include "win16/types.h"
 
 namespace dw::gdi {

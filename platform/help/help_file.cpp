@@ -1,10 +1,10 @@
-#include "help/help_file.h"
+#include "platform/help/help_file.h"
 
 #include <cctype>
 #include <charconv>
 #include <sstream>
 
-#include "kernel/regular_file.h"
+#include "platform/kernel/regular_file.h"
 
 namespace dw::help {
 namespace {

@@ -1,11 +1,12 @@
-#include "help/help_window.h"
+#include "platform/help/help_window.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "controls/control_support.h"
-#include "user/classes.h"
-#include "user/metrics.h"
+#include "platform/user/builtin_state.h"
+#include "platform/user/classes.h"
+#include "platform/user/metrics.h"
+#include "platform/user/paint_support.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 
@@ -34,7 +35,7 @@ LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 std::shared_ptr<HelpView> ViewOf(HWND hwnd)
 {
-    return controls::StateOf<HelpView>(hwnd, HelpProc);
+    return user::StateOf<HelpView>(hwnd, HelpProc);
 }
 
 HFONT MakeFont(int height, int weight)
@@ -50,7 +51,7 @@ HFONT MakeFont(int height, int weight)
 // Draws one block of word-wrapped text at y and returns its height.
 int DrawBlock(HDC hdc, HFONT font, const std::string& text, int y, int width)
 {
-    const controls::Selected selected(hdc, font);
+    const user::Selected selected(hdc, font);
     RECT box{static_cast<int16_t>(kMargin), static_cast<int16_t>(y), static_cast<int16_t>(kMargin + width),
              static_cast<int16_t>(y)};
     DrawText(hdc, text.c_str(), -1, &box, DT_WORDBREAK | DT_NOPREFIX | DT_CALCRECT);
@@ -62,7 +63,7 @@ int DrawBlock(HDC hdc, HFONT font, const std::string& text, int y, int width)
 
 void Paint(HWND hwnd, HelpView& view)
 {
-    controls::PaintScope paint(hwnd);
+    user::PaintScope paint(hwnd);
     const HDC hdc = paint.dc();
     RECT client;
     GetClientRect(hwnd, &client);
@@ -108,7 +109,7 @@ LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     std::shared_ptr<HelpView> view = ViewOf(hwnd);
     if (!view && message != WM_NCDESTROY) {
-        view = controls::CreateState<HelpView>(hwnd);
+        view = user::CreateState<HelpView>(hwnd);
         if (view) {
             view->titleFont = MakeFont(-16, FW_BOLD);
             view->bodyFont = MakeFont(-13, FW_NORMAL);
@@ -133,7 +134,7 @@ LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCDESTROY:
         if (view->titleFont) DeleteObject(view->titleFont);
         if (view->bodyFont) DeleteObject(view->bodyFont);
-        controls::DropState(hwnd);
+        user::DropState(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
     default:
         return DefWindowProc(hwnd, message, wParam, lParam);

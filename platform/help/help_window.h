@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "help/help_file.h"
+#include "platform/help/help_file.h"
 #include "win16/types.h"
 
 namespace dw::help {

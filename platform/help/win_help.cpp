@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <string>
 
-#include "help/help_file.h"
-#include "help/help_window.h"
-#include "kernel/data_directory.h"
-#include "kernel/windows_directory.h"
+#include "platform/help/help_file.h"
+#include "platform/help/help_window.h"
+#include "platform/kernel/data_directory.h"
+#include "platform/kernel/windows_directory.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 

@@ -1,4 +1,4 @@
-#include "ipx/ecb_fragments.h"
+#include "platform/ipx/ecb_fragments.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

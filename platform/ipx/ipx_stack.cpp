@@ -1,4 +1,4 @@
-#include "ipx/ipx_stack.h"
+#include "platform/ipx/ipx_stack.h"
 
 #include <poll.h>
 
@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "kernel/regular_file.h"
+#include "platform/kernel/regular_file.h"
 #include "win16/kernel.h"
 
 namespace dw::ipx {

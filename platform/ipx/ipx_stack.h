@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
-#include "ipx/ecb_fragments.h"
-#include "ipx/ipx_transport.h"
-#include "ipx/wake_signal.h"
+#include "platform/ipx/ecb_fragments.h"
+#include "platform/ipx/ipx_transport.h"
+#include "platform/ipx/wake_signal.h"
 #include "nwipxspx.h"
 
 namespace dw::ipx {

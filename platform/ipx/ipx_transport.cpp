@@ -1,4 +1,4 @@
-#include "ipx/ipx_transport.h"
+#include "platform/ipx/ipx_transport.h"
 
 #include <chrono>
 #include <cstring>

@@ -14,9 +14,9 @@
 #include <span>
 #include <vector>
 
-#include "ipx/ipx_wire.h"
-#include "ipx/net_config.h"
-#include "ipx/udp_socket.h"
+#include "platform/ipx/ipx_wire.h"
+#include "platform/ipx/net_config.h"
+#include "platform/ipx/udp_socket.h"
 
 namespace dw::ipx {
 

@@ -1,4 +1,4 @@
-#include "ipx/ipx_wire.h"
+#include "platform/ipx/ipx_wire.h"
 
 #include <algorithm>
 #include <cstring>

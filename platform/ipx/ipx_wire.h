@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 #include "nwipxspx.h"
 
 namespace dw::ipx {

@@ -1,12 +1,12 @@
-#include "ipx/net_config.h"
+#include "platform/ipx/net_config.h"
 
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include "kernel/profile_document.h"
-#include "kernel/regular_file.h"
-#include "kernel/windows_directory.h"
+#include "platform/kernel/profile_document.h"
+#include "platform/kernel/regular_file.h"
+#include "platform/kernel/windows_directory.h"
 #include "win16/kernel.h"
 
 namespace dw::ipx {

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 
 namespace dw::ipx {
 

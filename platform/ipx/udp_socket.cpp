@@ -1,4 +1,4 @@
-#include "ipx/udp_socket.h"
+#include "platform/ipx/udp_socket.h"
 
 #include <netinet/in.h>
 #include <poll.h>

@@ -6,7 +6,7 @@
 #include <optional>
 #include <span>
 
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 
 namespace dw::ipx {
 

@@ -1,4 +1,4 @@
-#include "kernel/alias_table.h"
+#include "platform/kernel/alias_table.h"
 
 namespace dw::kernel {
 

@@ -13,7 +13,7 @@
 #include <map>
 #include <vector>
 
-#include "kernel/selector_table.h"
+#include "platform/kernel/selector_table.h"
 
 namespace dw::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/ansi_chars.h"
+#include "platform/kernel/ansi_chars.h"
 
 #include <array>
 

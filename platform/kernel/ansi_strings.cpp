@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "kernel/ansi_chars.h"
+#include "platform/kernel/ansi_chars.h"
 #include "win16/kernel.h"
 
 using namespace dw::kernel;

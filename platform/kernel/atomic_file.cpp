@@ -1,4 +1,4 @@
-#include "kernel/atomic_file.h"
+#include "platform/kernel/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>

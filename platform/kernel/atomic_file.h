@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "kernel/unique_fd.h"
+#include "platform/kernel/unique_fd.h"
 
 namespace dw::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/clock.h"
+#include "platform/kernel/clock.h"
 
 #include <atomic>
 #include <chrono>

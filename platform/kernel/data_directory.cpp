@@ -1,4 +1,4 @@
-#include "kernel/data_directory.h"
+#include "platform/kernel/data_directory.h"
 
 #include <filesystem>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "kernel/global_heap.h"
+#include "platform/kernel/global_heap.h"
 
 #include <cstring>
 

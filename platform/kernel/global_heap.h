@@ -16,8 +16,8 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "kernel/alias_table.h"
-#include "kernel/selector_table.h"
+#include "platform/kernel/alias_table.h"
+#include "platform/kernel/selector_table.h"
 #include "win16/types.h"
 
 namespace dw::kernel {

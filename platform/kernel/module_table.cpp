@@ -1,11 +1,11 @@
-#include "kernel/module_table.h"
+#include "platform/kernel/module_table.h"
 
 #include <type_traits>
 
-#include "kernel/ansi_chars.h"
-#include "kernel/global_heap.h"
-#include "kernel/pen_windows.h"
-#include "kernel/proc_instances.h"
+#include "platform/kernel/ansi_chars.h"
+#include "platform/kernel/global_heap.h"
+#include "platform/kernel/pen_windows.h"
+#include "platform/kernel/proc_instances.h"
 #include "win16/extensions.h"
 #include "win16/kernel.h"
 

@@ -16,10 +16,10 @@
 #include <system_error>
 #include <vector>
 
-#include "kernel/atomic_file.h"
-#include "kernel/profile_document.h"
-#include "kernel/regular_file.h"
-#include "kernel/windows_directory.h"
+#include "platform/kernel/atomic_file.h"
+#include "platform/kernel/profile_document.h"
+#include "platform/kernel/regular_file.h"
+#include "platform/kernel/windows_directory.h"
 #include "win16/profile_error.h"
 #include "win16/kernel.h"
 

@@ -1,6 +1,6 @@
-#include "kernel/proc_instances.h"
+#include "platform/kernel/proc_instances.h"
 
-#include "kernel/global_heap.h"
+#include "platform/kernel/global_heap.h"
 #include "win16/kernel.h"
 
 namespace dw::kernel {

@@ -1,8 +1,8 @@
-#include "kernel/profile_document.h"
+#include "platform/kernel/profile_document.h"
 
 #include <algorithm>
 
-#include "kernel/ansi_chars.h"
+#include "platform/kernel/ansi_chars.h"
 
 namespace dw::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/regular_file.h"
+#include "platform/kernel/regular_file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <set>
 
-#include "kernel/unique_fd.h"
+#include "platform/kernel/unique_fd.h"
 
 namespace dw::kernel {
 

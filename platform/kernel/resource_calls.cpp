@@ -8,8 +8,8 @@
 #include <map>
 #include <mutex>
 
-#include "kernel/global_heap.h"
-#include "kernel/resources.h"
+#include "platform/kernel/global_heap.h"
+#include "platform/kernel/resources.h"
 #include "win16/kernel.h"
 
 using namespace dw::kernel;

@@ -1,10 +1,10 @@
-#include "kernel/resources.h"
+#include "platform/kernel/resources.h"
 
 #include <atomic>
 #include <charconv>
 #include <string_view>
 
-#include "kernel/ansi_chars.h"
+#include "platform/kernel/ansi_chars.h"
 
 namespace dw::kernel {
 

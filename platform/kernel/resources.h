@@ -7,7 +7,7 @@
 #include <optional>
 #include <span>
 
-#include "kernel/module_resources.h"
+#include "platform/kernel/module_resources.h"
 #include "win16/types.h"
 
 namespace dw::kernel {

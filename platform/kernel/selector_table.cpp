@@ -1,4 +1,4 @@
-#include "kernel/selector_table.h"
+#include "platform/kernel/selector_table.h"
 
 namespace dw::kernel {
 

@@ -1,4 +1,4 @@
-#include "kernel/startup.h"
+#include "platform/kernel/startup.h"
 
 #include <fcntl.h>
 
@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <mutex>
 
-#include "kernel/ansi_chars.h"
-#include "kernel/clock.h"
-#include "kernel/global_heap.h"
-#include "kernel/module_table.h"
-#include "kernel/resources.h"
-#include "kernel/unique_fd.h"
-#include "kernel/windows_directory.h"
+#include "platform/kernel/ansi_chars.h"
+#include "platform/kernel/clock.h"
+#include "platform/kernel/global_heap.h"
+#include "platform/kernel/module_table.h"
+#include "platform/kernel/resources.h"
+#include "platform/kernel/unique_fd.h"
+#include "platform/kernel/windows_directory.h"
 #include "win16/kernel.h"
 
 namespace dw::kernel {

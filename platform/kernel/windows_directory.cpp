@@ -1,4 +1,4 @@
-#include "kernel/windows_directory.h"
+#include "platform/kernel/windows_directory.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <system_error>
 
-#include "kernel/ansi_chars.h"
+#include "platform/kernel/ansi_chars.h"
 #include "win16/kernel.h"
 
 namespace dw::kernel {

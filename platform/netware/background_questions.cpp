@@ -1,9 +1,9 @@
-#include "netware/background_questions.h"
+#include "platform/netware/background_questions.h"
 
 #include <cstring>
 
-#include "kernel/regular_file.h"
-#include "netware/login_state.h"
+#include "platform/kernel/regular_file.h"
+#include "platform/netware/login_state.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "netware/fileserver_client.h"
+#include "platform/netware/fileserver_client.h"
 #include "nwnetapi.h"
 
 namespace dw::netware {

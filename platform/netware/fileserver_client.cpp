@@ -1,4 +1,4 @@
-#include "netware/fileserver_client.h"
+#include "platform/netware/fileserver_client.h"
 
 #include <sys/random.h>
 

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "ipx/ipx_transport.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/ipx/ipx_transport.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace dw::netware {
 

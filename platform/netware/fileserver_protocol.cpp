@@ -1,4 +1,4 @@
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 #include <algorithm>
 

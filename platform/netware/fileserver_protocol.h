@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipv4_endpoint.h"
 
 namespace dw::netware {
 

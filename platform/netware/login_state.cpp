@@ -1,4 +1,4 @@
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,9 @@
 #include <map>
 #include <sstream>
 
-#include "kernel/atomic_file.h"
-#include "kernel/hex_text.h"
-#include "kernel/regular_file.h"
+#include "platform/kernel/atomic_file.h"
+#include "platform/kernel/hex_text.h"
+#include "platform/kernel/regular_file.h"
 #include "win16/kernel.h"
 
 namespace dw::netware {

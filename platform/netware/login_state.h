@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "ipx/ipv4_endpoint.h"
-#include "netware/fileserver_protocol.h"
+#include "platform/ipx/ipv4_endpoint.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace dw::netware {
 

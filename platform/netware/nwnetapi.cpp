@@ -1,7 +1,7 @@
 // The NWNETAPI calls, each handed to the workstation shell.
 #include "nwnetapi.h"
 
-#include "netware/workstation_shell.h"
+#include "platform/netware/workstation_shell.h"
 
 using dw::netware::WorkstationShell;
 

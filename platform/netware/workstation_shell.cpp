@@ -1,8 +1,8 @@
-#include "netware/workstation_shell.h"
+#include "platform/netware/workstation_shell.h"
 
 #include <cstring>
 
-#include "kernel/regular_file.h"
+#include "platform/kernel/regular_file.h"
 #include "nwnetapi.h"
 
 namespace dw::netware {

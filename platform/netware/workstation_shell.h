@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "netware/background_questions.h"
-#include "netware/fileserver_client.h"
-#include "netware/login_state.h"
+#include "platform/netware/background_questions.h"
+#include "platform/netware/fileserver_client.h"
+#include "platform/netware/login_state.h"
 #include "win16/types.h"
 
 namespace dw::netware {

@@ -1,9 +1,9 @@
-#include "startup/module_mirror.h"
+#include "platform/startup/module_mirror.h"
 
-#include "kernel/windows_directory.h"
-#include "user/clean_end.h"
-#include "video/frame_share.h"
-#include "video/sdl_foreign_screen.h"
+#include "platform/kernel/windows_directory.h"
+#include "platform/user/clean_end.h"
+#include "platform/video/frame_share.h"
+#include "platform/video/sdl_foreign_screen.h"
 
 namespace dw::startup {
 

@@ -1,4 +1,4 @@
-#include "startup/module_options.h"
+#include "platform/startup/module_options.h"
 
 #include <X11/Xlib.h>
 

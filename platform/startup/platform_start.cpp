@@ -1,11 +1,12 @@
-#include "startup/platform_start.h"
+#include "platform/startup/platform_start.h"
 
 #include <csignal>
 
+#include "platform/dialogs/dialog_manager.h"
 #include "dwtest.h"
-#include "kernel/startup.h"
-#include "user/startup.h"
-#include "video/startup.h"
+#include "platform/kernel/startup.h"
+#include "platform/user/startup.h"
+#include "platform/video/startup.h"
 
 namespace dw::startup {
 
@@ -14,6 +15,7 @@ PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConf
     kernel::KernelStart k = kernel::Startup(windowsDirectory);
     video::Startup(screen);
     user::Startup();
+    dialogs::StartDialogManager();
     return PlatformStart{k.instance, k.previous};
 }
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "video/screen.h"
+#include "platform/video/screen.h"
 #include "win16/types.h"
 
 namespace dw::startup {

@@ -1,8 +1,8 @@
-#include "user/activation.h"
+#include "platform/user/activation.h"
 
-#include "user/painting.h"
-#include "user/window.h"
-#include "user/zorder.h"
+#include "platform/user/painting.h"
+#include "platform/user/window.h"
+#include "platform/user/zorder.h"
 
 namespace dw::user {
 

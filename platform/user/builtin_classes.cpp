@@ -1,16 +1,15 @@
-#include "user/builtin_classes.h"
+#include "platform/user/builtin_classes.h"
 
-#include "user/classes.h"
+#include "platform/user/classes.h"
 
 namespace dw::user {
 
-// Every built-in class is registered from here; the dialog manager registers its dialog class
-// and controls.
+// Every built-in class of USER is registered from here; the dialog manager, started by platform
+// start-up once USER is up, registers its dialog class and controls.
 void RegisterBuiltinClasses() {
     RegisterDesktopClass();
     RegisterListBoxClass();
     RegisterMessageBoxClass();
-    StartDialogManager();
 }
 
 }  // namespace dw::user

@@ -7,8 +7,5 @@ namespace dw::user {
 void RegisterDesktopClass();
 void RegisterListBoxClass();
 void RegisterMessageBoxClass();
-// The dialog manager, its controls and help (platform/dialogs): their classes, and a fresh
-// start of what they keep for the session.
-void StartDialogManager();
 
 }  // namespace dw::user

@@ -1,4 +1,4 @@
-#include "user/classes.h"
+#include "platform/user/classes.h"
 
 #include "win16/kernel.h"
 

@@ -1,10 +1,10 @@
-#include "user/clean_end.h"
+#include "platform/user/clean_end.h"
 
 #include <atomic>
 
-#include "user/activation.h"
-#include "user/startup.h"
-#include "user/window.h"
+#include "platform/user/activation.h"
+#include "platform/user/startup.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

@@ -1,10 +1,10 @@
-#include "user/cursor.h"
+#include "platform/user/cursor.h"
 
 #include <algorithm>
 
-#include "user/input.h"
-#include "user/metrics.h"
-#include "video/screen.h"
+#include "platform/user/input.h"
+#include "platform/user/metrics.h"
+#include "platform/video/screen.h"
 
 namespace dw::user {
 

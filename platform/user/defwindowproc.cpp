@@ -1,13 +1,13 @@
 // What a window does with a message its procedure leaves to the system.
 #include <cstring>
 
-#include "user/cursor.h"
-#include "user/metrics.h"
-#include "user/nonclient.h"
-#include "user/painting.h"
-#include "user/classes.h"
-#include "user/system_menu.h"
-#include "user/window.h"
+#include "platform/user/cursor.h"
+#include "platform/user/metrics.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/painting.h"
+#include "platform/user/classes.h"
+#include "platform/user/system_menu.h"
+#include "platform/user/window.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 

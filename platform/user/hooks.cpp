@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "user/session.h"
+#include "platform/user/session.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 

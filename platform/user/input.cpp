@@ -1,16 +1,16 @@
-#include "user/input.h"
+#include "platform/user/input.h"
 
 #include <array>
 #include <atomic>
 #include <deque>
 
-#include "user/activation.h"
-#include "user/classes.h"
-#include "user/clean_end.h"
-#include "user/startup.h"
-#include "user/window.h"
-#include "user/window_state.h"
-#include "video/screen.h"
+#include "platform/user/activation.h"
+#include "platform/user/classes.h"
+#include "platform/user/clean_end.h"
+#include "platform/user/startup.h"
+#include "platform/user/window.h"
+#include "platform/user/window_state.h"
+#include "platform/video/screen.h"
 
 namespace dw::user {
 

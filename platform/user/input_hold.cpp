@@ -1,5 +1,5 @@
 // HoldSaverInput: the saver's hold on the display's keyboard and pointer while it runs.
-#include "video/screen.h"
+#include "platform/video/screen.h"
 #include "win16.h"
 
 void HoldSaverInput(BOOL mustHoldKeyboard) {

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "user/builtin_classes.h"
-#include "user/classes.h"
-#include "user/metrics.h"
-#include "user/window.h"
+#include "platform/user/builtin_classes.h"
+#include "platform/user/classes.h"
+#include "platform/user/metrics.h"
+#include "platform/user/window.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 

@@ -1,17 +1,17 @@
 // MessageBox: a modal window with an icon, the text and a row of buttons; MessageBeep.
-#include "user/message_box.h"
+#include "platform/user/message_box.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "user/builtin_classes.h"
-#include "user/classes.h"
-#include "user/clean_end.h"
-#include "user/metrics.h"
-#include "user/modal_loop.h"
-#include "user/window.h"
-#include "video/screen.h"
+#include "platform/user/builtin_classes.h"
+#include "platform/user/classes.h"
+#include "platform/user/clean_end.h"
+#include "platform/user/metrics.h"
+#include "platform/user/modal_loop.h"
+#include "platform/user/window.h"
+#include "platform/video/screen.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 

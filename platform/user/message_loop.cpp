@@ -1,12 +1,12 @@
 // Taking messages: GetMessage, PeekMessage and the waiting between them; posting.
-#include "kernel/clock.h"
-#include "user/clean_end.h"
-#include "user/input.h"
-#include "user/message_queue.h"
-#include "user/painting.h"
-#include "user/timers.h"
-#include "user/window.h"
-#include "video/screen.h"
+#include "platform/kernel/clock.h"
+#include "platform/user/clean_end.h"
+#include "platform/user/input.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/painting.h"
+#include "platform/user/timers.h"
+#include "platform/user/window.h"
+#include "platform/video/screen.h"
 
 namespace dw::user {
 

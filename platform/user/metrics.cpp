@@ -1,10 +1,10 @@
-#include "user/metrics.h"
+#include "platform/user/metrics.h"
 
 #include <array>
 
-#include "gdi/fonts.h"
-#include "kernel/pen_windows.h"
-#include "video/screen.h"
+#include "platform/gdi/fonts.h"
+#include "platform/kernel/pen_windows.h"
+#include "platform/video/screen.h"
 #include "win16/gdi.h"
 
 namespace dw::user {

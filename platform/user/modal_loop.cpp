@@ -1,8 +1,8 @@
-#include "user/modal_loop.h"
+#include "platform/user/modal_loop.h"
 
-#include "user/clean_end.h"
-#include "user/message_queue.h"
-#include "user/window.h"
+#include "platform/user/clean_end.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

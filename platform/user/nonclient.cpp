@@ -1,10 +1,10 @@
-#include "user/nonclient.h"
+#include "platform/user/nonclient.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "user/metrics.h"
-#include "user/painting.h"
+#include "platform/user/metrics.h"
+#include "platform/user/painting.h"
 #include "win16/gdi.h"
 
 namespace dw::user {

@@ -1,7 +1,7 @@
 // The non-client area: frame, caption bar with the system-menu box, scroll-bar strips.
 #pragma once
 
-#include "user/window.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

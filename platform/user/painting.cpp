@@ -1,12 +1,12 @@
-#include "user/painting.h"
+#include "platform/user/painting.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "gdi/draw_target.h"
-#include "user/metrics.h"
-#include "user/nonclient.h"
-#include "video/screen.h"
+#include "platform/gdi/draw_target.h"
+#include "platform/user/metrics.h"
+#include "platform/user/nonclient.h"
+#include "platform/video/screen.h"
 #include "win16/gdi.h"
 
 namespace dw::user {

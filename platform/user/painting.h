@@ -2,7 +2,7 @@
 // surfaces on the screen.
 #pragma once
 
-#include "user/window.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

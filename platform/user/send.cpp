@@ -2,10 +2,10 @@
 #include <map>
 #include <string>
 
-#include "user/session.h"
-#include "user/timers.h"
-#include "user/window.h"
-#include "user/session.h"
+#include "platform/user/session.h"
+#include "platform/user/timers.h"
+#include "platform/user/window.h"
+#include "platform/user/session.h"
 #include "win16/kernel.h"
 
 namespace dw::user {

@@ -1,4 +1,4 @@
-#include "user/system_menu.h"
+#include "platform/user/system_menu.h"
 
 #include <map>
 #include <vector>

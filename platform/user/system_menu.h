@@ -2,7 +2,7 @@
 // menu on the screen; the state decides what the system commands may do.
 #pragma once
 
-#include "user/window.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

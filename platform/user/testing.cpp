@@ -3,9 +3,9 @@
 #include <set>
 
 #include "dwtest.h"
-#include "user/message_box.h"
-#include "user/message_queue.h"
-#include "video/screen.h"
+#include "platform/user/message_box.h"
+#include "platform/user/message_queue.h"
+#include "platform/video/screen.h"
 
 namespace {
 

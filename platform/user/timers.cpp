@@ -1,9 +1,9 @@
-#include "user/timers.h"
+#include "platform/user/timers.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "user/window.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

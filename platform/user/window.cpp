@@ -1,8 +1,8 @@
-#include "user/window.h"
+#include "platform/user/window.h"
 
 #include <algorithm>
 
-#include "user/nonclient.h"
+#include "platform/user/nonclient.h"
 
 namespace dw::user {
 

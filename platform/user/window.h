@@ -8,8 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "user/classes.h"
-#include "video/surface.h"
+#include "platform/user/classes.h"
+#include "platform/video/surface.h"
 #include "win16/user.h"
 
 namespace dw::user {

@@ -1,11 +1,11 @@
 // Creating windows.
 #include <memory>
 
-#include "user/classes.h"
-#include "user/metrics.h"
-#include "user/window.h"
-#include "user/window_state.h"
-#include "user/zorder.h"
+#include "platform/user/classes.h"
+#include "platform/user/metrics.h"
+#include "platform/user/window.h"
+#include "platform/user/window_state.h"
+#include "platform/user/zorder.h"
 #include "win16/kernel.h"
 
 namespace dw::user {

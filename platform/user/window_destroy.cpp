@@ -2,15 +2,15 @@
 // WM_NCDESTROY from the children up.
 #include <algorithm>
 
-#include "gdi/draw_target.h"
-#include "user/activation.h"
-#include "user/classes.h"
-#include "user/message_queue.h"
-#include "user/painting.h"
-#include "user/system_menu.h"
-#include "user/timers.h"
-#include "user/window.h"
-#include "user/window_state.h"
+#include "platform/gdi/draw_target.h"
+#include "platform/user/activation.h"
+#include "platform/user/classes.h"
+#include "platform/user/message_queue.h"
+#include "platform/user/painting.h"
+#include "platform/user/system_menu.h"
+#include "platform/user/timers.h"
+#include "platform/user/window.h"
+#include "platform/user/window_state.h"
 
 namespace dw::user {
 

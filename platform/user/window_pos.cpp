@@ -1,11 +1,11 @@
 // Where windows are: moving and sizing, z-order, coordinates, hit testing.
-#include "user/activation.h"
-#include "user/input.h"
-#include "user/nonclient.h"
-#include "user/painting.h"
-#include "user/window.h"
-#include "user/window_state.h"
-#include "user/zorder.h"
+#include "platform/user/activation.h"
+#include "platform/user/input.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/painting.h"
+#include "platform/user/window.h"
+#include "platform/user/window_state.h"
+#include "platform/user/zorder.h"
 
 namespace dw::user {
 

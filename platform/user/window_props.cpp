@@ -2,10 +2,10 @@
 #include <cstring>
 #include <map>
 
-#include "user/classes.h"
-#include "user/nonclient.h"
-#include "user/window.h"
-#include "user/window_state.h"
+#include "platform/user/classes.h"
+#include "platform/user/nonclient.h"
+#include "platform/user/window.h"
+#include "platform/user/window_state.h"
 #include "win16/kernel.h"
 
 namespace dw::user {

@@ -1,9 +1,9 @@
 // Showing, hiding, enabling.
-#include "user/activation.h"
-#include "user/input.h"
-#include "user/painting.h"
-#include "user/window.h"
-#include "user/window_state.h"
+#include "platform/user/activation.h"
+#include "platform/user/input.h"
+#include "platform/user/painting.h"
+#include "platform/user/window.h"
+#include "platform/user/window_state.h"
 
 namespace dw::user {
 

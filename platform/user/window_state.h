@@ -1,7 +1,7 @@
 // Changes of a window's state that several calls share: showing, hiding, moving, freeing.
 #pragma once
 
-#include "user/window.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

@@ -1,9 +1,9 @@
-#include "user/zorder.h"
+#include "platform/user/zorder.h"
 
 #include <algorithm>
 
-#include "user/painting.h"
-#include "user/window.h"
+#include "platform/user/painting.h"
+#include "platform/user/window.h"
 
 namespace dw::user {
 

@@ -1,4 +1,4 @@
-#include "video/compositor.h"
+#include "platform/video/compositor.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "video/damage.h"
-#include "video/screen.h"
+#include "platform/video/damage.h"
+#include "platform/video/screen.h"
 
 namespace dw::video {
 

@@ -1,4 +1,4 @@
-#include "video/cp1252.h"
+#include "platform/video/cp1252.h"
 
 #include <array>
 #include <cstdint>

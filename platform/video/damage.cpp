@@ -1,4 +1,4 @@
-#include "video/damage.h"
+#include "platform/video/damage.h"
 
 #include <atomic>
 

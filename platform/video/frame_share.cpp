@@ -1,4 +1,4 @@
-#include "video/frame_share.h"
+#include "platform/video/frame_share.h"
 
 #include <fcntl.h>
 #include <sys/mman.h>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "video/surface.h"
+#include "platform/video/surface.h"
 
 namespace dw::video {
 

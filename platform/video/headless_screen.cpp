@@ -1,8 +1,8 @@
-#include "video/headless_screen.h"
+#include "platform/video/headless_screen.h"
 
 #include <algorithm>
 
-#include "video/compositor.h"
+#include "platform/video/compositor.h"
 
 namespace dw::video {
 

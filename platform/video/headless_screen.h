@@ -5,10 +5,10 @@
 #include <memory>
 #include <mutex>
 
-#include "video/compositor.h"
-#include "video/input_queue.h"
-#include "video/screen.h"
-#include "video/snapshot_writer.h"
+#include "platform/video/compositor.h"
+#include "platform/video/input_queue.h"
+#include "platform/video/screen.h"
+#include "platform/video/snapshot_writer.h"
 
 namespace dw::video {
 

@@ -1,4 +1,4 @@
-#include "video/input_queue.h"
+#include "platform/video/input_queue.h"
 
 #include <chrono>
 

@@ -5,7 +5,7 @@
 #include <deque>
 #include <mutex>
 
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace dw::video {
 

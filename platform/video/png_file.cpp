@@ -1,4 +1,4 @@
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 
 #include <fcntl.h>
 #include <png.h>

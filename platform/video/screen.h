@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "video/surface.h"
+#include "platform/video/surface.h"
 
 namespace dw::video {
 

@@ -2,7 +2,7 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace dw::video {
 

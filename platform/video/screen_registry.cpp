@@ -3,10 +3,10 @@
 #include <iostream>
 #include <shared_mutex>
 
-#include "video/headless_screen.h"
-#include "video/sdl_foreign_screen.h"
-#include "video/screen.h"
-#include "video/sdl_screen.h"
+#include "platform/video/headless_screen.h"
+#include "platform/video/sdl_foreign_screen.h"
+#include "platform/video/screen.h"
+#include "platform/video/sdl_screen.h"
 
 namespace dw::video {
 

@@ -1,4 +1,4 @@
-#include "video/sdl_beeper.h"
+#include "platform/video/sdl_beeper.h"
 
 namespace dw::video {
 

@@ -1,13 +1,13 @@
-#include "video/sdl_foreign_screen.h"
+#include "platform/video/sdl_foreign_screen.h"
 
 #include <SDL_syswm.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
-#include "video/compositor.h"
-#include "video/viewport.h"
-#include "video/x_errors.h"
+#include "platform/video/compositor.h"
+#include "platform/video/viewport.h"
+#include "platform/video/x_errors.h"
 
 namespace dw::video {
 

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "video/compositor.h"
-#include "video/frame_share.h"
-#include "video/input_queue.h"
-#include "video/screen.h"
-#include "video/snapshot_writer.h"
+#include "platform/video/compositor.h"
+#include "platform/video/frame_share.h"
+#include "platform/video/input_queue.h"
+#include "platform/video/screen.h"
+#include "platform/video/snapshot_writer.h"
 
 typedef struct _XDisplay Display;
 

@@ -1,4 +1,4 @@
-#include "video/sdl_keymap.h"
+#include "platform/video/sdl_keymap.h"
 
 #include "win16/user.h"
 

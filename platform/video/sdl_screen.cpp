@@ -1,4 +1,4 @@
-#include "video/sdl_screen.h"
+#include "platform/video/sdl_screen.h"
 
 #include <SDL_syswm.h>
 
@@ -10,11 +10,11 @@
 #include <string_view>
 #include <utility>
 
-#include "video/compositor.h"
-#include "video/cp1252.h"
-#include "video/sdl_keymap.h"
-#include "video/viewport.h"
-#include "video/x_errors.h"
+#include "platform/video/compositor.h"
+#include "platform/video/cp1252.h"
+#include "platform/video/sdl_keymap.h"
+#include "platform/video/viewport.h"
+#include "platform/video/x_errors.h"
 
 namespace dw::video {
 

@@ -8,12 +8,12 @@
 #include <memory>
 #include <string>
 
-#include "video/compositor.h"
-#include "video/input_queue.h"
-#include "video/screen.h"
-#include "video/sdl_beeper.h"
-#include "video/snapshot_writer.h"
-#include "video/x_input_grab.h"
+#include "platform/video/compositor.h"
+#include "platform/video/input_queue.h"
+#include "platform/video/screen.h"
+#include "platform/video/sdl_beeper.h"
+#include "platform/video/snapshot_writer.h"
+#include "platform/video/x_input_grab.h"
 
 namespace dw::video {
 

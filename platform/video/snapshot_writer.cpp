@@ -1,8 +1,8 @@
-#include "video/snapshot_writer.h"
+#include "platform/video/snapshot_writer.h"
 
 #include <iostream>
 
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 
 namespace dw::video {
 

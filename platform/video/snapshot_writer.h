@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "video/surface.h"
+#include "platform/video/surface.h"
 
 namespace dw::video {
 

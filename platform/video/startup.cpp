@@ -1,4 +1,4 @@
-#include "video/startup.h"
+#include "platform/video/startup.h"
 
 #include <cstdlib>
 #include <iostream>

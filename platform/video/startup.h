@@ -1,7 +1,7 @@
 // Bringing the screen up at platform start and down at its end.
 #pragma once
 
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace dw::video {
 

@@ -3,7 +3,7 @@
 // pages (and faulting them in) each time, and, since the buffer still holds what was drawn on
 // it, what is known of those pixels goes along: a fill of the whole new bitmap then only
 // clears what the last frame drew.
-#include "video/surface.h"
+#include "platform/video/surface.h"
 
 #include <algorithm>
 #include <atomic>

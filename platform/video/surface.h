@@ -16,7 +16,7 @@
 #include <memory>
 #include <vector>
 
-#include "video/damage.h"
+#include "platform/video/damage.h"
 
 namespace dw::video {
 

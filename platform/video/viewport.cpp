@@ -1,4 +1,4 @@
-#include "video/viewport.h"
+#include "platform/video/viewport.h"
 
 #include <algorithm>
 #include <cstdint>

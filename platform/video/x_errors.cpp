@@ -1,4 +1,4 @@
-#include "video/x_errors.h"
+#include "platform/video/x_errors.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>

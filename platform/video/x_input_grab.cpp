@@ -1,4 +1,4 @@
-#include "video/x_input_grab.h"
+#include "platform/video/x_input_grab.h"
 
 #include <X11/Xlib.h>
 

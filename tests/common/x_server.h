@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "child_process.h"
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 
 namespace testsupport {
 

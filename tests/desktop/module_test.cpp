@@ -4,7 +4,7 @@
 #include <signal.h>
 
 #include "desktop_fixture.h"
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 
 namespace desktop {
 namespace {

@@ -1,5 +1,5 @@
 // The dialog controls in a running dialog: edit fields, buttons, statics and scroll bars.
-#include "controls/clipboard.h"
+#include "platform/controls/clipboard.h"
 #include "dialog_fixture.h"
 
 namespace dialogs_test {

@@ -1,7 +1,7 @@
 // Modal dialogs driven message by message: focus, keys, the default button, the message
 // filter hook, the owner, and the ways a dialog ends.
 #include "dialog_fixture.h"
-#include "user/startup.h"
+#include "platform/user/startup.h"
 
 namespace dialogs_test {
 namespace {

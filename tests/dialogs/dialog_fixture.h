@@ -14,7 +14,7 @@
 
 #include "../common/platform_test.h"
 #include "dwtest.h"
-#include "kernel/resources.h"
+#include "platform/kernel/resources.h"
 #include "win16.h"
 
 namespace dialogs_test {

@@ -1,7 +1,7 @@
 // The text model of the edit control: limit, selection, editing keys and scrolling.
 #include <gtest/gtest.h>
 
-#include "controls/edit_text.h"
+#include "platform/controls/edit_text.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Windows Help on a help file of the Windows directory, and the 3-D controls kit.
 #include <fstream>
 
-#include "ctl3d/kit.h"
+#include "platform/ctl3d/kit.h"
 #include "dialog_fixture.h"
-#include "help/help_window.h"
-#include "kernel/data_directory.h"
+#include "platform/help/help_window.h"
+#include "platform/kernel/data_directory.h"
 
 namespace dialogs_test {
 namespace {

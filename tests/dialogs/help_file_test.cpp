@@ -1,7 +1,7 @@
 // The help file format.
 #include <gtest/gtest.h>
 
-#include "help/help_file.h"
+#include "platform/help/help_file.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <fstream>
 
 #include "../common/saver_platform_test.h"
-#include "ctl3d/kit.h"
+#include "platform/ctl3d/kit.h"
 #include "dialog_fixture.h"
-#include "help/help_window.h"
+#include "platform/help/help_window.h"
 #include "host/host.h"
 #include "password/password.h"
 #include "settings/settings.h"

@@ -1,7 +1,7 @@
 // The parts of a scroll bar and the thumb's travel.
 #include <gtest/gtest.h>
 
-#include "controls/scroll_geometry.h"
+#include "platform/controls/scroll_geometry.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Templates as the dialog manager reads them, and dialog units to pixels.
 #include "dialog_fixture.h"
-#include "dialogs/dialog_template.h"
-#include "dialogs/dialog_units.h"
+#include "platform/dialogs/dialog_template.h"
+#include "platform/dialogs/dialog_units.h"
 
 namespace dialogs_test {
 namespace {

@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "dwtest.h"
-#include "gdi/draw_target.h"
-#include "gdi/object_table.h"
+#include "platform/gdi/draw_target.h"
+#include "platform/gdi/object_table.h"
 #include "gdi_test_support.h"
-#include "video/surface.h"
+#include "platform/video/surface.h"
 #include "win16.h"
 
 namespace {

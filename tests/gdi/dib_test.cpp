@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gdi/dib.h"
-#include "gdi/icons.h"
+#include "platform/gdi/dib.h"
+#include "platform/gdi/icons.h"
 #include "dib_fixtures.h"
 #include "gdi_test_support.h"
 #include "win16.h"

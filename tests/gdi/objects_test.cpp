@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "gdi/object_table.h"
+#include "platform/gdi/object_table.h"
 #include "gdi_test_support.h"
 #include "win16.h"
 

@@ -2,7 +2,7 @@
 
 #include "dib_fixtures.h"
 #include "gdi_test_support.h"
-#include "kernel/resources.h"
+#include "platform/kernel/resources.h"
 #include "win16.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "video/surface.h"
+#include "platform/video/surface.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-#include "gdi/text_cache.h"
+#include "platform/gdi/text_cache.h"
 #include "gdi_test_support.h"
-#include "video/damage.h"
+#include "platform/video/damage.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
-#include "gdi/fonts.h"
-#include "gdi/text_layout.h"
+#include "platform/gdi/fonts.h"
+#include "platform/gdi/text_layout.h"
 #include "gdi_test_support.h"
 #include "win16.h"
 

@@ -17,13 +17,13 @@
 
 #include <gtest/gtest.h>
 
-#include "help/help_file.h"
-#include "ipx/net_config.h"
-#include "kernel/profile_document.h"
-#include "kernel/regular_file.h"
-#include "kernel/windows_directory.h"
+#include "platform/help/help_file.h"
+#include "platform/ipx/net_config.h"
+#include "platform/kernel/profile_document.h"
+#include "platform/kernel/regular_file.h"
+#include "platform/kernel/windows_directory.h"
 #include "lib/accounts.h"
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 #include "../common/temp_folder.h"
 #include "win16/profile_error.h"
 #include "win16/kernel.h"

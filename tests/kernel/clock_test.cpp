@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dwtest.h"
-#include "kernel/clock.h"
+#include "platform/kernel/clock.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 

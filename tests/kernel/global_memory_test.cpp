@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dwtest.h"
-#include "kernel/alias_table.h"
+#include "platform/kernel/alias_table.h"
 #include "win16/kernel.h"
 
 namespace {

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/windows_directory.h"
+#include "platform/kernel/windows_directory.h"
 #include "../common/temp_folder.h"
 #include "win16/kernel.h"
 

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "dwtest.h"
-#include "kernel/pen_windows.h"
+#include "platform/kernel/pen_windows.h"
 #include "win16/extensions.h"
 #include "win16/kernel.h"
 

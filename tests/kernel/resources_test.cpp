@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "dwtest.h"
-#include "kernel/resources.h"
+#include "platform/kernel/resources.h"
 #include "win16/kernel.h"
 
 namespace {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "kernel/resources.h"
-#include "kernel/startup.h"
+#include "platform/kernel/resources.h"
+#include "platform/kernel/startup.h"
 #include "../common/temp_folder.h"
 #include "win16/kernel.h"
 

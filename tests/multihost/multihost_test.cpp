@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "lib/accounts.h"
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 #include "../common/child_process.h"
 #include "../common/temp_folder.h"
 #include "../common/wait_for.h"

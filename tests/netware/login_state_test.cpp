@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "../nwtest/nwtest.h"
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // anything not exactly well-formed is refused.
 #include <gtest/gtest.h>
 
-#include "netware/fileserver_protocol.h"
+#include "platform/netware/fileserver_protocol.h"
 
 namespace {
 

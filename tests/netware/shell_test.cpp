@@ -3,7 +3,7 @@
 
 #include "../nwtest/server_thread.h"
 #include "lib/workstation_login.h"
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 #include "nwnetapi.h"
 
 namespace {

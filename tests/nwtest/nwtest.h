@@ -21,10 +21,10 @@
 #include <string>
 #include <thread>
 
-#include "ipx/ipv4_endpoint.h"
-#include "ipx/ipx_wire.h"
-#include "ipx/net_config.h"
-#include "ipx/udp_socket.h"
+#include "platform/ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipx_wire.h"
+#include "platform/ipx/net_config.h"
+#include "platform/ipx/udp_socket.h"
 #include "../common/desk_login.h"
 #include "../common/temp_folder.h"
 #include "../common/wait_for.h"

@@ -10,7 +10,7 @@
 
 #include "lib/accounts.h"
 #include "lib/server_loop.h"
-#include "netware/fileserver_client.h"
+#include "platform/netware/fileserver_client.h"
 #include "nwtest.h"
 
 namespace nwtest {

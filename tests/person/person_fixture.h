@@ -9,7 +9,7 @@
 #include "../common/child_process.h"
 #include "../common/wait_for.h"
 #include "../common/x_server.h"
-#include "video/png_file.h"
+#include "platform/video/png_file.h"
 
 namespace person {
 

@@ -12,7 +12,7 @@
 #include "../common/desk_login.h"
 #include "../common/temp_folder.h"
 #include "../nwtest/nwtest.h"
-#include "controls/scroll_geometry.h"
+#include "platform/controls/scroll_geometry.h"
 #include "dwtest.h"
 #include "host/host.h"
 #include "password/password.h"

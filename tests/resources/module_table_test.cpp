@@ -9,7 +9,7 @@
 #include <map>
 #include <sstream>
 
-#include "kernel/module_resources.h"
+#include "platform/kernel/module_resources.h"
 #include "resource_views.h"
 #include "win16/user.h"
 

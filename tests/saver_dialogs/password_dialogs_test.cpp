@@ -1,6 +1,6 @@
 // The password prompt, the incorrect-password box and the Change Password dialog, run as the
 // saver runs them (its templates and dialog procedures) and driven from their idle spells.
-#include "help/help_window.h"
+#include "platform/help/help_window.h"
 #include "saver_dialog_fixture.h"
 
 namespace saver_dialogs {

@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "controls/scroll_geometry.h"
+#include "platform/controls/scroll_geometry.h"
 #include "saver_dialog_fixture.h"
 
 namespace saver_dialogs {

@@ -26,7 +26,7 @@
 #include "dwtest.h"
 #include "host/host.h"
 #include "lib/workstation_login.h"
-#include "netware/login_state.h"
+#include "platform/netware/login_state.h"
 #include "netware/netware.h"
 #include "protocol/protocol.h"
 #include "scene/scene.h"

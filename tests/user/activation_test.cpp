@@ -1,7 +1,7 @@
 // Activation and focus: the messages and their order, and who becomes active when the active
 // window goes.
 #include "user_fixture.h"
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace usertest {
 namespace {

@@ -1,7 +1,7 @@
 // Input routing: the mouse to the window under it (or the capture), keys to the focus, the
 // character order, system keys, the cursor.
 #include "user_fixture.h"
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace usertest {
 namespace {

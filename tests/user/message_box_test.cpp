@@ -1,5 +1,5 @@
 // Message boxes answered by the test, and real ones run modally and dismissed by input.
-#include "user/startup.h"
+#include "platform/user/startup.h"
 #include "user_fixture.h"
 
 namespace usertest {

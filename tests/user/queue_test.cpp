@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "user_fixture.h"
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace usertest {
 namespace {

@@ -1,6 +1,6 @@
 // System metrics, the system menu's state, and the clean end.
-#include "kernel/pen_windows.h"
-#include "user/startup.h"
+#include "platform/kernel/pen_windows.h"
+#include "platform/user/startup.h"
 #include "user_fixture.h"
 
 namespace usertest {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "video/compositor.h"
+#include "platform/video/compositor.h"
 
 namespace dw::video {
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 #include <string>
 
-#include "video/screen.h"
+#include "platform/video/screen.h"
 
 namespace dw::video {
 namespace {

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "video/compositor.h"
-#include "video/surface.h"
+#include "platform/video/compositor.h"
+#include "platform/video/surface.h"
 
 namespace dw::video {
 namespace {

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include "video/headless_screen.h"
-#include "video/startup.h"
+#include "platform/video/headless_screen.h"
+#include "platform/video/startup.h"
 
 namespace dw::video {
 namespace {

@@ -1,9 +1,9 @@
 // The pure parts of the sdl backend: key codes, text and the window-to-screen mapping.
 #include <gtest/gtest.h>
 
-#include "video/cp1252.h"
-#include "video/sdl_keymap.h"
-#include "video/viewport.h"
+#include "platform/video/cp1252.h"
+#include "platform/video/sdl_keymap.h"
+#include "platform/video/viewport.h"
 #include "win16/user.h"
 
 namespace dw::video {

@@ -12,7 +12,7 @@
 #include "dwtest.h"
 #include "host/host.h"
 #include "scene/scene.h"
-#include "video/damage.h"
+#include "platform/video/damage.h"
 #include "win16.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "../common/temp_folder.h"
 #include "../common/wait_for.h"
 #include "../common/x_server.h"
-#include "video/png_file.h"
-#include "video/sdl_screen.h"
+#include "platform/video/png_file.h"
+#include "platform/video/sdl_screen.h"
 #include "win16/user.h"
 
 namespace dw::video {

@@ -7,9 +7,9 @@
 
 #include "../common/temp_folder.h"
 #include "../common/wait_for.h"
-#include "video/headless_screen.h"
-#include "video/png_file.h"
-#include "video/snapshot_writer.h"
+#include "platform/video/headless_screen.h"
+#include "platform/video/png_file.h"
+#include "platform/video/snapshot_writer.h"
 
 namespace dw::video {
 namespace {

@@ -9,10 +9,10 @@
 #include <cstring>
 #include <random>
 
-#include "ipx/ipx_transport.h"
+#include "platform/ipx/ipx_transport.h"
 #include "lib/workstation_login.h"
-#include "netware/fileserver_client.h"
-#include "netware/login_state.h"
+#include "platform/netware/fileserver_client.h"
+#include "platform/netware/login_state.h"
 
 namespace dw::peersim {
 

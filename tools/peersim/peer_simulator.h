@@ -18,9 +18,9 @@
 #include <thread>
 #include <vector>
 
-#include "ipx/ipv4_endpoint.h"
-#include "ipx/ipx_wire.h"
-#include "ipx/net_config.h"
+#include "platform/ipx/ipv4_endpoint.h"
+#include "platform/ipx/ipx_wire.h"
+#include "platform/ipx/net_config.h"
 #include "peersim/peer_wire.h"
 #include "peersim/sim_accounts.h"
 

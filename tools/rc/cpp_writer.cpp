@@ -55,7 +55,7 @@ std::string WriteResourceSource(const std::vector<Resource>& resources, const Mo
     std::ostringstream out;
     out << "// The program's resources and module definition, compiled by dwrc from\n"
         << "// " << origin << ". Generated; do not edit.\n\n"
-        << "#include \"kernel/module_resources.h\"\n\n"
+        << "#include \"platform/kernel/module_resources.h\"\n\n"
         << "namespace {\n\n";
 
     // Identical data (the same picture under two names) is stored once.

@@ -1,6 +1,6 @@
 #include "diagnostics.h"
 
-#include "kernel/regular_file.h"
+#include "platform/kernel/regular_file.h"
 
 namespace dw::rc {
 
