@@ -6,6 +6,7 @@
 #include "dialogs/dialog_create.h"
 #include "dialogs/dialog_state.h"
 #include "dialogs/dialog_template.h"
+#include "dialogs/dialogs_state.h"
 #include "dwtest.h"
 #include "user/modal_loop.h"
 #include "user/window.h"
@@ -14,10 +15,13 @@
 namespace dw::dialogs {
 namespace {
 
+struct DialogIdleAction {
+    std::function<void(HWND)> action;
+};
+
 std::function<void(HWND)>& IdleAction()
 {
-    static auto* action = new std::function<void(HWND)>;
-    return *action;
+    return State().table<DialogIdleAction>().action;
 }
 
 // The template bytes of a dialog resource, held for the length of a DialogBox.

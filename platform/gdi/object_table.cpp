@@ -1,6 +1,7 @@
 #include "gdi/object_table.h"
 
 #include "gdi/fonts.h"
+#include "gdi/gdi_state.h"
 
 namespace dw::gdi {
 namespace {
@@ -98,11 +99,6 @@ HBITMAP ObjectTable::defaultBitmap() {
     return defaultBitmap_;
 }
 
-ObjectTable& Objects() {
-    // Never destroyed: fonts and surfaces inside must not outlive FreeType or the surface pool
-    // at exit, and nothing needs the table torn down.
-    static ObjectTable* table = new ObjectTable;
-    return *table;
-}
+ObjectTable& Objects() { return State().table<ObjectTable>(); }
 
 }  // namespace dw::gdi

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "controls/control_support.h"
+#include "help/help_state.h"
 #include "user/classes.h"
 #include "user/metrics.h"
 #include "win16/gdi.h"
@@ -24,10 +25,13 @@ struct HelpView {
     int height = 0;        // the topic's height as last painted
 };
 
+struct OpenHelpWindow {
+    HWND window = 0;
+};
+
 HWND& OpenWindow()
 {
-    static HWND window = 0;
-    return window;
+    return State().table<OpenHelpWindow>().window;
 }
 
 LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

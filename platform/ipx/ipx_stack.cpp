@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ipx/ipx_state.h"
 #include "kernel/regular_file.h"
 #include "win16/kernel.h"
 
@@ -37,10 +38,7 @@ BYTE SendErrorCode(int error) {
 
 }  // namespace
 
-IpxStack& IpxStack::Instance() {
-    static IpxStack stack;
-    return stack;
-}
+IpxStack& IpxStack::Instance() { return State().table<IpxStack>(); }
 
 IpxStack::~IpxStack() {
     std::unique_lock lock(mutex_);

@@ -1,27 +1,43 @@
 #include "startup/platform_start.h"
 
 #include <csignal>
+#include <memory>
 
 #include "dwtest.h"
-#include "kernel/startup.h"
+#include "startup/platform_session.h"
 #include "user/startup.h"
-#include "video/startup.h"
 
 namespace dw::startup {
 
+PlatformSession::PlatformSession(const std::string& windowsDirectory, const video::ScreenConfig& screen)
+    : kernel_(windowsDirectory), video_(screen)
+{
+}
+
+namespace {
+
+// The running session: the one the program's Start and Stop (or a test's StartPlatform and
+// StopPlatform) make and end.
+std::unique_ptr<PlatformSession>& Running()
+{
+    static auto* session = new std::unique_ptr<PlatformSession>;
+    return *session;
+}
+
+}  // namespace
+
 PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConfig& screen)
 {
-    kernel::KernelStart k = kernel::Startup(windowsDirectory);
-    video::Startup(screen);
-    user::Startup();
+    std::unique_ptr<PlatformSession>& running = Running();
+    running.reset();   // the previous session ends before the next begins
+    running = std::make_unique<PlatformSession>(windowsDirectory, screen);
+    const kernel::KernelStart k = running->kernel().start();
     return PlatformStart{k.instance, k.previous};
 }
 
 void Stop()
 {
-    user::Shutdown();
-    video::Shutdown();
-    kernel::Shutdown();
+    Running().reset();
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "user/activation.h"
 
 #include "user/painting.h"
+#include "user/user_state.h"
 #include "user/window.h"
 #include "user/zorder.h"
 
@@ -34,10 +35,7 @@ bool CanTakeActivation(HWND hwnd, HWND leaving) {
 
 }  // namespace
 
-FocusState& Focus() {
-    static FocusState state;
-    return state;
-}
+FocusState& Focus() { return State().table<FocusState>(); }
 
 void Activate(HWND hwnd, WORD how) {
     FocusState& state = Focus();
@@ -95,7 +93,6 @@ void ForgetWindow(HWND hwnd) {
     if (state.active == hwnd) state.active = 0;
 }
 
-void ResetFocus() { Focus() = FocusState{}; }
 
 }  // namespace dw::user
 

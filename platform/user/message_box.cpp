@@ -10,6 +10,7 @@
 #include "user/clean_end.h"
 #include "user/metrics.h"
 #include "user/modal_loop.h"
+#include "user/user_state.h"
 #include "user/window.h"
 #include "video/screen.h"
 #include "win16/gdi.h"
@@ -323,12 +324,8 @@ std::vector<HWND> DisableForBox(HWND owner, UINT type) {
 
 }  // namespace
 
-MessageBoxRecord& MessageBoxes() {
-    static auto* record = new MessageBoxRecord;
-    return *record;
-}
+MessageBoxRecord& MessageBoxes() { return State().table<MessageBoxRecord>(); }
 
-void ResetMessageBoxes() { MessageBoxes() = MessageBoxRecord{}; }
 
 void RegisterMessageBoxClass() {
     WNDCLASS wc{};

@@ -5,6 +5,7 @@
 #include "user/message_queue.h"
 #include "user/painting.h"
 #include "user/timers.h"
+#include "user/user_state.h"
 #include "user/window.h"
 #include "video/screen.h"
 
@@ -24,10 +25,7 @@ struct LastMessage {
     POINT pt{};
 };
 
-LastMessage& Last() {
-    static LastMessage last;
-    return last;
-}
+LastMessage& Last() { return State().table<LastMessage>(); }
 
 bool Found(MSG& msg) {
     Last() = LastMessage{msg.time, msg.pt};
@@ -87,7 +85,6 @@ bool NextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool wa
     }
 }
 
-void ResetMessageLoop() { Last() = LastMessage{}; }
 
 }  // namespace dw::user
 

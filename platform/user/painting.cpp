@@ -6,6 +6,7 @@
 #include "gdi/draw_target.h"
 #include "user/metrics.h"
 #include "user/nonclient.h"
+#include "user/user_state.h"
 #include "video/screen.h"
 #include "win16/gdi.h"
 
@@ -18,10 +19,7 @@ struct PresentState {
     bool onTop = false;
 };
 
-PresentState& Presentation() {
-    static PresentState state;
-    return state;
-}
+PresentState& Presentation() { return State().table<PresentState>(); }
 
 RECT Clip(const RECT& a, const RECT& b) {
     RECT r;
@@ -213,7 +211,6 @@ void OnSurfaceChanged(HWND window) {
     if (top && top->visible()) ScreenChanged();
 }
 
-void ResetPainting() { Presentation() = PresentState{}; }
 
 }  // namespace dw::user
 

@@ -2,10 +2,9 @@
 #include <map>
 #include <string>
 
-#include "user/session.h"
 #include "user/timers.h"
+#include "user/user_state.h"
 #include "user/window.h"
-#include "user/session.h"
 #include "win16/kernel.h"
 
 namespace dw::user {
@@ -17,14 +16,10 @@ struct RegisteredMessages {
     UINT next = 0xC000;
 };
 
-RegisteredMessages& Registered() {
-    static auto* registered = new RegisteredMessages;
-    return *registered;
-}
+RegisteredMessages& Registered() { return State().table<RegisteredMessages>(); }
 
 }  // namespace
 
-void ResetRegisteredMessages() { Registered() = RegisteredMessages{}; }
 
 }  // namespace dw::user
 
