@@ -1,12 +1,17 @@
 #include "platform/controls/clipboard.h"
 
+#include "platform/controls/controls_state.h"
+
 namespace dw::controls {
 namespace {
 
+struct Clipboard {
+    std::optional<std::string> text;
+};
+
 std::optional<std::string>& Contents()
 {
-    static auto* contents = new std::optional<std::string>;
-    return *contents;
+    return State().table<Clipboard>().text;
 }
 
 }  // namespace

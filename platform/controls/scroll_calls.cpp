@@ -6,15 +6,19 @@
 #include <utility>
 
 #include "platform/controls/scroll_bar.h"
+#include "platform/controls/controls_state.h"
 
 namespace dw::controls {
 namespace {
 
 // The standard scroll bars of windows, by window and bar; they start at 0 to 100, position 0.
+struct ScrollBarsOfWindows {
+    std::map<std::pair<HWND, int>, ScrollRange> bars;
+};
+
 std::map<std::pair<HWND, int>, ScrollRange>& WindowBars()
 {
-    static auto* bars = new std::map<std::pair<HWND, int>, ScrollRange>;
-    return *bars;
+    return State().table<ScrollBarsOfWindows>().bars;
 }
 
 bool Read(HWND hwnd, int bar, ScrollRange& range)

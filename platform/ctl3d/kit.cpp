@@ -3,6 +3,7 @@
 
 #include <map>
 
+#include "platform/ctl3d/ctl3d_state.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
@@ -20,8 +21,7 @@ class Kit {
 public:
     static Kit& Instance()
     {
-        static auto* kit = new Kit;
-        return *kit;
+        return State().table<Kit>();
     }
 
     bool registerInstance(HINSTANCE instance)

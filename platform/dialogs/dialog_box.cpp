@@ -6,6 +6,7 @@
 #include "platform/dialogs/dialog_create.h"
 #include "platform/dialogs/dialog_state.h"
 #include "platform/dialogs/dialog_template.h"
+#include "platform/dialogs/dialogs_state.h"
 #include "dwtest.h"
 #include "platform/user/modal_loop.h"
 #include "platform/user/window.h"
@@ -14,10 +15,13 @@
 namespace dw::dialogs {
 namespace {
 
+struct DialogIdleAction {
+    std::function<void(HWND)> action;
+};
+
 std::function<void(HWND)>& IdleAction()
 {
-    static auto* action = new std::function<void(HWND)>;
-    return *action;
+    return State().table<DialogIdleAction>().action;
 }
 
 // The template bytes of a dialog resource, held for the length of a DialogBox.

@@ -1,14 +1,18 @@
 #include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/dialogs_state.h"
 
 #include <map>
 
 namespace dw::dialogs {
 namespace {
 
+struct RunningDialogs {
+    std::map<HWND, std::shared_ptr<DialogState>> dialogs;
+};
+
 std::map<HWND, std::shared_ptr<DialogState>>& Dialogs()
 {
-    static auto* dialogs = new std::map<HWND, std::shared_ptr<DialogState>>;
-    return *dialogs;
+    return State().table<RunningDialogs>().dialogs;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "platform/gdi/canvas.h"
 #include "platform/gdi/object_table.h"
+#include "platform/gdi/gdi_state.h"
 #include "dwtest.h"
 
 namespace dw::gdi {
@@ -19,18 +20,23 @@ DcObject NewDc() {
     return dc;
 }
 
-void (*surfaceChanged)(HWND) = nullptr;
+// Whom to tell when a window's surface changed (USER, for the session).
+struct SurfaceChanged {
+    void (*callback)(HWND) = nullptr;
+};
 
-std::map<HWND, uint64_t>& WindowTransfers() {
-    static auto* counts = new std::map<HWND, uint64_t>;
-    return *counts;
-}
+struct WindowTransferCounts {
+    std::map<HWND, uint64_t> counts;
+};
+
+std::map<HWND, uint64_t>& WindowTransfers() { return State().table<WindowTransferCounts>().counts; }
 
 // Open window DCs by window, so that they can follow a window to a new surface.
-std::multimap<HWND, HDC>& OpenWindowDcs() {
-    static auto* dcs = new std::multimap<HWND, HDC>;
-    return *dcs;
-}
+struct WindowDcs {
+    std::multimap<HWND, HDC> dcs;
+};
+
+std::multimap<HWND, HDC>& OpenWindowDcs() { return State().table<WindowDcs>().dcs; }
 
 }  // namespace
 
@@ -74,10 +80,10 @@ void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int or
     }
 }
 
-void SetSurfaceChangedCallback(void (*callback)(HWND window)) { surfaceChanged = callback; }
+void SetSurfaceChangedCallback(void (*callback)(HWND window)) { State().table<SurfaceChanged>().callback = callback; }
 
 void NotifySurfaceChanged(const DrawTarget& target) {
-    if (surfaceChanged) surfaceChanged(target.topLevel ? target.topLevel : target.window);
+    if (auto surfaceChanged = State().table<SurfaceChanged>().callback) surfaceChanged(target.topLevel ? target.topLevel : target.window);
 }
 
 void CountWindowTransfer(HWND window) { ++WindowTransfers()[window]; }

@@ -1,6 +1,7 @@
 #include "platform/gdi/object_table.h"
 
 #include "platform/gdi/fonts.h"
+#include "platform/gdi/gdi_state.h"
 
 namespace dw::gdi {
 namespace {
@@ -90,5 +91,7 @@ HBITMAP ObjectTable::defaultBitmap() {
     }
     return defaultBitmap_;
 }
+
+ObjectTable& Objects() { return State().table<ObjectTable>(); }
 
 }  // namespace dw::gdi

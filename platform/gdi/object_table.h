@@ -54,12 +54,8 @@ private:
     HBITMAP defaultBitmap_ = 0;
 };
 
-// The one table of the process. Never destroyed: fonts and surfaces inside must not outlive
-// FreeType or the surface pool at exit, and nothing needs the table torn down.
-inline ObjectTable& Objects() {
-    static ObjectTable* table = new ObjectTable;
-    return *table;
-}
+// The table of the running session (gdi::State()).
+ObjectTable& Objects();
 
 // A new bitmap (pixels not cleared); 0 when the size is not allowed or memory is short.
 HBITMAP MakeBitmap(int width, int height, bool monochrome);

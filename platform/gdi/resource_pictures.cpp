@@ -6,6 +6,7 @@
 #include "platform/gdi/dib.h"
 #include "platform/gdi/icons.h"
 #include "platform/kernel/resources.h"
+#include "platform/gdi/gdi_state.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 
@@ -14,10 +15,11 @@ namespace {
 
 // Icons already made, by the resource bytes they came from (or the system icon's id): a
 // second load of the same icon gives the same handle, as on Windows.
-std::map<const void*, HICON>& LoadedIcons() {
-    static auto* icons = new std::map<const void*, HICON>;
-    return *icons;
-}
+struct IconsByResource {
+    std::map<const void*, HICON> icons;
+};
+
+std::map<const void*, HICON>& LoadedIcons() { return State().table<IconsByResource>().icons; }
 
 HICON Shared(const void* key, const std::function<std::optional<DecodedIcon>()>& decode) {
     auto& icons = LoadedIcons();

@@ -7,6 +7,8 @@
 #include "platform/user/classes.h"
 #include "platform/user/metrics.h"
 #include "platform/user/paint_support.h"
+#include "platform/controls/control_support.h"
+#include "platform/help/help_state.h"
 #include "win16/gdi.h"
 #include "win16/user.h"
 
@@ -25,10 +27,13 @@ struct HelpView {
     int height = 0;        // the topic's height as last painted
 };
 
+struct OpenHelpWindow {
+    HWND window = 0;
+};
+
 HWND& OpenWindow()
 {
-    static HWND window = 0;
-    return window;
+    return State().table<OpenHelpWindow>().window;
 }
 
 LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

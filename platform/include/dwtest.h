@@ -25,7 +25,9 @@ void SetPenWindowsPresent(bool present);
 struct PenRegistration { WORD flags; BOOL registerApp; };
 std::vector<PenRegistration> PenRegistrations();
 // Sets up the platform for a test without going through main(): Windows directory, headless
-// screen of the given size, and the instance handle that WinMain would get.
+// screen of the given size, and the instance handle that WinMain would get. Each start is a new
+// session: StopPlatform (or the next StartPlatform) ends the last one, and nothing it made
+// (windows, classes, timers, hooks, held keys, GDI objects, IPX use, ...) reaches the next.
 HINSTANCE StartPlatform(const std::string& windowsDirectory, int width = 640, int height = 480);
 void StopPlatform();
 

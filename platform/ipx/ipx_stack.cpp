@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/kernel/regular_file.h"
+#include "platform/ipx/ipx_state.h"
 #include "win16/kernel.h"
 
 namespace dw::ipx {
@@ -37,10 +38,7 @@ BYTE SendErrorCode(int error) {
 
 }  // namespace
 
-IpxStack& IpxStack::Instance() {
-    static IpxStack stack;
-    return stack;
-}
+IpxStack& IpxStack::Instance() { return State().table<IpxStack>(); }
 
 IpxStack::~IpxStack() {
     std::unique_lock lock(mutex_);

@@ -1,4 +1,4 @@
-// The IPX stand-in of one process: the task's IPX use, its open sockets with their posted
+// The IPX stand-in of one session: the task's IPX use, its open sockets with their posted
 // listens, and the receiving thread that plays interrupt time.
 //
 // The receiving thread takes the packets of every open socket, completes the oldest listen
@@ -29,7 +29,11 @@ namespace dw::ipx {
 
 class IpxStack {
 public:
+    // The stack of the session's IpxState (ipx/ipx_state.h), made on first use.
     static IpxStack& Instance();
+    IpxStack() = default;
+    IpxStack(const IpxStack&) = delete;
+    IpxStack& operator=(const IpxStack&) = delete;
     ~IpxStack();
 
     int initialize(DWORD* taskId);
@@ -68,8 +72,6 @@ private:
         DWORD id = 0;
         IpxConfig config;
     };
-
-    IpxStack() = default;
 
     bool validTask(DWORD taskId) const { return task_ && task_->id == taskId; }
     bool inLibrary(const ECB* ecb) const;

@@ -4,7 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <mutex>
+#include <memory>
 
 #include "platform/kernel/ansi_chars.h"
 #include "platform/kernel/clock.h"
@@ -13,6 +13,7 @@
 #include "platform/kernel/resources.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/kernel/windows_directory.h"
+#include "platform/kernel/kernel_state.h"
 #include "win16/kernel.h"
 
 namespace dw::kernel {
@@ -64,69 +65,65 @@ DWORD InstanceBytes() {
     return bytes > kMinimumInstanceBytes ? bytes : kMinimumInstanceBytes;
 }
 
-class KernelSession {
-public:
-    static KernelSession& Instance() {
-        static KernelSession& session = *new KernelSession;   // never destroyed, like the heap
-        return session;
+}  // namespace
+
+KernelState::KernelState(const std::string& windowsDirectory) {
+    SetWindowsDirectory(windowsDirectory);
+    const std::string directory = WindowsDirectory();
+    const std::string module = ModuleName();
+    TickCount();   // the real clock counts from here at the latest
+
+    GlobalHeap& heap = GlobalHeap::Instance();
+    ModuleTable::Instance().RegisterProgram(module);
+    instance_ = heap.Allocate(GMEM_FIXED | GMEM_ZEROINIT, InstanceBytes(), BlockOwner::Kernel);
+
+    bool othersRunning = false;
+    UniqueFd fd(::open((directory + "/" + module + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
+    if (fd.valid() && Lock(fd.get(), F_WRLCK, kStartByte, true)) {
+        othersRunning = OthersHold(fd.get(), kRunningByte);
+        Lock(fd.get(), F_RDLCK, kRunningByte, true);
+        Lock(fd.get(), F_UNLCK, kStartByte, false);
+        lockFd_ = std::move(fd);
     }
+    if (othersRunning) previous_ = heap.Allocate(GMEM_FIXED | GMEM_ZEROINIT, kInstanceRecordBytes, BlockOwner::Kernel);
+}
 
-    KernelStart Start(const std::string& windowsDirectory) {
-        std::lock_guard lock(mutex_);
-        StopLocked();
-        SetWindowsDirectory(windowsDirectory);
-        const std::string directory = WindowsDirectory();
-        const std::string module = ModuleName();
-        TickCount();   // the real clock counts from here at the latest
+KernelState::~KernelState() {
+    tables_.clear();
+    // Closing (not unlocking) gives the lock up: a forked child that shares the open file
+    // description must not take the parent's lock away with it.
+    lockFd_.Reset();
+    GlobalHeap& heap = GlobalHeap::Instance();
+    if (previous_) heap.Free(previous_);
+    if (instance_) heap.Free(instance_);
+    ModuleTable::Instance().ForgetProgram();
+}
 
-        GlobalHeap& heap = GlobalHeap::Instance();
-        ModuleTable::Instance().RegisterProgram(module);
-        instance_ = heap.Allocate(GMEM_FIXED | GMEM_ZEROINIT, InstanceBytes(), BlockOwner::Kernel);
+KernelState* State() { return CurrentRecord<KernelState>::Get(); }
 
-        bool othersRunning = false;
-        UniqueFd fd(::open((directory + "/" + module + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-        if (fd.valid() && Lock(fd.get(), F_WRLCK, kStartByte, true)) {
-            othersRunning = OthersHold(fd.get(), kRunningByte);
-            Lock(fd.get(), F_RDLCK, kRunningByte, true);
-            Lock(fd.get(), F_UNLCK, kStartByte, false);
-            lockFd_ = std::move(fd);
-        }
-        if (othersRunning) previous_ = heap.Allocate(GMEM_FIXED | GMEM_ZEROINIT, kInstanceRecordBytes, BlockOwner::Kernel);
-        return KernelStart{instance_, previous_};
-    }
+namespace {
 
-    void Stop() {
-        std::lock_guard lock(mutex_);
-        StopLocked();
-    }
-
-    HINSTANCE Current() {
-        std::lock_guard lock(mutex_);
-        return instance_;
-    }
-
-private:
-    void StopLocked() {
-        // Closing (not unlocking) gives the lock up: a forked child that shares the open file
-        // description must not take the parent's lock away with it.
-        lockFd_.Reset();
-        GlobalHeap& heap = GlobalHeap::Instance();
-        if (previous_) heap.Free(previous_);
-        if (instance_) heap.Free(instance_);
-        previous_ = instance_ = 0;
-        ModuleTable::Instance().ForgetProgram();
-    }
-
-    std::mutex mutex_;
-    UniqueFd lockFd_;
-    HINSTANCE instance_ = 0;
-    HINSTANCE previous_ = 0;
-};
+// The record of a program that runs the kernel alone, without a platform session (dwdesk):
+// Startup makes it and Shutdown destroys it. Only the main thread starts and stops the kernel.
+std::unique_ptr<KernelState>& AloneRecord() {
+    static auto* record = new std::unique_ptr<KernelState>;
+    return *record;
+}
 
 }  // namespace
 
-KernelStart Startup(const std::string& windowsDirectory) { return KernelSession::Instance().Start(windowsDirectory); }
-void Shutdown() { KernelSession::Instance().Stop(); }
-HINSTANCE CurrentInstance() { return KernelSession::Instance().Current(); }
+KernelStart Startup(const std::string& windowsDirectory) {
+    std::unique_ptr<KernelState>& record = AloneRecord();
+    record.reset();
+    record = std::make_unique<KernelState>(windowsDirectory);
+    return record->start();
+}
+
+void Shutdown() { AloneRecord().reset(); }
+
+HINSTANCE CurrentInstance() {
+    const KernelState* state = State();
+    return state ? state->instance() : 0;
+}
 
 }  // namespace dw::kernel

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel/regular_file.h"
+#include "platform/netware/netware_state.h"
 #include "nwnetapi.h"
 
 namespace dw::netware {
@@ -22,10 +23,7 @@ constexpr std::chrono::milliseconds kKnownAddressLifetime{1000};
 
 }  // namespace
 
-WorkstationShell& WorkstationShell::Instance() {
-    static WorkstationShell shell;
-    return shell;
-}
+WorkstationShell& WorkstationShell::Instance() { return State().table<WorkstationShell>(); }
 
 std::optional<Reply> WorkstationShell::ask(const LoginState& state, Request request) {
     if (!client_) {

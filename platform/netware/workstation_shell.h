@@ -19,7 +19,11 @@ inline constexpr WORD kShellConnectionId = 1;
 
 class WorkstationShell {
 public:
+    // The shell of the session's NetWareState (netware/netware_state.h), made on first use.
     static WorkstationShell& Instance();
+    WorkstationShell() = default;
+    WorkstationShell(const WorkstationShell&) = delete;
+    WorkstationShell& operator=(const WorkstationShell&) = delete;
 
     WORD loggedIn();
     WORD fileServerName(WORD connectionId, char* name);
@@ -34,7 +38,6 @@ public:
     WORD loginName(char* name);
 
 private:
-    WorkstationShell() = default;
     // The state, when logged in and the preferred connection is the shell's one.
     std::optional<LoginState> preferredState(WORD* result);
     // Asks the state's server; nullopt when no reply came or the client cannot be opened.

@@ -1,29 +1,48 @@
 #include "platform/startup/platform_start.h"
 
 #include <csignal>
+#include <memory>
 
 #include "platform/dialogs/dialog_manager.h"
 #include "dwtest.h"
 #include "platform/kernel/startup.h"
 #include "platform/user/startup.h"
 #include "platform/video/startup.h"
+#include "platform/startup/platform_session.h"
 
 namespace dw::startup {
 
+PlatformSession::PlatformSession(const std::string& windowsDirectory, const video::ScreenConfig& screen)
+    : kernel_(windowsDirectory), video_(screen)
+{
+    // The dialog class, the controls and help's window class, in this session's USER.
+    dialogs::StartDialogManager();
+}
+
+namespace {
+
+// The running session: the one the program's Start and Stop (or a test's StartPlatform and
+// StopPlatform) make and end.
+std::unique_ptr<PlatformSession>& Running()
+{
+    static auto* session = new std::unique_ptr<PlatformSession>;
+    return *session;
+}
+
+}  // namespace
+
 PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConfig& screen)
 {
-    kernel::KernelStart k = kernel::Startup(windowsDirectory);
-    video::Startup(screen);
-    user::Startup();
-    dialogs::StartDialogManager();
+    std::unique_ptr<PlatformSession>& running = Running();
+    running.reset();   // the previous session ends before the next begins
+    running = std::make_unique<PlatformSession>(windowsDirectory, screen);
+    const kernel::KernelStart k = running->kernel().start();
     return PlatformStart{k.instance, k.previous};
 }
 
 void Stop()
 {
-    user::Shutdown();
-    video::Shutdown();
-    kernel::Shutdown();
+    Running().reset();
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "platform/user/painting.h"
 #include "platform/user/window.h"
 #include "platform/user/zorder.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
@@ -34,10 +35,7 @@ bool CanTakeActivation(HWND hwnd, HWND leaving) {
 
 }  // namespace
 
-FocusState& Focus() {
-    static FocusState state;
-    return state;
-}
+FocusState& Focus() { return State().table<FocusState>(); }
 
 void Activate(HWND hwnd, WORD how) {
     FocusState& state = Focus();
@@ -95,7 +93,6 @@ void ForgetWindow(HWND hwnd) {
     if (state.active == hwnd) state.active = 0;
 }
 
-void ResetFocus() { Focus() = FocusState{}; }
 
 }  // namespace dw::user
 

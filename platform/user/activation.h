@@ -22,7 +22,6 @@ void Activate(HWND hwnd, WORD how);
 void ActivateAnotherThan(HWND leaving);
 // A dying window stops being focus, capture or active window, without messages.
 void ForgetWindow(HWND hwnd);
-void ResetFocus();
 
 // Activation changes inside its lifetime send no messages (destroying windows at a clean end).
 class QuietActivation {

@@ -1,5 +1,6 @@
 #include "platform/user/classes.h"
 
+#include "platform/user/user_state.h"
 #include "win16/kernel.h"
 
 namespace dw::user {
@@ -64,10 +65,7 @@ void ClassRegistry::clear() {
     nextAtom_ = 0xC000;
 }
 
-ClassRegistry& Classes() {
-    static auto* registry = new ClassRegistry;
-    return *registry;
-}
+ClassRegistry& Classes() { return State().table<ClassRegistry>(); }
 
 ATOM RegisterSystemClass(const WNDCLASS& wc) { return Classes().add(wc, true); }
 

@@ -5,15 +5,24 @@
 #include "platform/user/activation.h"
 #include "platform/user/startup.h"
 #include "platform/user/window.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
 namespace {
 
-// Written from a signal handler: a lock-free atomic is all it may touch.
+// Written from a signal handler: a lock-free atomic is all it may touch. The process's, not the
+// session's: a signal may come at any moment, also while no session runs.
 std::atomic<int> requests{0};
 static_assert(std::atomic<int>::is_always_lock_free);
-int handled = 0;
+
+// The requests a session has seen: those made before it began count as handled.
+struct CleanEndSeen {
+    int atStart = requests.load(std::memory_order_relaxed);
+    int handled = atStart;
+};
+
+CleanEndSeen& Seen() { return State().table<CleanEndSeen>(); }
 
 }  // namespace
 
@@ -21,8 +30,9 @@ void RequestCleanEnd() { requests.fetch_add(1, std::memory_order_relaxed); }
 
 void HandleCleanEnd() {
     const int asked = requests.load(std::memory_order_relaxed);
-    if (asked == handled) return;
-    handled = asked;
+    CleanEndSeen& seen = Seen();
+    if (asked == seen.handled) return;
+    seen.handled = asked;
     QuietActivation quiet;
     const std::vector<HWND> windows = Windows().zOrder();
     for (HWND hwnd : windows) {
@@ -30,11 +40,8 @@ void HandleCleanEnd() {
     }
 }
 
-bool CleanEndRequested() { return requests.load(std::memory_order_relaxed) > 0; }
+void StartCleanEnd() { Seen(); }
 
-void ResetCleanEnd() {
-    requests.store(0);
-    handled = 0;
-}
+bool CleanEndRequested() { return requests.load(std::memory_order_relaxed) != Seen().atStart; }
 
 }  // namespace dw::user

@@ -5,6 +5,7 @@
 #include "platform/user/input.h"
 #include "platform/user/metrics.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
@@ -20,14 +21,11 @@ struct CursorState {
     int shown = -1;   // what the screen was last told: -1 nothing yet
 };
 
-CursorState& State() {
-    static CursorState state;
-    return state;
-}
+CursorState& Cursor() { return State().table<CursorState>(); }
 
 // The pointer shows while there is a cursor and the display count is not negative.
 void Apply() {
-    CursorState& state = State();
+    CursorState& state = Cursor();
     const int visible = state.current != 0 && state.displayCount >= 0 ? 1 : 0;
     if (visible == state.shown) return;
     state.shown = visible;
@@ -38,9 +36,8 @@ void Apply() {
 
 HCURSOR ArrowCursor() { return kSystemCursorHandles; }
 
-void ResetCursor() {
-    State() = CursorState{};
-    State().current = ArrowCursor();
+void StartCursor() {
+    Cursor().current = ArrowCursor();
     Apply();
 }
 
@@ -56,16 +53,16 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name) {
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-    const HCURSOR previous = State().current;
-    State().current = cursor;
+    const HCURSOR previous = Cursor().current;
+    Cursor().current = cursor;
     Apply();
     return previous;
 }
 
 int ShowCursor(BOOL show) {
-    State().displayCount += show ? 1 : -1;
+    Cursor().displayCount += show ? 1 : -1;
     Apply();
-    return State().displayCount;
+    return Cursor().displayCount;
 }
 
 BOOL GetCursorPos(LPPOINT point) {

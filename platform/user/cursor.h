@@ -7,6 +7,7 @@
 namespace dw::user {
 
 HCURSOR ArrowCursor();
-void ResetCursor();
+// Gives a new session the arrow cursor and tells the screen to show the pointer.
+void StartCursor();
 
 }  // namespace dw::user

@@ -4,7 +4,7 @@
 #include <map>
 #include <vector>
 
-#include "platform/user/session.h"
+#include "platform/user/user_state.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 
@@ -13,10 +13,11 @@ namespace dw::user {
 namespace {
 
 // Per hook type, the newest hook first.
-std::map<int, std::vector<FARPROC>>& Chains() {
-    static auto* chains = new std::map<int, std::vector<FARPROC>>;
-    return *chains;
-}
+struct HookChains {
+    std::map<int, std::vector<FARPROC>> chains;
+};
+
+std::map<int, std::vector<FARPROC>>& Chains() { return State().table<HookChains>().chains; }
 
 LRESULT CallHook(FARPROC hook, int code, WPARAM wParam, LPARAM lParam) {
     auto proc = reinterpret_cast<HOOKPROC>(FarProcPointer(hook));
@@ -25,7 +26,6 @@ LRESULT CallHook(FARPROC hook, int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-void ResetHooks() { Chains().clear(); }
 
 }  // namespace dw::user
 

@@ -11,6 +11,7 @@
 #include "platform/user/window.h"
 #include "platform/user/window_state.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
@@ -46,15 +47,21 @@ struct InputState {
     uint64_t nextSequence = 1;
 };
 
-InputState& State() {
-    static auto* state = new InputState;
-    return *state;
-}
+InputState& Input() { return State().table<InputState>(); }
 
-std::atomic<uint32_t>& CursorWord() {
-    static std::atomic<uint32_t> word{0};
-    return word;
-}
+// Where the pointer is as of the events taken from the screen, packed for reading from any
+// thread; a session starts with the screen's pointer position.
+struct AsyncCursorWord {
+    AsyncCursorWord() {
+        int x = 0;
+        int y = 0;
+        if (video::Screen* screen = video::TheScreen()) screen->cursorPosition(x, y);
+        word = static_cast<uint32_t>(static_cast<uint16_t>(x)) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+    }
+    std::atomic<uint32_t> word{0};
+};
+
+std::atomic<uint32_t>& CursorWord() { return State().table<AsyncCursorWord>().word; }
 
 constexpr BYTE kDown = 0x80;
 constexpr BYTE kToggled = 0x01;
@@ -72,7 +79,7 @@ void Press(std::array<BYTE, 256>& keys, int vk, bool down) {
 int ButtonKey(int button) { return button == 1 ? VK_RBUTTON : button == 2 ? VK_MBUTTON : VK_LBUTTON; }
 
 void Accept(const video::InputEvent& event) {
-    InputState& state = State();
+    InputState& state = Input();
     RawInput input{event, false, 0, GetTickCount(), state.nextSequence++};
     switch (event.kind) {
     case Kind::MouseMove:
@@ -156,7 +163,7 @@ LPARAM KeyData(const video::InputEvent& event, bool alt) {
 }
 
 Routed Route(const RawInput& input) {
-    const InputState& state = State();
+    const InputState& state = Input();
     const video::InputEvent& event = input.event;
     Routed routed;
     routed.msg.time = input.time;
@@ -230,7 +237,7 @@ Routed Route(const RawInput& input) {
 // What reading the event does: key state, WM_SETCURSOR, activation by a click. Returns false
 // when the click was eaten or its window went away meanwhile.
 bool ApplyRemoval(const RawInput& input, Routed& routed) {
-    InputState& state = State();
+    InputState& state = Input();
     const video::InputEvent& event = input.event;
     switch (event.kind) {
     case Kind::ButtonDown:
@@ -278,7 +285,7 @@ void DrainScreenInput() {
 }
 
 bool TakeInputMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
-    InputState& state = State();
+    InputState& state = Input();
     while (!state.raw.empty()) {
         const RawInput input = state.raw.front();
         Routed routed = Route(input);
@@ -298,10 +305,10 @@ bool TakeInputMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
     return false;
 }
 
-void CursorShapeMayHaveChanged() { State().cursorCheck = true; }
+void CursorShapeMayHaveChanged() { Input().cursorCheck = true; }
 
 void SendPendingSetCursor() {
-    InputState& state = State();
+    InputState& state = Input();
     if (!state.cursorCheck) return;
     state.cursorCheck = false;
     if (Focus().capture) return;
@@ -320,21 +327,13 @@ void SetAsyncCursor(int x, int y) {
                        (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
 }
 
-void ResetInput() {
-    State() = InputState{};
-    int x = 0;
-    int y = 0;
-    if (video::Screen* screen = video::TheScreen()) screen->cursorPosition(x, y);
-    SetAsyncCursor(x, y);
-}
-
 }  // namespace dw::user
 
 using namespace dw::user;
 
 BOOL TranslateMessage(const MSG* msg) {
     if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
-    InputState& state = State();
+    InputState& state = Input();
     const bool system = msg->message == WM_SYSKEYDOWN;
     const UINT charMessage = system ? WM_SYSCHAR : WM_CHAR;
     PendingCharacter pending = state.pending;
@@ -361,12 +360,12 @@ BOOL TranslateMessage(const MSG* msg) {
 }
 
 int16_t GetKeyState(int virtKey) {
-    const BYTE key = State().keys[static_cast<size_t>(virtKey & 0xFF)];
+    const BYTE key = Input().keys[static_cast<size_t>(virtKey & 0xFF)];
     return static_cast<int16_t>(((key & 0x80) ? 0xFF80 : 0) | (key & 0x01));
 }
 
 int16_t GetAsyncKeyState(int virtKey) {
     DrainScreenInput();
-    const BYTE key = State().asyncKeys[static_cast<size_t>(virtKey & 0xFF)];
+    const BYTE key = Input().asyncKeys[static_cast<size_t>(virtKey & 0xFF)];
     return static_cast<int16_t>((key & 0x80) ? 0x8000 : 0);
 }

@@ -19,6 +19,5 @@ void SendPendingSetCursor();
 // Where the pointer is as far as USER has seen input; any thread.
 POINT AsyncCursor();
 void SetAsyncCursor(int x, int y);
-void ResetInput();
 
 }  // namespace dw::user

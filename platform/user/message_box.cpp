@@ -12,6 +12,7 @@
 #include "platform/user/modal_loop.h"
 #include "platform/user/window.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 
@@ -353,12 +354,8 @@ std::vector<HWND> DisableForBox(HWND owner, UINT type) {
 
 }  // namespace
 
-MessageBoxRecord& MessageBoxes() {
-    static auto* record = new MessageBoxRecord;
-    return *record;
-}
+MessageBoxRecord& MessageBoxes() { return State().table<MessageBoxRecord>(); }
 
-void ResetMessageBoxes() { MessageBoxes() = MessageBoxRecord{}; }
 
 void RegisterMessageBoxClass() {
     WNDCLASS wc{};

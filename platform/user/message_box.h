@@ -15,6 +15,5 @@ struct MessageBoxRecord {
 };
 
 MessageBoxRecord& MessageBoxes();
-void ResetMessageBoxes();
 
 }  // namespace dw::user

@@ -7,6 +7,7 @@
 #include "platform/user/timers.h"
 #include "platform/user/window.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
@@ -24,10 +25,7 @@ struct LastMessage {
     POINT pt{};
 };
 
-LastMessage& Last() {
-    static LastMessage last;
-    return last;
-}
+LastMessage& Last() { return State().table<LastMessage>(); }
 
 bool Found(MSG& msg) {
     Last() = LastMessage{msg.time, msg.pt};
@@ -87,7 +85,6 @@ bool NextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool wa
     }
 }
 
-void ResetMessageLoop() { Last() = LastMessage{}; }
 
 }  // namespace dw::user
 

@@ -1,4 +1,5 @@
 #include "platform/user/message_queue.h"
+#include "platform/user/user_state.h"
 
 #include <algorithm>
 #include <atomic>
@@ -68,16 +69,14 @@ void MessageQueue::clear() {
     signalled_ = false;
 }
 
-MessageQueue& Queue() {
-    static auto* queue = new MessageQueue;
-    return *queue;
-}
+MessageQueue& Queue() { return State().table<MessageQueue>(); }
 
 namespace {
-std::atomic<std::thread::id>& MainThread() {
-    static std::atomic<std::thread::id> id{std::this_thread::get_id()};
-    return id;
-}
+struct MainThreadId {
+    std::atomic<std::thread::id> id{std::this_thread::get_id()};
+};
+
+std::atomic<std::thread::id>& MainThread() { return State().table<MainThreadId>().id; }
 }  // namespace
 
 void SetMainThread() { MainThread().store(std::this_thread::get_id()); }

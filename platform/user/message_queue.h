@@ -42,6 +42,5 @@ bool OnMainThread();
 bool NextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool wait);
 // Waits until input, a posted message or the next timer may be there.
 void WaitForMessages();
-void ResetMessageLoop();
 
 }  // namespace dw::user

@@ -5,6 +5,7 @@
 #include "platform/gdi/fonts.h"
 #include "platform/kernel/pen_windows.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 #include "win16/gdi.h"
 
 namespace dw::user {
@@ -38,10 +39,20 @@ constexpr std::array<COLORREF, kColorCount> kSystemColors = {
     RGB(255, 255, 255),   // COLOR_BTNHIGHLIGHT
 };
 
-std::array<HBRUSH, kColorCount>& Brushes() {
-    static auto* brushes = new std::array<HBRUSH, kColorCount>{};
-    return *brushes;
-}
+// Made on first use, deleted with the session.
+struct ColorBrushes {
+    ColorBrushes() = default;
+    ColorBrushes(const ColorBrushes&) = delete;
+    ColorBrushes& operator=(const ColorBrushes&) = delete;
+    ~ColorBrushes() {
+        for (HBRUSH brush : brushes) {
+            if (brush) DeleteObject(brush);
+        }
+    }
+    std::array<HBRUSH, kColorCount> brushes{};
+};
+
+std::array<HBRUSH, kColorCount>& Brushes() { return State().table<ColorBrushes>().brushes; }
 
 }  // namespace
 
@@ -60,13 +71,6 @@ HBRUSH SystemColorBrush(int index) {
     HBRUSH& brush = Brushes()[static_cast<size_t>(index)];
     if (!brush) brush = CreateSolidBrush(kSystemColors[static_cast<size_t>(index)]);
     return brush;
-}
-
-void ResetSystemColorBrushes() {
-    for (HBRUSH& brush : Brushes()) {
-        if (brush) DeleteObject(brush);
-        brush = 0;
-    }
 }
 
 }  // namespace dw::user

@@ -19,6 +19,5 @@ int ScreenWidth();
 int ScreenHeight();
 // A brush of a system colour, kept for the whole session (do not delete it).
 HBRUSH SystemColorBrush(int index);
-void ResetSystemColorBrushes();
 
 }  // namespace dw::user

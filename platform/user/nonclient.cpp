@@ -5,16 +5,25 @@
 
 #include "platform/user/metrics.h"
 #include "platform/user/painting.h"
+#include "platform/user/user_state.h"
 #include "win16/gdi.h"
 
 namespace dw::user {
 
 namespace {
 
-HFONT& CaptionFontHandle() {
-    static HFONT font = 0;
-    return font;
-}
+// Made on first use, deleted with the session.
+struct CaptionFont {
+    CaptionFont() = default;
+    CaptionFont(const CaptionFont&) = delete;
+    CaptionFont& operator=(const CaptionFont&) = delete;
+    ~CaptionFont() {
+        if (font) DeleteObject(font);
+    }
+    HFONT font = 0;
+};
+
+HFONT& CaptionFontHandle() { return State().table<CaptionFont>().font; }
 
 // The caption's font: the system font made bold.
 HFONT CaptionFont() {
@@ -172,12 +181,6 @@ void PaintNonClient(HWND hwnd) {
              COLOR_SCROLLBAR);
     }
     ReleaseWindowDC(dc);
-}
-
-void ResetNonClient() {
-    HFONT& font = CaptionFontHandle();
-    if (font) DeleteObject(font);
-    font = 0;
 }
 
 }  // namespace dw::user

@@ -24,6 +24,5 @@ int NonClientHitTest(const Window& window, POINT screen);
 // the scroll-bar strips.
 void PaintNonClient(HWND hwnd);
 // Deletes the caption font at the end of the session.
-void ResetNonClient();
 
 }  // namespace dw::user

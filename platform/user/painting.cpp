@@ -7,6 +7,7 @@
 #include "platform/user/metrics.h"
 #include "platform/user/nonclient.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 #include "win16/gdi.h"
 
 namespace dw::user {
@@ -18,10 +19,7 @@ struct PresentState {
     bool onTop = false;
 };
 
-PresentState& Presentation() {
-    static PresentState state;
-    return state;
-}
+PresentState& Presentation() { return State().table<PresentState>(); }
 
 RECT Clip(const RECT& a, const RECT& b) {
     RECT r;
@@ -213,7 +211,6 @@ void OnSurfaceChanged(HWND window) {
     if (top && top->visible()) ScreenChanged();
 }
 
-void ResetPainting() { Presentation() = PresentState{}; }
 
 }  // namespace dw::user
 

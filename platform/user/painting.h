@@ -33,6 +33,5 @@ void ScreenChanged();
 void PresentIfChanged();
 // GDI's surface-changed callback.
 void OnSurfaceChanged(HWND window);
-void ResetPainting();
 
 }  // namespace dw::user

@@ -2,10 +2,9 @@
 #include <map>
 #include <string>
 
-#include "platform/user/session.h"
 #include "platform/user/timers.h"
 #include "platform/user/window.h"
-#include "platform/user/session.h"
+#include "platform/user/user_state.h"
 #include "win16/kernel.h"
 
 namespace dw::user {
@@ -17,14 +16,10 @@ struct RegisteredMessages {
     UINT next = 0xC000;
 };
 
-RegisteredMessages& Registered() {
-    static auto* registered = new RegisteredMessages;
-    return *registered;
-}
+RegisteredMessages& Registered() { return State().table<RegisteredMessages>(); }
 
 }  // namespace
 
-void ResetRegisteredMessages() { Registered() = RegisteredMessages{}; }
 
 }  // namespace dw::user
 

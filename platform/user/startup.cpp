@@ -12,18 +12,17 @@
 #include "platform/user/metrics.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/painting.h"
-#include "platform/user/session.h"
 #include "platform/user/system_menu.h"
 #include "platform/user/timers.h"
 #include "platform/user/window.h"
 #include "platform/user/window_state.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
 namespace {
 
 constexpr char kDesktopClass[] = "#32769";
-bool started = false;
 
 void CreateDesktopWindow() {
     auto desktop = std::make_unique<Window>();
@@ -35,26 +34,6 @@ void CreateDesktopWindow() {
     Windows().add(std::move(desktop), true);
 }
 
-void ResetSession() {
-    gdi::SetSurfaceChangedCallback(nullptr);
-    DropAllWindows();
-    Classes().clear();
-    Queue().clear();
-    ResetTimers();
-    ResetHooks();
-    ResetFocus();
-    ResetInput();
-    ResetMessageLoop();
-    ResetRegisteredMessages();
-    ResetSystemMenus();
-    ResetNonClient();
-    ResetSystemColorBrushes();
-    ResetWindowProcAddresses();
-    ResetMessageBoxes();
-    ResetCleanEnd();
-    ResetPainting();
-}
-
 }  // namespace
 
 void RegisterDesktopClass() {
@@ -64,22 +43,31 @@ void RegisterDesktopClass() {
     RegisterSystemClass(wc);
 }
 
-void Startup() {
-    if (started) Shutdown();
-    started = true;
+UserState::UserState() {
     SetMainThread();
-    ResetSession();
+    StartCleanEnd();
     RegisterBuiltinClasses();
     CreateDesktopWindow();
     gdi::SetSurfaceChangedCallback(OnSurfaceChanged);
-    ResetCursor();
+    StartCursor();
     ScreenChanged();
 }
 
-void Shutdown() {
-    if (!started) return;
-    started = false;
-    ResetSession();
+UserState::~UserState() {
+    // Windows first, while every table they refer to (classes, system menus, GDI's DCs) is
+    // there; then every table, the last made first, while this record is still current.
+    gdi::SetSurfaceChangedCallback(nullptr);
+    DropAllWindows();
+    tables_.clear();
+}
+
+UserState& State() {
+    if (UserState* state = kernel::CurrentRecord<UserState>::Get()) return *state;
+    // USER outside a session only answers questions (IsWindow of a stale handle, a post to
+    // nothing): an empty record without desktop serves them. Never destroyed, as it may hold
+    // GDI objects, which are not torn down at exit either.
+    static auto* alone = new UserState(UserState::Alone{});
+    return *alone;
 }
 
 }  // namespace dw::user

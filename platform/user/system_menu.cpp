@@ -1,4 +1,5 @@
 #include "platform/user/system_menu.h"
+#include "platform/user/user_state.h"
 
 #include <map>
 #include <vector>
@@ -19,10 +20,7 @@ struct Menus {
     HMENU next = 0x2000;
 };
 
-Menus& AllMenus() {
-    static auto* menus = new Menus;
-    return *menus;
-}
+Menus& AllMenus() { return State().table<Menus>(); }
 
 // Restore, Move, Size, Minimize, Maximize, Close and Switch To, greyed where the window's
 // style does not allow them.
@@ -68,7 +66,6 @@ void FreeSystemMenu(Window& window) {
     window.systemMenu = 0;
 }
 
-void ResetSystemMenus() { AllMenus() = Menus{}; }
 
 }  // namespace dw::user
 

@@ -9,6 +9,5 @@ namespace dw::user {
 // The window's Close item is greyed or disabled in its system menu.
 bool SystemCloseDisabled(HWND hwnd);
 void FreeSystemMenu(Window& window);
-void ResetSystemMenus();
 
 }  // namespace dw::user

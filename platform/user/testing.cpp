@@ -6,16 +6,19 @@
 #include "platform/user/message_box.h"
 #include "platform/user/message_queue.h"
 #include "platform/video/screen.h"
+#include "platform/user/user_state.h"
 
 namespace {
 
 using dw::video::InputEvent;
 using Kind = InputEvent::Kind;
 
-std::set<int>& HeldKeys() {
-    static auto* keys = new std::set<int>;
-    return *keys;
-}
+// Kept in the session's USER record, so that a key a test left down is up in the next session.
+struct HeldTestKeys {
+    std::set<int> keys;
+};
+
+std::set<int>& HeldKeys() { return dw::user::State().table<HeldTestKeys>().keys; }
 
 // The modifiers as the keys pressed through PressKey leave them.
 InputEvent WithModifiers(InputEvent event) {

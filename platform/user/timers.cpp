@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/user/window.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
@@ -24,10 +25,7 @@ struct TimerTable {
     LPARAM nextToken = 1;
 };
 
-TimerTable& Table() {
-    static auto* table = new TimerTable;
-    return *table;
-}
+TimerTable& Table() { return State().table<TimerTable>(); }
 
 // Elapsed time in unsigned 32-bit arithmetic, so that the wrap of the tick count is harmless.
 DWORD Elapsed(const Timer& timer, DWORD now) { return now - timer.last; }
@@ -92,7 +90,6 @@ bool CallTimerProc(const MSG& msg) {
     return false;
 }
 
-void ResetTimers() { Table() = TimerTable{}; }
 
 }  // namespace dw::user
 

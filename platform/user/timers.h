@@ -12,6 +12,5 @@ int MillisecondsUntilNextTimer();
 void KillTimersOf(HWND hwnd);
 // DispatchMessage of a WM_TIMER with a timer procedure: calls it; false when there is none.
 bool CallTimerProc(const MSG& msg);
-void ResetTimers();
 
 }  // namespace dw::user

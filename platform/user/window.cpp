@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/user/nonclient.h"
+#include "platform/user/user_state.h"
 
 namespace dw::user {
 
@@ -56,10 +57,7 @@ void WindowTable::clear() {
     next_ = kFirstHandle;
 }
 
-WindowTable& Windows() {
-    static auto* table = new WindowTable;
-    return *table;
-}
+WindowTable& Windows() { return State().table<WindowTable>(); }
 
 Window* Find(HWND hwnd) { return Windows().find(hwnd); }
 

@@ -6,6 +6,7 @@
 #include "platform/user/nonclient.h"
 #include "platform/user/window.h"
 #include "platform/user/window_state.h"
+#include "platform/user/user_state.h"
 #include "win16/kernel.h"
 
 namespace dw::user {
@@ -19,14 +20,25 @@ struct ProcAddress {
     bool made = false;   // made here, so freed here
 };
 
-std::map<WNDPROC, ProcAddress>& ProcAddresses() {
-    static auto* addresses = new std::map<WNDPROC, ProcAddress>;
-    return *addresses;
-}
+// The procedure instances made here belong to the kernel's process-wide table, so they are
+// freed with the session.
+struct ProcAddresses {
+    ProcAddresses() = default;
+    ProcAddresses(const ProcAddresses&) = delete;
+    ProcAddresses& operator=(const ProcAddresses&) = delete;
+    ~ProcAddresses() {
+        for (const auto& [proc, entry] : byProc) {
+            if (entry.made) FreeProcInstance(entry.address);
+        }
+    }
+    std::map<WNDPROC, ProcAddress> byProc;
+};
+
+std::map<WNDPROC, ProcAddress>& ProcAddressesOf() { return State().table<ProcAddresses>().byProc; }
 
 FARPROC AddressOf(WNDPROC proc, HINSTANCE instance) {
     if (!proc) return 0;
-    ProcAddress& entry = ProcAddresses()[proc];
+    ProcAddress& entry = ProcAddressesOf()[proc];
     if (!entry.address) entry = ProcAddress{MakeProcInstance(reinterpret_cast<PROC>(proc), instance), true};
     return entry.address;
 }
@@ -36,13 +48,6 @@ bool ExtraRange(const Window& window, int offset, size_t size) {
 }
 
 }  // namespace
-
-void ResetWindowProcAddresses() {
-    for (const auto& [proc, entry] : ProcAddresses()) {
-        if (entry.made) FreeProcInstance(entry.address);
-    }
-    ProcAddresses().clear();
-}
 
 }  // namespace dw::user
 
@@ -107,7 +112,7 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
         // The new procedure comes as a procedure instance (MakeProcInstance).
         auto proc = reinterpret_cast<WNDPROC>(FarProcPointer(static_cast<FARPROC>(value)));
         if (!proc) return 0;
-        ProcAddresses().emplace(proc, ProcAddress{static_cast<FARPROC>(value), false});
+        ProcAddressesOf().emplace(proc, ProcAddress{static_cast<FARPROC>(value), false});
         window->proc = proc;
         break;
     }

@@ -20,7 +20,6 @@ void FreeWindowTree(HWND hwnd);
 // top-level window there is returned itself with HTERROR. 0 over the bare desktop.
 HWND WindowAtPoint(POINT point, int* hitTest);
 // Frees the procedure instances GetWindowLong(GWL_WNDPROC) made.
-void ResetWindowProcAddresses();
 // Drops every window of the process without a message (end of the session).
 void DropAllWindows();
 

@@ -113,8 +113,10 @@ inline constexpr int kKeyboardHoldLimitMs = 4000;
 // cannot be opened.
 std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config);
 
-// The process's one screen, set up at platform start and torn down at its end.
-void SetScreen(std::unique_ptr<Screen> screen);
+// The screen of the running session (owned by video::VideoState), null when none runs.
+// PublishScreen makes `screen` the one TheScreen gives; once it returns, no InjectInput or
+// BeepCount is still using the screen it replaced.
+void PublishScreen(Screen* screen);
 Screen* TheScreen();
 
 // Input for the current screen, as if from its devices (tests use it; any thread). Dropped

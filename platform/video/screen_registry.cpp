@@ -1,4 +1,4 @@
-// The process's one screen, and the backends it can be.
+// Which screen is the session's, and the backends it can be.
 #include <atomic>
 #include <iostream>
 #include <shared_mutex>
@@ -13,9 +13,9 @@ namespace dw::video {
 namespace {
 
 // Other threads reach the screen only through InjectInput, under a shared lock, so that the
-// screen cannot be torn down under them.
+// screen cannot be torn down under them. The screen itself belongs to the session's VideoState;
+// the lock and the pointer are the process's, as TheScreen is.
 std::shared_mutex screenMutex;
-std::unique_ptr<Screen> currentScreen;
 std::atomic<Screen*> currentPointer{nullptr};
 
 }  // namespace
@@ -36,25 +36,22 @@ std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config) {
     return std::make_unique<HeadlessScreen>(config);
 }
 
-void SetScreen(std::unique_ptr<Screen> screen) {
-    {
-        std::unique_lock lock(screenMutex);
-        currentPointer = screen.get();
-        std::swap(currentScreen, screen);
-    }
-    screen.reset();  // the previous one, now out of everyone's reach
+void PublishScreen(Screen* screen) {
+    std::unique_lock lock(screenMutex);
+    currentPointer = screen;
 }
 
 Screen* TheScreen() { return currentPointer; }
 
 void InjectInput(const InputEvent& event) {
     std::shared_lock lock(screenMutex);
-    if (currentScreen) currentScreen->injectInput(event);
+    if (Screen* screen = currentPointer.load()) screen->injectInput(event);
 }
 
 uint64_t BeepCount() {
     std::shared_lock lock(screenMutex);
-    return currentScreen ? currentScreen->beepCount() : 0;
+    Screen* screen = currentPointer.load();
+    return screen ? screen->beepCount() : 0;
 }
 
 }  // namespace dw::video

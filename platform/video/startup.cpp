@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "platform/video/video_state.h"
+
 namespace dw::video {
 
-void Startup(const ScreenConfig& config) {
+namespace {
+
+std::unique_ptr<Screen> OpenScreen(const ScreenConfig& config) {
     std::unique_ptr<Screen> screen = CreateScreen(config);
     if (!screen && config.foreignWindow != 0) {
         // A module whose window cannot be used has nothing to do: running headless instead
@@ -18,12 +22,16 @@ void Startup(const ScreenConfig& config) {
         headless.backend = "headless";
         screen = CreateScreen(headless);
     }
-    SetScreen(std::move(screen));
+    return screen;
 }
 
-void Shutdown() {
-    if (Screen* screen = TheScreen()) screen->writeSnapshot();
-    SetScreen(nullptr);
+}  // namespace
+
+VideoState::VideoState(const ScreenConfig& config) : screen_(OpenScreen(config)) { PublishScreen(screen_.get()); }
+
+VideoState::~VideoState() {
+    screen_->writeSnapshot();
+    PublishScreen(nullptr);   // out of every other thread's reach before it goes
 }
 
 }  // namespace dw::video

@@ -1,16 +1,15 @@
-// Bringing the screen up at platform start and down at its end.
+// Bringing the screen up at platform start and down at its end: video::VideoState
+// (video/video_state.h) does both.
 #pragma once
 
 #include "platform/video/screen.h"
 
 namespace dw::video {
 
-// Makes the configured screen the process's screen. When an sdl screen cannot be opened,
-// says so on stderr and uses a headless screen of the configured size instead; when another
-// program's window was asked for and cannot be used, the program ends with kExitNoForeignWindow.
+// The session's VideoState makes the configured screen the process's screen. When an sdl screen
+// cannot be opened, it says so on stderr and uses a headless screen of the configured size
+// instead; when another program's window was asked for and cannot be used, the program ends
+// with kExitNoForeignWindow.
 inline constexpr int kExitNoForeignWindow = 2;
-void Startup(const ScreenConfig& config);
-// Writes the last snapshot (when one is configured) and tears the screen down.
-void Shutdown();
 
 }  // namespace dw::video

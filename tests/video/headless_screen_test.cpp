@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "platform/video/headless_screen.h"
 #include "platform/video/startup.h"
+#include "platform/video/video_state.h"
 
 namespace dw::video {
 namespace {
@@ -109,7 +111,7 @@ TEST(HeadlessScreen, CountsBeepsAndKeepsCursorAndTopmostState) {
     EXPECT_TRUE(screen.alwaysOnTop());
 }
 
-TEST(ScreenRegistry, StartupMakesTheScreenThatInputAndBeepsReach) {
+TEST(ScreenRegistry, TheVideoStateMakesTheScreenThatInputAndBeepsReach) {
     ScreenConfig config = Headless(32, 16);
     config.backend = "sdl";
     // Without a usable display the sdl screen cannot open and the headless one stands in.
@@ -117,7 +119,7 @@ TEST(ScreenRegistry, StartupMakesTheScreenThatInputAndBeepsReach) {
     std::string saved = display ? display : "";
     setenv("DISPLAY", ":32767", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
-    Startup(config);
+    auto state = std::make_unique<VideoState>(config);
     if (display) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
 
@@ -130,7 +132,7 @@ TEST(ScreenRegistry, StartupMakesTheScreenThatInputAndBeepsReach) {
     EXPECT_EQ(event.virtualKey, 0x70);
     TheScreen()->beep();
     EXPECT_EQ(BeepCount(), 1u);
-    Shutdown();
+    state.reset();
     EXPECT_EQ(TheScreen(), nullptr);
     EXPECT_EQ(BeepCount(), 0u);
     InjectInput(Key('A'));  // no screen: dropped, not a crash
