@@ -62,8 +62,8 @@ struct Scene {
             HGDIOBJ oldFont = SelectObject(a, labelFont);
             SetTextColor(a, RGB(0, 0, 0));
             SetBkMode(a, TRANSPARENT);
-            RECT label{static_cast<int16_t>(x + 4), static_cast<int16_t>(y + 41),
-                       static_cast<int16_t>(x + 53), static_cast<int16_t>(y + 54)};
+            RECT label{static_cast<int16_t>(x + 4), static_cast<int16_t>(y + 41), static_cast<int16_t>(x + 53),
+                       static_cast<int16_t>(y + 54)};
             DrawText(a, "someone (12)", -1, &label, DT_SINGLELINE | DT_VCENTER);
             SelectObject(a, oldFont);
         }
@@ -81,7 +81,10 @@ void BM_ComposeFrame(benchmark::State& state) {
     for (auto _ : state) scene.frame(icons);
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ComposeFrame)->Args({640, 480, 0})->Args({640, 480, 20})->Args({1920, 1080, 50})
+BENCHMARK(BM_ComposeFrame)
+    ->Args({640, 480, 0})
+    ->Args({640, 480, 20})
+    ->Args({1920, 1080, 50})
     ->Unit(benchmark::kMicrosecond);
 
 void BM_BitBltFullFrame(benchmark::State& state) {

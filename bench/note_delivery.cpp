@@ -63,7 +63,8 @@ struct NoteScene {
         SetWindowLong(saver->window(), GWL_WNDPROC, (LONG)watch);
         dwtest::AdvanceTickCount(SCENE_TIMER_PERIOD);
         const DWORD checkTick = GetCurrentTime();
-        dwtest::PumpMessagesUntil([&] { return sceneClock.lastCheckTime == checkTick && PeerListCount() >= 2; }, kWaitMs);
+        dwtest::PumpMessagesUntil([&] { return sceneClock.lastCheckTime == checkTick && PeerListCount() >= 2; },
+                                  kWaitMs);
         dwtest::AdvanceTickCount(REBUILD_DELAY + 1);
         dwtest::PumpMessagesUntil([] { return !sceneClock.rebuildPending; }, kWaitMs);
         if (desktopTable.count != 2) {
@@ -73,7 +74,8 @@ struct NoteScene {
         return true;
     }
     ~NoteScene() {
-        if (saver && IsWindow(saver->window())) SetWindowLong(saver->window(), GWL_WNDPROC, (LONG)MakeProcInstance((PROC)SCREENSAVERPROC, hMainInstance));
+        if (saver && IsWindow(saver->window()))
+            SetWindowLong(saver->window(), GWL_WNDPROC, (LONG)MakeProcInstance((PROC)SCREENSAVERPROC, hMainInstance));
         saver.reset();
     }
 };

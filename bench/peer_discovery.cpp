@@ -50,7 +50,7 @@ int LabelsInTable(const std::set<std::string>& wanted) {
 void BM_DiscoveryOf250Desktops(benchmark::State& state) {
     const int peers = static_cast<int>(state.range(0));
     const int spreadMs = static_cast<int>(state.range(1));
-    const int expected = peers + 1;   // the saver answers its own check too
+    const int expected = peers + 1;  // the saver answers its own check too
 
     TempDir dir;
     Segment segment;
@@ -117,7 +117,13 @@ void BM_DiscoveryOf250Desktops(benchmark::State& state) {
     state.counters["mean_complete_check_ms"] = completeChecks ? totalMs / completeChecks : 0;
     state.SetLabel(spreadMs ? "answers spread over " + std::to_string(spreadMs) + " ms" : "answers at once");
 }
-BENCHMARK(BM_DiscoveryOf250Desktops)->Args({249, 0})->Args({249, 10})->Args({249, 25})->Args({249, 50})->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DiscoveryOf250Desktops)
+    ->Args({249, 0})
+    ->Args({249, 10})
+    ->Args({249, 25})
+    ->Args({249, 50})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

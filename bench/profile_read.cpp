@@ -15,7 +15,7 @@
 namespace {
 
 long PeakKilobytes() {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
@@ -41,7 +41,12 @@ void ProfileReadOfShortLines(benchmark::State& state) {
     dw::kernel::SetWindowsDirectory("");
     std::filesystem::remove_all(pattern);
 }
-BENCHMARK(ProfileReadOfShortLines)->Arg(1 << 10)->Arg(60 << 10)->Arg(70 << 10)->Arg(10 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ProfileReadOfShortLines)
+    ->Arg(1 << 10)
+    ->Arg(60 << 10)
+    ->Arg(70 << 10)
+    ->Arg(10 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

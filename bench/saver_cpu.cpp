@@ -64,7 +64,9 @@ public:
         for (int attempt = 0; attempt < 20 && !child_; ++attempt) {
             const int number = 100 + static_cast<int>(rng() % 900);
             const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-            if (std::filesystem::exists(socket) || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock")) continue;
+            if (std::filesystem::exists(socket) ||
+                std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+                continue;
             auto child = std::make_unique<Child>(std::vector<std::string>{
                 "/usr/bin/Xvfb", ":" + std::to_string(number), "-screen", "0",
                 std::to_string(width) + "x" + std::to_string(height) + "x24", "-noreset", "-nolisten", "tcp"});
@@ -175,7 +177,8 @@ void BM_SaverMemory(benchmark::State& state) {
         while (Clock::now() - start < std::chrono::seconds(runSeconds)) {
             const auto now = Clock::now();
             if (now >= nextNote) {
-                desk.simulator->sendNoteTo(static_cast<size_t>(notes % 4), saverAddress, "note " + std::to_string(notes));
+                desk.simulator->sendNoteTo(static_cast<size_t>(notes % 4), saverAddress,
+                                           "note " + std::to_string(notes));
                 ++notes;
                 nextNote += std::chrono::milliseconds(200);
             }

@@ -211,8 +211,8 @@ public:
         if (!file.save(accountsPath_, &problem)) throw std::runtime_error(problem);
         child_ = std::make_unique<Child>(std::vector<std::string>{
             BuildPath("nwserver"), "--name", segment.serverName, "--address", segment.serverAddress, "--port",
-            std::to_string(segment.port), "--network", segment.network, "--accounts", accountsPath_,
-            "--connections", "2000", "--state", accountsPath_ + ".state"});
+            std::to_string(segment.port), "--network", segment.network, "--accounts", accountsPath_, "--connections",
+            "2000", "--state", accountsPath_ + ".state"});
         int error = 0;
         auto asker = dw::netware::FileServerClient::Open(segment.config(segment.saverAddress), &error);
         auto address = dw::ipx::ParseIpv4(segment.serverAddress);
@@ -229,7 +229,8 @@ private:
 
 inline std::vector<dw::peersim::SimAccount> MakeAccounts(const std::string& prefix, size_t count) {
     std::vector<dw::peersim::SimAccount> accounts;
-    for (const auto& name : dw::peersim::AccountNames(prefix, count)) accounts.push_back({name, dw::peersim::RandomPassword()});
+    for (const auto& name : dw::peersim::AccountNames(prefix, count))
+        accounts.push_back({name, dw::peersim::RandomPassword()});
     return accounts;
 }
 

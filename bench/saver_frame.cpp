@@ -74,8 +74,8 @@ struct FrameCase {
     int height;
     int icons;
     bool balloons;
-    bool present;   // also let the message loop put the frame on the screen
-    bool reference; // damage tracking off: every fill, transfer and presentation whole
+    bool present;    // also let the message loop put the frame on the screen
+    bool reference;  // damage tracking off: every fill, transfer and presentation whole
 };
 
 void RunFrames(benchmark::State& state, const FrameCase& c) {
@@ -111,14 +111,18 @@ void RunFrames(benchmark::State& state, const FrameCase& c) {
     state.counters["ratio"] = frameUs / memoryUs;
     state.counters["icons"] = desktopTable.count;
     dw::video::SetDamageTracking(true);
-    state.SetLabel(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.icons) +
-                   " icons" + (c.balloons ? " with balloons" : "") + (c.present ? " + present" : "") +
+    state.SetLabel(std::to_string(c.width) + "x" + std::to_string(c.height) + " " + std::to_string(c.icons) + " icons" +
+                   (c.balloons ? " with balloons" : "") + (c.present ? " + present" : "") +
                    (c.reference ? " (whole-frame reference)" : ""));
 }
 
 void BM_SaverFrame(benchmark::State& state) {
-    FrameCase c{static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), static_cast<int>(state.range(2)),
-                state.range(3) != 0, state.range(4) != 0, state.range(5) != 0};
+    FrameCase c{static_cast<int>(state.range(0)),
+                static_cast<int>(state.range(1)),
+                static_cast<int>(state.range(2)),
+                state.range(3) != 0,
+                state.range(4) != 0,
+                state.range(5) != 0};
     RunFrames(state, c);
 }
 BENCHMARK(BM_SaverFrame)

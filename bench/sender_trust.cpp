@@ -76,12 +76,13 @@ void BM_QuestionsAt250Desktops(benchmark::State& state) {
                   static_cast<LONG>(MakeProcInstance(reinterpret_cast<PROC>(&CountingNotifyProc), hMainInstance)));
 
     int first = 0, steady = 0, steadyChecks = 0, refresh = 0, complete = 0;
-    const int checks = 41;   // 15 s apart: the last one is 10 minutes after the first
+    const int checks = 41;  // 15 s apart: the last one is 10 minutes after the first
     const auto start = Clock::now();
     for (auto _ : state) {
         for (int check = 1; check <= checks; ++check) {
             answersSeen = 0;
-            complete += CheckAndRebuild(expected, check == 1 ? SCENE_TIMER_PERIOD : RateInterval(0) - REBUILD_DELAY) ? 1 : 0;
+            complete +=
+                CheckAndRebuild(expected, check == 1 ? SCENE_TIMER_PERIOD : RateInterval(0) - REBUILD_DELAY) ? 1 : 0;
             // Background refreshes are answered a moment after the check.
             dwtest::PumpMessagesUntil([] { return false; }, check == checks ? 1500 : 20);
             if (check == 1) {
@@ -116,7 +117,8 @@ void BM_FrameGapWithServerStopped(benchmark::State& state) {
     Desk desk(peers);
     InProcessSaver saver(desk.windows, 640, 480);
     bool confirmed = CheckAndRebuild(expected, SCENE_TIMER_PERIOD);
-    for (int check = 0; check < 3 && !confirmed; ++check) confirmed = CheckAndRebuild(expected, RateInterval(0) - REBUILD_DELAY);
+    for (int check = 0; check < 3 && !confirmed; ++check)
+        confirmed = CheckAndRebuild(expected, RateInterval(0) - REBUILD_DELAY);
 
     ::kill(desk.server->child().pid(), SIGSTOP);
     // Ten replies naming connections nobody has confirmed, from a workstation of the segment.

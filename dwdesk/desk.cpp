@@ -121,7 +121,8 @@ int WatchDesk() {
                 Say(how);
                 failures = success ? 0 : failures + 1;
                 notBefore = Clock::now() + std::chrono::milliseconds(BackoffMs(failures));
-                if (!success) Say("the saver is not started again for " + std::to_string(BackoffMs(failures) / 1000) + " s");
+                if (!success)
+                    Say("the saver is not started again for " + std::to_string(BackoffMs(failures) / 1000) + " s");
                 // The idle time may have passed again while the saver was still ending, and
                 // that notice was passed over: the server's saver is on, and no new notice
                 // comes before the next input.

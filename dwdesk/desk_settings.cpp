@@ -26,8 +26,11 @@ bool Runnable(const std::string& path) {
 DeskSettings ReadDeskSettings() {
     DeskSettings settings;
     settings.active = GetPrivateProfileInt("windows", "ScreenSaveActive", 0, kWinIni) != 0;
-    const int timeout = static_cast<int>(GetPrivateProfileInt("windows", "ScreenSaveTimeOut", kDefaultTimeoutSeconds, kWinIni));
-    settings.timeoutSeconds = timeout <= 0 ? kDefaultTimeoutSeconds : timeout > kMaxTimeoutSeconds ? kMaxTimeoutSeconds : timeout;
+    const int timeout =
+        static_cast<int>(GetPrivateProfileInt("windows", "ScreenSaveTimeOut", kDefaultTimeoutSeconds, kWinIni));
+    settings.timeoutSeconds = timeout <= 0                   ? kDefaultTimeoutSeconds
+                              : timeout > kMaxTimeoutSeconds ? kMaxTimeoutSeconds
+                                                             : timeout;
     char saver[1024];
     GetPrivateProfileString("boot", "SCRNSAVE.EXE", "", saver, sizeof saver, kSystemIni);
     settings.saver = saver;

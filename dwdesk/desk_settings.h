@@ -7,9 +7,9 @@
 namespace dwdesk {
 
 struct DeskSettings {
-    bool active = false;        // ScreenSaveActive=1
-    int timeoutSeconds = 0;     // ScreenSaveTimeOut, within 1..kMaxTimeoutSeconds
-    std::string saver;          // SCRNSAVE.EXE, as written
+    bool active = false;     // ScreenSaveActive=1
+    int timeoutSeconds = 0;  // ScreenSaveTimeOut, within 1..kMaxTimeoutSeconds
+    std::string saver;       // SCRNSAVE.EXE, as written
 };
 
 // Without a ScreenSaveTimeOut: two minutes. The X server counts idle seconds in 15 bits.

@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "  --version            show the version\n";
 
 int Fail(const std::string& why) {
-    std::cerr << "dwdesk: " << why << "\n" << "Try 'dwdesk --help'.\n";
+    std::cerr << "dwdesk: " << why << "\n"
+              << "Try 'dwdesk --help'.\n";
     return 2;
 }
 
@@ -73,8 +74,8 @@ int main(int argc, char** argv) {
     if (argc != expected) {
         if (expected == 3 && argc == 2) return Fail(option + " needs a value");
         return Fail(argc > 1 && option.rfind("--", 0) != 0 ? "unknown argument '" + option + "'"
-                                                           : argc > expected ? "too many arguments"
-                                                                             : "unknown option '" + option + "'");
+                    : argc > expected                      ? "too many arguments"
+                                                           : "unknown option '" + option + "'");
     }
     const dw::kernel::KernelStart kernel = dw::kernel::Startup(std::string());
 
@@ -86,7 +87,8 @@ int main(int argc, char** argv) {
         return dwdesk::WatchDesk();
     }
     if (option == "--list") {
-        for (const auto& saver : dwdesk::FindSavers(SearchDirectories())) std::cout << saver.name << "\t" << saver.path << "\n";
+        for (const auto& saver : dwdesk::FindSavers(SearchDirectories()))
+            std::cout << saver.name << "\t" << saver.path << "\n";
         return 0;
     }
     if (option == "--select") {
@@ -101,15 +103,18 @@ int main(int argc, char** argv) {
                 std::free(real);
             }
         }
-        if (!dwdesk::WriteSaver(stored)) return Fail("cannot write SYSTEM.INI and WIN.INI in " + dw::kernel::WindowsDirectory());
+        if (!dwdesk::WriteSaver(stored))
+            return Fail("cannot write SYSTEM.INI and WIN.INI in " + dw::kernel::WindowsDirectory());
         std::cout << "The saver is now " << stored << "\n";
         return 0;
     }
     if (option == "--timeout") {
         long seconds = 0;
         if (!ParseNumber(argv[2], 1, dwdesk::kMaxTimeoutSeconds, seconds))
-            return Fail(std::string("--timeout needs a number of seconds from 1 to ") + std::to_string(dwdesk::kMaxTimeoutSeconds));
-        if (!dwdesk::WriteTimeout(static_cast<int>(seconds))) return Fail("cannot write WIN.INI in " + dw::kernel::WindowsDirectory());
+            return Fail(std::string("--timeout needs a number of seconds from 1 to ") +
+                        std::to_string(dwdesk::kMaxTimeoutSeconds));
+        if (!dwdesk::WriteTimeout(static_cast<int>(seconds)))
+            return Fail("cannot write WIN.INI in " + dw::kernel::WindowsDirectory());
         return 0;
     }
     if (option == "--active") {

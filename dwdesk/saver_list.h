@@ -9,7 +9,7 @@
 namespace dwdesk {
 
 struct SaverProgram {
-    std::string name;   // the description after "SCRNSAVE :"
+    std::string name;  // the description after "SCRNSAVE :"
     std::string path;
 };
 

@@ -108,32 +108,30 @@ int main(int argc, char** argv) {
     auto result = fileserver::LogIn(*config, server, address, user, *password, keyCheck);
     std::fill(password->begin(), password->end(), '\0');
     switch (result.outcome) {
-        case fileserver::LoginOutcome::LoggedIn: break;
-        case fileserver::LoginOutcome::NoSuchServer:
-            std::cerr << "nwlogin: file server " << server << " was not found\n";
-            return 1;
-        case fileserver::LoginOutcome::NoAnswer:
-            std::cerr << "nwlogin: file server " << server << " does not answer\n";
-            return 1;
-        case fileserver::LoginOutcome::Refused:
-            std::cerr << "nwlogin: login refused: no such user or wrong password\n";
-            return 1;
-        case fileserver::LoginOutcome::ServerFull:
-            std::cerr << "nwlogin: file server " << server << " has no free connection\n";
-            return 1;
-        case fileserver::LoginOutcome::KeyChanged:
-            if (keyVerdict == fileserver::KnownServers::Verdict::Unreadable) {
-                std::cerr << "nwlogin: cannot read the known servers in " << known.path() << "\n";
-            } else {
-                std::cerr << "nwlogin: file server " << server << " answers with a key that is not the one this "
-                          << "workstation knows for it, so no password was sent. Someone may be answering in its "
-                          << "place. If the server's key was replaced on purpose, remove the line for " << server
-                          << " from " << known.path() << " and log in again.\n";
-            }
-            return 1;
-        case fileserver::LoginOutcome::Failed:
-            std::cerr << "nwlogin: " << result.problem << "\n";
-            return 1;
+    case fileserver::LoginOutcome::LoggedIn: break;
+    case fileserver::LoginOutcome::NoSuchServer:
+        std::cerr << "nwlogin: file server " << server << " was not found\n";
+        return 1;
+    case fileserver::LoginOutcome::NoAnswer:
+        std::cerr << "nwlogin: file server " << server << " does not answer\n";
+        return 1;
+    case fileserver::LoginOutcome::Refused:
+        std::cerr << "nwlogin: login refused: no such user or wrong password\n";
+        return 1;
+    case fileserver::LoginOutcome::ServerFull:
+        std::cerr << "nwlogin: file server " << server << " has no free connection\n";
+        return 1;
+    case fileserver::LoginOutcome::KeyChanged:
+        if (keyVerdict == fileserver::KnownServers::Verdict::Unreadable) {
+            std::cerr << "nwlogin: cannot read the known servers in " << known.path() << "\n";
+        } else {
+            std::cerr << "nwlogin: file server " << server << " answers with a key that is not the one this "
+                      << "workstation knows for it, so no password was sent. Someone may be answering in its "
+                      << "place. If the server's key was replaced on purpose, remove the line for " << server
+                      << " from " << known.path() << " and log in again.\n";
+        }
+        return 1;
+    case fileserver::LoginOutcome::Failed: std::cerr << "nwlogin: " << result.problem << "\n"; return 1;
     }
     if (keyVerdict == fileserver::KnownServers::Verdict::New &&
         !known.remember(result.state.serverName, result.serverKey, &problem)) {

@@ -84,13 +84,30 @@ int AddUser(const std::string& accountsPath, const std::string& name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    enum { kName = 1, kAddress, kPort, kNetwork, kBroadcast, kAccounts, kAddUser, kConnections, kState, kHelp, kVersion };
+    enum {
+        kName = 1,
+        kAddress,
+        kPort,
+        kNetwork,
+        kBroadcast,
+        kAccounts,
+        kAddUser,
+        kConnections,
+        kState,
+        kHelp,
+        kVersion
+    };
     const option options[] = {
-        {"name", required_argument, nullptr, kName},           {"address", required_argument, nullptr, kAddress},
-        {"port", required_argument, nullptr, kPort},           {"network", required_argument, nullptr, kNetwork},
-        {"broadcast", required_argument, nullptr, kBroadcast}, {"accounts", required_argument, nullptr, kAccounts},
-        {"add-user", required_argument, nullptr, kAddUser},    {"connections", required_argument, nullptr, kConnections},
-        {"state", required_argument, nullptr, kState},         {"help", no_argument, nullptr, kHelp},
+        {"name", required_argument, nullptr, kName},
+        {"address", required_argument, nullptr, kAddress},
+        {"port", required_argument, nullptr, kPort},
+        {"network", required_argument, nullptr, kNetwork},
+        {"broadcast", required_argument, nullptr, kBroadcast},
+        {"accounts", required_argument, nullptr, kAccounts},
+        {"add-user", required_argument, nullptr, kAddUser},
+        {"connections", required_argument, nullptr, kConnections},
+        {"state", required_argument, nullptr, kState},
+        {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
@@ -98,19 +115,22 @@ int main(int argc, char** argv) {
     bool adding = false;
     for (int option; (option = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
         switch (option) {
-            case kName: name = optarg; break;
-            case kAddress: address = optarg; break;
-            case kPort: port = optarg; break;
-            case kNetwork: network = optarg; break;
-            case kBroadcast: broadcast = optarg; break;
-            case kAccounts: accounts = optarg; break;
-            case kAddUser: addUser = optarg; adding = true; break;
-            case kConnections: connections = optarg; break;
-            case kState: state = optarg; break;
-            case kHelp:
-            case 'h': std::cout << kUsage; return 0;
-            case kVersion: std::cout << "nwserver " DW_VERSION "\n"; return 0;
-            default: std::cerr << kUsage; return 2;
+        case kName: name = optarg; break;
+        case kAddress: address = optarg; break;
+        case kPort: port = optarg; break;
+        case kNetwork: network = optarg; break;
+        case kBroadcast: broadcast = optarg; break;
+        case kAccounts: accounts = optarg; break;
+        case kAddUser:
+            addUser = optarg;
+            adding = true;
+            break;
+        case kConnections: connections = optarg; break;
+        case kState: state = optarg; break;
+        case kHelp:
+        case 'h': std::cout << kUsage; return 0;
+        case kVersion: std::cout << "nwserver " DW_VERSION "\n"; return 0;
+        default: std::cerr << kUsage; return 2;
         }
     }
     if (optind != argc || accounts.empty()) {

@@ -78,22 +78,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     netware::DecodeGrant(input);
 
     switch (bytes[0] % 3) {
-        case 0:
-            if (auto packet = ipx::DecodeDatagram(input, kWorkstation)) fixture.server->handle(*packet);
-            fixture.server->finishLogins();
-            break;
-        case 1: fixture.server->handle(PacketWithData(input)); break;
-        case 2: {
-            std::vector<uint8_t> data(input.begin(), input.end());
-            if (data.size() >= netware::kRequestHeaderSize) {
-                data[0] = netware::kProtocolVersion;
-                uint32_t number = fixture.grant.connection;
-                for (int i = 0; i < 4; ++i) data[4 + i] = static_cast<uint8_t>(number >> (24 - 8 * i));
-                std::memcpy(&data[8], fixture.grant.key.data(), fixture.grant.key.size());
-            }
-            fixture.server->handle(PacketWithData(data));
-            break;
+    case 0:
+        if (auto packet = ipx::DecodeDatagram(input, kWorkstation)) fixture.server->handle(*packet);
+        fixture.server->finishLogins();
+        break;
+    case 1: fixture.server->handle(PacketWithData(input)); break;
+    case 2: {
+        std::vector<uint8_t> data(input.begin(), input.end());
+        if (data.size() >= netware::kRequestHeaderSize) {
+            data[0] = netware::kProtocolVersion;
+            uint32_t number = fixture.grant.connection;
+            for (int i = 0; i < 4; ++i) data[4 + i] = static_cast<uint8_t>(number >> (24 - 8 * i));
+            std::memcpy(&data[8], fixture.grant.key.data(), fixture.grant.key.size());
         }
+        fixture.server->handle(PacketWithData(data));
+        break;
+    }
     }
     return 0;
 }

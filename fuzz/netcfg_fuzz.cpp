@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                              std::string_view(reinterpret_cast<const char*>(data), size));
     std::string problem;
     const auto config = dw::ipx::LoadIpxConfig(&problem);
-    if (!config && problem.empty()) __builtin_trap();   // a refusal always says why
+    if (!config && problem.empty()) __builtin_trap();  // a refusal always says why
     char value[128];
     GetPrivateProfileString("Shell", "PreferredServer", "", value, sizeof value, dw::ipx::kNetCfgFile);
     GetPrivateProfileString("Shell", "ServerAddress", "", value, sizeof value, dw::ipx::kNetCfgFile);

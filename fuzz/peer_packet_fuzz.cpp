@@ -99,7 +99,8 @@ void Fixture::Start() {
     for (int i = 1; i <= kPeers; ++i) users.push_back({"Peer" + std::to_string(i), "peer-secret"});
     fileserver::AccountFile accounts;
     uint32_t id = 0x10001;
-    for (const auto& [name, password] : users) accounts.add({name, id++, *fileserver::HashPassword(password, "$6$", 1000)});
+    for (const auto& [name, password] : users)
+        accounts.add({name, id++, *fileserver::HashPassword(password, "$6$", 1000)});
     std::string problem;
     serverOptions.name = kServerName;
     serverOptions.config = Config(1);
@@ -147,7 +148,8 @@ void Fixture::Start() {
     notify.hInstance = hMainInstance;
     notify.lpszClassName = "FuzzNotify";
     RegisterClass(&notify);
-    ipxEndpoint.receiveNotifyWindow = CreateWindow("FuzzNotify", "", WS_POPUP, 0, 0, 0, 0, window, 0, hMainInstance, NULL);
+    ipxEndpoint.receiveNotifyWindow =
+        CreateWindow("FuzzNotify", "", WS_POPUP, 0, 0, 0, 0, window, 0, hMainInstance, NULL);
     for (const KnownSender& sender : senders) {
         char label[LABEL_SIZE];
         wsprintf(label, PEER_LABEL_FORMAT, (LPSTR)sender.name.c_str(), sender.connection);
@@ -208,7 +210,8 @@ void WriteSeeds(const std::string& dir) {
         if (type == PACKET_REPLY) std::memcpy(packet + PACKET_NUMBER_OFFSET, &sender.connection, 4);
         std::memcpy(packet + PACKET_NAME_OFFSET, text.data(), std::min<size_t>(text.size(), PACKET_NAME_SIZE - 1));
         std::memcpy(packet + PACKET_MESSAGE_OFFSET, message.data(), message.size());
-        std::ofstream(dir + "/" + name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        std::ofstream(dir + "/" + name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     };
     for (size_t i = 0; i < fixture.senders.size(); ++i) {
         const KnownSender& sender = fixture.senders[i];

@@ -87,9 +87,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     (void)GetPrivateProfileInt(section.c_str(), key.c_str(), -1, kFile);
 
-    const ProfileDocument before(text.size() > dw::kernel::kMaxProfileSize ? std::string_view() : std::string_view(text));
+    const ProfileDocument before(text.size() > dw::kernel::kMaxProfileSize ? std::string_view()
+                                                                           : std::string_view(text));
     // The scanning reader and the line list agree.
-    const std::string_view within = text.size() > dw::kernel::kMaxProfileSize ? std::string_view() : std::string_view(text);
+    const std::string_view within =
+        text.size() > dw::kernel::kMaxProfileSize ? std::string_view() : std::string_view(text);
     if (dw::kernel::ProfileText::Value(within, section, key) != before.Value(section, key) ||
         dw::kernel::ProfileText::Keys(within, section) != before.Keys(section) ||
         dw::kernel::ProfileText::Sections(within) != before.Sections()) {
@@ -99,18 +101,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const BOOL written = WritePrivateProfileString(section.c_str(), key.c_str(), value.c_str(), kFile);
     const std::string after = dwfuzz::ReadScratchFile(path);
     if (!written) {
-        if (after != text) __builtin_trap();   // a refused write changes nothing
+        if (after != text) __builtin_trap();  // a refused write changes nothing
         return 0;
     }
-    if (text.size() > dw::kernel::kMaxProfileSize) __builtin_trap();   // past the bound: never written
+    if (text.size() > dw::kernel::kMaxProfileSize) __builtin_trap();  // past the bound: never written
     if (after.size() > dw::kernel::kMaxProfileSize) __builtin_trap();
     const ProfileDocument document(after);
     const std::optional<std::string> readBack = document.Value(section, key);
     std::string_view expected = Trim(value);
-    if (expected.size() >= 2 && expected.front() == '"' && expected.back() == '"') expected = expected.substr(1, expected.size() - 2);
+    if (expected.size() >= 2 && expected.front() == '"' && expected.back() == '"')
+        expected = expected.substr(1, expected.size() - 2);
     if (!readBack || *readBack != expected) __builtin_trap();
     for (const auto& [where, old] : AllValues(before)) {
-        if (dw::kernel::EqualIgnoringCase(where.first, Trim(section)) && dw::kernel::EqualIgnoringCase(where.second, Trim(key))) {
+        if (dw::kernel::EqualIgnoringCase(where.first, Trim(section)) &&
+            dw::kernel::EqualIgnoringCase(where.second, Trim(key))) {
             continue;
         }
         if (document.Value(where.first, where.second) != old) __builtin_trap();

@@ -29,7 +29,8 @@ inline const std::string& ScratchDir() {
 }
 
 inline void WriteScratchFile(const std::string& path, std::string_view text) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(text.data(), static_cast<std::streamsize>(text.size()));
 }
 
 inline std::string ReadScratchFile(const std::string& path) {

@@ -73,7 +73,8 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
         lstrcmpi(lpCmdLine, "s") == 0) {
         exitValue = 0;
         if (CreateSaverWindow(hInstance, hPrevInstance)) {
-            HoldSaverInput(GetPrivateProfileInt(sectionName, pwProtectedKey, 0, settingsFileName) != 0);
+            HoldSaverInput(GetPrivateProfileInt(sectionName, pwProtectedKey, 0, settingsFileName) !=
+                           0);
             while (GetMessage(&msg, 0, 0, 0)) {
                 TranslateMessage(&msg);
                 DispatchMessage(&msg);

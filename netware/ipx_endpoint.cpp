@@ -125,7 +125,8 @@ BOOL OpenIpxEndpoint(HWND saverWindow)
     }
     ipxEndpoint.ipxInitialized = TRUE;
 
-    ipxEndpoint.completionInstance = MakeProcInstance((PROC)IpxCompletionRoutine, ipxEndpoint.instance);
+    ipxEndpoint.completionInstance =
+        MakeProcInstance((PROC)IpxCompletionRoutine, ipxEndpoint.instance);
     if (GetWinFlags() & WF_ENHANCED)
         GlobalPageLock(SELECTOROF(ipxEndpoint.completionInstance));
 

@@ -16,8 +16,9 @@
 #define IPX_SOURCE_ADDRESS_OFFSET offsetof(IPXHeader, sourceNetwork)
 // The notification window's handle rides in the size word of the first unused fragment
 // descriptor of an ECB, right behind the fragmentCount used ones.
-#define ECB_HANDLE_OFFSET(fragmentCount) \
-    (offsetof(ECB, fragmentDescriptor) + (fragmentCount) * sizeof(ECBFragment) + offsetof(ECBFragment, size))
+#define ECB_HANDLE_OFFSET(fragmentCount)                                         \
+    (offsetof(ECB, fragmentDescriptor) + (fragmentCount) * sizeof(ECBFragment) + \
+     offsetof(ECBFragment, size))
 #define RECEIVE_BUFFER_SIZE 128
 #define MAX_PENDING_SENDS 256
 #define SERVER_NAME_SIZE 48

@@ -192,7 +192,8 @@ void SendNote(HGLOBAL targetLabel, LPCSTR message)
     if (packet == NULL)
         return;
     WriteWord(packet + PACKET_TYPE_OFFSET, PACKET_NOTE);
-    wsprintf(ownLabel, PEER_LABEL_FORMAT, (LPSTR)netIdentity.loginName, netIdentity.connectionNumber);
+    wsprintf(ownLabel, PEER_LABEL_FORMAT, (LPSTR)netIdentity.loginName,
+             netIdentity.connectionNumber);
     lstrcpyn((LPSTR)packet + PACKET_NAME_OFFSET, ownLabel, PACKET_NAME_SIZE);
     lstrcpyn((LPSTR)packet + PACKET_MESSAGE_OFFSET, message, PACKET_MESSAGE_SIZE);
 

@@ -50,8 +50,8 @@ BOOL ParsePeerLabel(LPCSTR label, LPSTR name, DWORD* number);
 // workstation at `sourceAddress` (network and node) and is logged in as `loginName`. Never
 // waits: with SENDER_WAITING the reply (heldLabel, no message) or note (heldLabel and
 // heldMessage) is held and handed to AcceptReply or DeliverNote once the server confirms.
-int CheckSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName, LPCSTR heldLabel,
-                LPCSTR heldMessage);
+int CheckSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName,
+                LPCSTR heldLabel, LPCSTR heldMessage);
 // Takes the answer to a question that CheckSender asked (WM_SENDERCHECKED's parameters).
 void SenderCheckAnswered(WORD completionCode, LPARAM farAddress);
 // Where a confirmed desktop (or this one) is: network, node and socket 0. FALSE for a desktop

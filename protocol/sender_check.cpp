@@ -77,7 +77,8 @@ static BOOL SameSender(const BYTE* address, DWORD number, LPCSTR name, const BYT
            lstrcmpi(name, otherName) == 0;
 }
 
-static SenderCheck* FindSenderCheck(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName)
+static SenderCheck* FindSenderCheck(const BYTE* sourceAddress, DWORD connectionNumber,
+                                    LPCSTR loginName)
 {
     int i;
 
@@ -95,9 +96,9 @@ static void DropHeldNotes(const SenderCheck* check)
     int i;
 
     for (i = 0; i < HELD_NOTES; i++) {
-        if (heldNotes[i].used &&
-            SameSender(check->sourceAddress, check->connectionNumber, check->loginName,
-                       heldNotes[i].sourceAddress, heldNotes[i].connectionNumber, heldNotes[i].loginName))
+        if (heldNotes[i].used && SameSender(check->sourceAddress, check->connectionNumber,
+                                            check->loginName, heldNotes[i].sourceAddress,
+                                            heldNotes[i].connectionNumber, heldNotes[i].loginName))
             heldNotes[i].used = FALSE;
     }
 }
@@ -126,7 +127,8 @@ static SenderCheck* NewSenderCheck(void)
             return check;
         if (check->asking)
             continue;
-        if (oldest == NULL || (oldest->state == CHECK_CONFIRMED && check->state != CHECK_CONFIRMED) ||
+        if (oldest == NULL ||
+            (oldest->state == CHECK_CONFIRMED && check->state != CHECK_CONFIRMED) ||
             ((oldest->state == CHECK_CONFIRMED) == (check->state == CHECK_CONFIRMED) &&
              (DWORD)(now - check->verdictTime) > (DWORD)(now - oldest->verdictTime)))
             oldest = check;
@@ -189,8 +191,8 @@ static BOOL HoldNote(const SenderCheck* check, LPCSTR label, LPCSTR message)
     return FALSE;
 }
 
-int CheckSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName, LPCSTR heldLabel,
-                LPCSTR heldMessage)
+int CheckSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName,
+                LPCSTR heldLabel, LPCSTR heldMessage)
 {
     SenderCheck* check;
     DWORD now;
@@ -262,7 +264,8 @@ static void ReleaseHeld(SenderCheck* check)
     for (i = 0; i < HELD_NOTES; i++) {
         if (heldNotes[i].used &&
             SameSender(check->sourceAddress, check->connectionNumber, check->loginName,
-                       heldNotes[i].sourceAddress, heldNotes[i].connectionNumber, heldNotes[i].loginName)) {
+                       heldNotes[i].sourceAddress, heldNotes[i].connectionNumber,
+                       heldNotes[i].loginName)) {
             heldNotes[i].used = FALSE;
             DeliverNote(heldNotes[i].label, heldNotes[i].message);
         }
@@ -323,7 +326,8 @@ BOOL FindSenderAddress(DWORD connectionNumber, LPCSTR loginName, BYTE* address)
 {
     int i;
 
-    if (connectionNumber == netIdentity.connectionNumber && lstrcmpi(loginName, netIdentity.loginName) == 0) {
+    if (connectionNumber == netIdentity.connectionNumber &&
+        lstrcmpi(loginName, netIdentity.loginName) == 0) {
         memcpy(address, netIdentity.internetAddress, 12);
         return TRUE;
     }

@@ -23,8 +23,7 @@ BOOL IntervalOver(DWORD now, DWORD then, DWORD interval)
     return (DWORD)(now - then) > interval;
 }
 
-static void CopyPicture(HDC frameDC, HDC pictureDC, HBITMAP picture, int x, int y,
-                        PictureSize size)
+static void CopyPicture(HDC frameDC, HDC pictureDC, HBITMAP picture, int x, int y, PictureSize size)
 {
     HGDIOBJ former;
 
@@ -102,13 +101,15 @@ static void DrawDesktop(HDC frameDC, HDC pictureDC, DesktopIcon* icon, DWORD now
             top = icon->y + 10;
             CopyPicture(frameDC, pictureDC, sceneResources.balloonPicture, left, top, balloonSize);
             SetRect(&rect, left + 4, top + 3, left + balloonSize.cx - 5, top + balloonSize.cy - 2);
-            DrawBlockText(frameDC, icon->messageText, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+            DrawBlockText(frameDC, icon->messageText, &rect,
+                          DT_CENTER | DT_VCENTER | DT_SINGLELINE);
         }
     }
 
     if (icon->labelText != 0) {
         SetRect(&rect, icon->x + LABEL_PANEL_LEFT, icon->y + LABEL_PANEL_TOP,
-                icon->x + iconSize.cx - LABEL_PANEL_RIGHT, icon->y + iconSize.cy - LABEL_PANEL_BOTTOM);
+                icon->x + iconSize.cx - LABEL_PANEL_RIGHT,
+                icon->y + iconSize.cy - LABEL_PANEL_BOTTOM);
         DrawBlockText(frameDC, icon->labelText, &rect, DT_SINGLELINE | DT_VCENTER | DT_LEFT);
     }
 }

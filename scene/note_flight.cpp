@@ -34,8 +34,8 @@ static void EndFlight(DWORD now)
     sceneClock.lastSendTime = now;
 }
 
-void AdvanceNote(HDC frameDC, HDC pictureDC, DWORD now, const RECT* windowRect,
-                 HBITMAP notePicture, PictureSize noteSize, PictureSize iconSize)
+void AdvanceNote(HDC frameDC, HDC pictureDC, DWORD now, const RECT* windowRect, HBITMAP notePicture,
+                 PictureSize noteSize, PictureSize iconSize)
 {
     HGDIOBJ former;
     RECT noteRect;
@@ -65,7 +65,8 @@ void AdvanceNote(HDC frameDC, HDC pictureDC, DWORD now, const RECT* windowRect,
     SetRect(&noteRect, noteFlight.x, noteFlight.y, noteFlight.x + noteSize.cx,
             noteFlight.y + noteSize.cy);
     for (i = 0; i < desktopTable.count && noteFlight.inFlight; i++) {
-        if (i == desktopTable.ownIndex && (DWORD)(now - noteFlight.launchTime) < OWN_ICON_GRACE_TIME)
+        if (i == desktopTable.ownIndex &&
+            (DWORD)(now - noteFlight.launchTime) < OWN_ICON_GRACE_TIME)
             continue;
         icon = &desktopTable.icons[i];
         SetRect(&iconRect, icon->x, icon->y, icon->x + iconSize.cx, icon->y + iconSize.cy);

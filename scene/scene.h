@@ -107,6 +107,6 @@ HGLOBAL AllocTextBlock(LPCSTR text);
 
 // The note.
 void LaunchNote(DWORD now);
-void AdvanceNote(HDC frameDC, HDC pictureDC, DWORD now, const RECT* windowRect,
-                 HBITMAP notePicture, PictureSize noteSize, PictureSize iconSize);
+void AdvanceNote(HDC frameDC, HDC pictureDC, DWORD now, const RECT* windowRect, HBITMAP notePicture,
+                 PictureSize noteSize, PictureSize iconSize);
 LRESULT OnNoteArrived(void);

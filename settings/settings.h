@@ -32,16 +32,16 @@ typedef struct tagSaverSettings {
 extern SaverSettings saverSettings;
 
 // The shared strings, loaded from the string table.
-extern char sectionName[SECTION_NAME_SIZE];          // 1007 "Screen Saver.Driftwhorl"
-extern char pwProtectedKey[KEY_NAME_SIZE];           // 1000 "PWProtected"
-extern char settingsFileName[FILE_NAME_SIZE];        // 1001 "control.ini"
-extern char passwordSection[KEY_NAME_SIZE];          // 1002 "ScreenSaver"
-extern char passwordKey[PASSWORD_KEY_SIZE];          // 1003 "Password"
-extern char mismatchMessage[MESSAGE_TEXT_SIZE];      // 1004
-extern char changeCaption[CAPTION_SIZE];             // 1005 "Change Password"
-extern char wrongOldMessage[MESSAGE_TEXT_SIZE];      // 1006
-extern char helpFileName[FILE_NAME_SIZE];            // 1009 "control.hlp"
-extern char helpFailedMessage[MESSAGE_TEXT_SIZE];    // 1008
+extern char sectionName[SECTION_NAME_SIZE];         // 1007 "Screen Saver.Driftwhorl"
+extern char pwProtectedKey[KEY_NAME_SIZE];          // 1000 "PWProtected"
+extern char settingsFileName[FILE_NAME_SIZE];       // 1001 "control.ini"
+extern char passwordSection[KEY_NAME_SIZE];         // 1002 "ScreenSaver"
+extern char passwordKey[PASSWORD_KEY_SIZE];         // 1003 "Password"
+extern char mismatchMessage[MESSAGE_TEXT_SIZE];     // 1004
+extern char changeCaption[CAPTION_SIZE];            // 1005 "Change Password"
+extern char wrongOldMessage[MESSAGE_TEXT_SIZE];     // 1006
+extern char helpFileName[FILE_NAME_SIZE];           // 1009 "control.hlp"
+extern char helpFailedMessage[MESSAGE_TEXT_SIZE];   // 1008
 
 void LoadSaverStrings(void);
 void ResetSettingsGlobals(void);

@@ -151,7 +151,8 @@ BOOL SCREENSAVERCONFIGUREDIALOG(HWND dialog, UINT message, WPARAM wParam, LPARAM
             ToggleCheckBox(dialog, IDC_SOUND, &saverSettings.Sound);
             return TRUE;
         case IDC_SET_PASSWORD:
-            RunNestedDialog(dialog, MAKEINTRESOURCE(CHANGE_PASSWORD_DIALOG), (PROC)DLGCHANGEPASSWORD);
+            RunNestedDialog(dialog, MAKEINTRESOURCE(CHANGE_PASSWORD_DIALOG),
+                            (PROC)DLGCHANGEPASSWORD);
             return TRUE;
         case IDC_ABOUT:
             RunNestedDialog(dialog, ABOUT_DIALOG, (PROC)ABOUT);

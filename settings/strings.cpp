@@ -24,5 +24,6 @@ void LoadSaverStrings(void)
     LoadString(hMainInstance, IDS_CHANGE_CAPTION, changeCaption, sizeof(changeCaption));
     LoadString(hMainInstance, IDS_WRONG_OLD_MESSAGE, wrongOldMessage, sizeof(wrongOldMessage));
     LoadString(hMainInstance, IDS_HELP_FILE, helpFileName, sizeof(helpFileName));
-    LoadString(hMainInstance, IDS_HELP_FAILED_MESSAGE, helpFailedMessage, sizeof(helpFailedMessage));
+    LoadString(hMainInstance, IDS_HELP_FAILED_MESSAGE, helpFailedMessage,
+               sizeof(helpFailedMessage));
 }

@@ -70,8 +70,8 @@ std::optional<AccountFile> AccountFile::Parse(std::string_view text, const std::
             std::string_view id(line.data() + first + 1, second - first - 1);
             auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), account.objectId);
             account.hash = line.substr(second + 1);
-            if (error == std::errc() && end == id.data() + id.size() && !id.empty() &&
-                ValidAccountName(account.name) && !account.hash.empty() && !file.find(account.name)) {
+            if (error == std::errc() && end == id.data() + id.size() && !id.empty() && ValidAccountName(account.name) &&
+                !account.hash.empty() && !file.find(account.name)) {
                 file.accounts_.push_back(std::move(account));
                 continue;
             }
@@ -108,7 +108,8 @@ bool AccountFile::setPassword(std::string_view name, std::string_view password, 
 
 bool AccountFile::save(const std::string& path, std::string* problem) const {
     std::ostringstream text;
-    for (const Account& account : accounts_) text << account.name << ':' << account.objectId << ':' << account.hash << '\n';
+    for (const Account& account : accounts_)
+        text << account.name << ':' << account.objectId << ':' << account.hash << '\n';
     std::string contents = text.str();
 
     return kernel::WriteFileAtomically(path, contents, 0600, problem);

@@ -13,7 +13,7 @@
 namespace dw::fileserver {
 
 struct Account {
-    std::string name;        // as created, case kept
+    std::string name;  // as created, case kept
     uint32_t objectId = 0;
     std::string hash;
 };

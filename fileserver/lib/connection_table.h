@@ -39,8 +39,7 @@ public:
     bool restore(const Connection& connection);
     const Connection* find(uint32_t number) const;
     // The connection `number` when `key` is its session key and `node` its workstation.
-    const Connection* authenticate(uint32_t number, const netware::SessionKey& key,
-                                   const ipx::NodeAddress& node) const;
+    const Connection* authenticate(uint32_t number, const netware::SessionKey& key, const ipx::NodeAddress& node) const;
     bool remove(uint32_t number);
     // Ends the connection of the workstation at network and node, if it has one.
     bool removeAt(const ipx::NetworkNumber& network, const ipx::NodeAddress& node);

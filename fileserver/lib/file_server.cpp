@@ -24,8 +24,8 @@ netware::LoginTime LoginTimeOf(std::time_t when) {
     std::tm local{};
     localtime_r(&when, &local);
     return {static_cast<uint8_t>(local.tm_year % 100), static_cast<uint8_t>(local.tm_mon + 1),
-            static_cast<uint8_t>(local.tm_mday),        static_cast<uint8_t>(local.tm_hour),
-            static_cast<uint8_t>(local.tm_min),         static_cast<uint8_t>(local.tm_sec),
+            static_cast<uint8_t>(local.tm_mday),       static_cast<uint8_t>(local.tm_hour),
+            static_cast<uint8_t>(local.tm_min),        static_cast<uint8_t>(local.tm_sec),
             static_cast<uint8_t>(local.tm_wday)};
 }
 
@@ -97,31 +97,31 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     const Connection* asking = connections_.authenticate(request.connection, request.key, packet.sourceNode());
     if (!asking) return std::nullopt;
     switch (request.function) {
-        case Function::Logout:
-            connections_.remove(asking->number);
-            changed_ = true;
-            break;
-        case Function::Alive: break;
-        case Function::ServerName: reply.name = name_; break;
-        case Function::ConnectionInfo:
-        case Function::ConnectionAddress: {
-            const Connection* target = connections_.find(request.target);
-            if (!target) {
-                reply.completion = Completion::NoSuchConnection;
-                break;
-            }
-            reply.name = target->loginName;
-            reply.objectId = target->objectId;
-            reply.objectType = NWNET_OT_USER;
-            reply.loginTime = LoginTimeOf(target->loginTime);
-            reply.network = target->network;
-            reply.node = target->node;
-            reply.socket = 0;
+    case Function::Logout:
+        connections_.remove(asking->number);
+        changed_ = true;
+        break;
+    case Function::Alive: break;
+    case Function::ServerName: reply.name = name_; break;
+    case Function::ConnectionInfo:
+    case Function::ConnectionAddress: {
+        const Connection* target = connections_.find(request.target);
+        if (!target) {
+            reply.completion = Completion::NoSuchConnection;
             break;
         }
-        case Function::FindServer:
-        case Function::Login:
-        case Function::LoginChallenge: break;
+        reply.name = target->loginName;
+        reply.objectId = target->objectId;
+        reply.objectType = NWNET_OT_USER;
+        reply.loginTime = LoginTimeOf(target->loginTime);
+        reply.network = target->network;
+        reply.node = target->node;
+        reply.socket = 0;
+        break;
+    }
+    case Function::FindServer:
+    case Function::Login:
+    case Function::LoginChallenge: break;
     }
     return reply;
 }
@@ -133,8 +133,8 @@ std::optional<Reply> FileServer::challenge(const ipx::IpxPacket& packet) {
     }
     // A node has a few challenges out at a time; asking for more retires its oldest.
     const ipx::NodeAddress node = packet.sourceNode();
-    size_t held = static_cast<size_t>(std::count_if(challenges_.begin(), challenges_.end(),
-                                                    [&](const IssuedChallenge& issued) { return issued.node == node; }));
+    size_t held = static_cast<size_t>(std::count_if(
+        challenges_.begin(), challenges_.end(), [&](const IssuedChallenge& issued) { return issued.node == node; }));
     if (held >= kMaxChallengesPerNode) {
         challenges_.erase(std::find_if(challenges_.begin(), challenges_.end(),
                                        [&](const IssuedChallenge& issued) { return issued.node == node; }));
@@ -162,9 +162,8 @@ std::optional<Outgoing> FileServer::login(const Request& request, const ipx::Ipx
     const ipx::NodeAddress node = packet.sourceNode();
     // A request sent again because its answer was lost gets the same answer, from the same
     // node only; one still being checked gets nothing more.
-    auto answered = std::find_if(answered_.begin(), answered_.end(), [&](const AnsweredLogin& login) {
-        return login.clientKey == request.clientKey;
-    });
+    auto answered = std::find_if(answered_.begin(), answered_.end(),
+                                 [&](const AnsweredLogin& login) { return login.clientKey == request.clientKey; });
     if (answered != answered_.end()) {
         if (answered->node != node) return std::nullopt;
         Outgoing again = answered->answer;
@@ -201,16 +200,12 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     const ipx::NodeAddress node = packet.sourceNode();
     Reply reply;
     switch (verdict.outcome) {
-        case LoginVerdict::Outcome::Drop:
-            nodeLimits_.refused(NodeKey(node));
-            return std::nullopt;
-        case LoginVerdict::Outcome::Refused:
-            nodeLimits_.refused(NodeKey(node));
-            [[fallthrough]];
-        case LoginVerdict::Outcome::Limited:
-            reply.completion = Completion::LoginRefused;
-            return Answer(packet, reply, request);
-        case LoginVerdict::Outcome::Granted: break;
+    case LoginVerdict::Outcome::Drop: nodeLimits_.refused(NodeKey(node)); return std::nullopt;
+    case LoginVerdict::Outcome::Refused: nodeLimits_.refused(NodeKey(node)); [[fallthrough]];
+    case LoginVerdict::Outcome::Limited:
+        reply.completion = Completion::LoginRefused;
+        return Answer(packet, reply, request);
+    case LoginVerdict::Outcome::Granted: break;
     }
     nodeLimits_.clear(NodeKey(node));
     Connection added;

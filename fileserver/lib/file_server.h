@@ -34,7 +34,7 @@
 namespace dw::fileserver {
 
 struct Outgoing {
-    IPXHeader header{};   // destination fields and source socket; the transport fills the rest
+    IPXHeader header{};  // destination fields and source socket; the transport fills the rest
     std::vector<uint8_t> data;
     ipx::UdpEndpoint to;
 };
@@ -99,10 +99,10 @@ private:
     RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};
     RefusalLimits accountLimits_{kAccountRefusalLimit, kRefusalWindow};
     std::deque<IssuedChallenge> challenges_;
-    std::vector<netware::PublicKey> inProgress_;   // client keys of log-ins being checked
-    std::deque<AnsweredLogin> answered_;           // a log-in sent again gets the same answer
+    std::vector<netware::PublicKey> inProgress_;  // client keys of log-ins being checked
+    std::deque<AnsweredLogin> answered_;          // a log-in sent again gets the same answer
     bool changed_ = false;
-    std::unique_ptr<LoginChecks> checks_;           // last: its thread uses the members above
+    std::unique_ptr<LoginChecks> checks_;  // last: its thread uses the members above
 };
 
 }  // namespace dw::fileserver

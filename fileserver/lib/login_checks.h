@@ -32,8 +32,8 @@ struct LoginVerdict {
     enum class Outcome { Drop, Refused, Limited, Granted };
     Outcome outcome = Outcome::Drop;
     LoginJob job;
-    std::optional<SealKey> key;     // Refused, Limited, Granted: the key the answer is sealed with
-    std::string accountName;        // Granted: as created; Refused, Limited: as asked
+    std::optional<SealKey> key;  // Refused, Limited, Granted: the key the answer is sealed with
+    std::string accountName;     // Granted: as created; Refused, Limited: as asked
     uint32_t objectId = 0;
 };
 

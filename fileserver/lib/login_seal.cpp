@@ -122,9 +122,10 @@ std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span
     std::vector<uint8_t> sealed(plain.size() + kTagSize);
     int length = 0;
     int boundLength = 0;
-    if (!context || EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) <= 0 ||
-        (!bound.empty() && EVP_EncryptUpdate(context.get(), nullptr, &boundLength, bound.data(),
-                                             static_cast<int>(bound.size())) <= 0) ||
+    if (!context ||
+        EVP_EncryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) <= 0 ||
+        (!bound.empty() &&
+         EVP_EncryptUpdate(context.get(), nullptr, &boundLength, bound.data(), static_cast<int>(bound.size())) <= 0) ||
         EVP_EncryptUpdate(context.get(), sealed.data(), &length, plain.data(), static_cast<int>(plain.size())) <= 0 ||
         EVP_EncryptFinal_ex(context.get(), sealed.data() + length, &length) <= 0 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_GET_TAG, kTagSize, sealed.data() + plain.size()) <= 0) {
@@ -133,8 +134,8 @@ std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span
     return sealed;
 }
 
-std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction,
-                                           std::span<const uint8_t> sealed, std::span<const uint8_t> bound) {
+std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction, std::span<const uint8_t> sealed,
+                                           std::span<const uint8_t> bound) {
     if (sealed.size() < kTagSize) return std::nullopt;
     size_t plainSize = sealed.size() - kTagSize;
     CipherContext context(EVP_CIPHER_CTX_new());
@@ -144,9 +145,10 @@ std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection dir
     std::copy(sealed.begin() + static_cast<ptrdiff_t>(plainSize), sealed.end(), tag.begin());
     int length = 0;
     int boundLength = 0;
-    if (!context || EVP_DecryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) <= 0 ||
-        (!bound.empty() && EVP_DecryptUpdate(context.get(), nullptr, &boundLength, bound.data(),
-                                             static_cast<int>(bound.size())) <= 0) ||
+    if (!context ||
+        EVP_DecryptInit_ex(context.get(), EVP_chacha20_poly1305(), nullptr, key.data(), nonce.data()) <= 0 ||
+        (!bound.empty() &&
+         EVP_DecryptUpdate(context.get(), nullptr, &boundLength, bound.data(), static_cast<int>(bound.size())) <= 0) ||
         EVP_DecryptUpdate(context.get(), plain.data(), &length, sealed.data(), static_cast<int>(plainSize)) <= 0 ||
         EVP_CIPHER_CTX_ctrl(context.get(), EVP_CTRL_AEAD_SET_TAG, kTagSize, tag.data()) <= 0 ||
         EVP_DecryptFinal_ex(context.get(), plain.data() + length, &length) <= 0) {

@@ -37,7 +37,7 @@ public:
 private:
     struct Private;
     KeyPair(std::unique_ptr<Private> key, const netware::PublicKey& publicKey);
-    static std::optional<KeyPair> FromKey(evp_pkey_st* key);   // takes ownership
+    static std::optional<KeyPair> FromKey(evp_pkey_st* key);  // takes ownership
     std::unique_ptr<Private> private_;
     netware::PublicKey public_{};
 };
@@ -49,8 +49,8 @@ enum class SealDirection : uint8_t { ToServer = 1, ToClient = 2 };
 std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span<const uint8_t> plain,
                           std::span<const uint8_t> bound = {});
 // nullopt when the body was not sealed with this key, direction and bound bytes, or was changed.
-std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction,
-                                           std::span<const uint8_t> sealed, std::span<const uint8_t> bound = {});
+std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction, std::span<const uint8_t> sealed,
+                                           std::span<const uint8_t> bound = {});
 
 // What the server keeps of a session key: its SHA-256, never the key.
 using KeyHash = std::array<uint8_t, 32>;

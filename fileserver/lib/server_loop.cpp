@@ -20,9 +20,10 @@ class FileWatch {
 public:
     explicit FileWatch(std::string path) : path_(std::move(path)) {}
     bool changed() {
-        struct stat info{};
+        struct stat info {};
         Stamp now{};
-        if (::stat(path_.c_str(), &info) == 0) now = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size, info.st_ino};
+        if (::stat(path_.c_str(), &info) == 0)
+            now = {info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_size, info.st_ino};
         bool different = !known_ || now != stamp_;
         stamp_ = now;
         known_ = true;
@@ -81,8 +82,7 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
             << " (broadcast " << ipx::FormatIpv4(options.config.broadcast) << "): " << std::strerror(error) << "\n";
         return 1;
     }
-    FileServer server(options.name, std::move(*keys),
-                      options.capacity ? options.capacity : kDefaultConnectionCapacity);
+    FileServer server(options.name, std::move(*keys), options.capacity ? options.capacity : kDefaultConnectionCapacity);
     if (state && !state->loadConnections(&server.connections(), &problem)) {
         log << "nwserver: " << problem << "\n";
         return 1;

@@ -13,7 +13,7 @@ struct ServerOptions {
     std::string name;
     ipx::IpxConfig config;
     std::string accountsPath;
-    size_t capacity = 0;   // 0: the default
+    size_t capacity = 0;  // 0: the default
     // Where the key pair and the connections are kept across restarts; empty: nowhere (a new
     // key and no connection at every start).
     std::string stateDirectory;

@@ -105,10 +105,11 @@ bool ServerState::loadConnections(ConnectionTable* table, std::string* problem) 
         auto fields = Fields(line);
         Connection connection;
         long long loginTime = 0;
-        bool valid = fields.size() == 7 && ParseNumber(fields[0], &connection.number) &&
-                     ValidAccountName(fields[1]) && ParseNumber(fields[2], &connection.objectId) &&
-                     kernel::ParseHexText(fields[3], connection.network) && kernel::ParseHexText(fields[4], connection.node) &&
-                     ParseNumber(fields[5], &loginTime) && kernel::ParseHexText(fields[6], connection.keyHash);
+        bool valid = fields.size() == 7 && ParseNumber(fields[0], &connection.number) && ValidAccountName(fields[1]) &&
+                     ParseNumber(fields[2], &connection.objectId) &&
+                     kernel::ParseHexText(fields[3], connection.network) &&
+                     kernel::ParseHexText(fields[4], connection.node) && ParseNumber(fields[5], &loginTime) &&
+                     kernel::ParseHexText(fields[6], connection.keyHash);
         if (valid) {
             connection.loginName = std::string(fields[1]);
             connection.loginTime = static_cast<std::time_t>(loginTime);

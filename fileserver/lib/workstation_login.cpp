@@ -16,9 +16,8 @@ namespace dw::fileserver {
 using netware::Completion;
 using netware::Function;
 
-LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
-                  std::optional<ipx::Ipv4> serverAddress, const std::string& user, const std::string& password,
-                  const ServerKeyCheck& keyCheck) {
+LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName, std::optional<ipx::Ipv4> serverAddress,
+                  const std::string& user, const std::string& password, const ServerKeyCheck& keyCheck) {
     LoginResult result;
     int error = 0;
     auto client = netware::FileServerClient::Open(config, &error);

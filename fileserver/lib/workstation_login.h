@@ -12,19 +12,19 @@ namespace dw::fileserver {
 
 enum class LoginOutcome {
     LoggedIn,
-    NoSuchServer,   // no server of that name answered
-    NoAnswer,       // the server was found but did not answer the log-in
-    Refused,        // no such user, or the wrong password
+    NoSuchServer,  // no server of that name answered
+    NoAnswer,      // the server was found but did not answer the log-in
+    Refused,       // no such user, or the wrong password
     ServerFull,
-    Failed,         // this workstation cannot use the network
-    KeyChanged,     // the server's key is not the one this workstation knows for that name
+    Failed,      // this workstation cannot use the network
+    KeyChanged,  // the server's key is not the one this workstation knows for that name
 };
 
 struct LoginResult {
     LoginOutcome outcome = LoginOutcome::Failed;
-    netware::LoginState state;   // with LoggedIn
-    netware::PublicKey serverKey{};   // with LoggedIn
-    std::string problem;         // with Failed
+    netware::LoginState state;       // with LoggedIn
+    netware::PublicKey serverKey{};  // with LoggedIn
+    std::string problem;             // with Failed
 };
 
 // Whether the server found under a name may be given the password: true to go on. The
@@ -34,9 +34,8 @@ using ServerKeyCheck = std::function<bool(const std::string& name, const netware
 
 // Finds the server (directed to serverAddress when given, else by a broadcast question on
 // the segment), asks it for a log-in challenge and logs user in with password.
-LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName,
-                  std::optional<ipx::Ipv4> serverAddress, const std::string& user, const std::string& password,
-                  const ServerKeyCheck& keyCheck = {});
+LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName, std::optional<ipx::Ipv4> serverAddress,
+                  const std::string& user, const std::string& password, const ServerKeyCheck& keyCheck = {});
 
 // The servers this workstation has logged in to, with the key each had at the first log-in:
 // KNOWNSRV.DAT in the Windows directory, one "NAME KEY" line each (KEY: 64 hexadecimal digits),

@@ -6,14 +6,12 @@
 namespace dw::controls {
 namespace {
 
-RECT Inset(RECT r, int by)
-{
+RECT Inset(RECT r, int by) {
     InflateRect(&r, -by, -by);
     return r;
 }
 
-void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& s, UINT type)
-{
+void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& s, UINT type) {
     RECT client;
     GetClientRect(hwnd, &client);
     const HBRUSH background = ControlColors(hwnd, hdc, CTLCOLOR_BTN);
@@ -42,11 +40,21 @@ void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& s, UINT type)
         FillColor(hdc, RECT{face.left, face.top, static_cast<int16_t>(face.left + 1), face.bottom}, shadow);
         shift = 1;
     } else {
-        FillColor(hdc, RECT{face.left, face.top, static_cast<int16_t>(face.right - 1), static_cast<int16_t>(face.top + 1)}, light);
-        FillColor(hdc, RECT{face.left, face.top, static_cast<int16_t>(face.left + 1), static_cast<int16_t>(face.bottom - 1)}, light);
+        FillColor(hdc,
+                  RECT{face.left, face.top, static_cast<int16_t>(face.right - 1), static_cast<int16_t>(face.top + 1)},
+                  light);
+        FillColor(hdc,
+                  RECT{face.left, face.top, static_cast<int16_t>(face.left + 1), static_cast<int16_t>(face.bottom - 1)},
+                  light);
         for (int i = 1; i <= 2; ++i) {
-            FillColor(hdc, RECT{static_cast<int16_t>(face.left + i - 1), static_cast<int16_t>(face.bottom - i), face.right, static_cast<int16_t>(face.bottom - i + 1)}, shadow);
-            FillColor(hdc, RECT{static_cast<int16_t>(face.right - i), static_cast<int16_t>(face.top + i - 1), static_cast<int16_t>(face.right - i + 1), face.bottom}, shadow);
+            FillColor(hdc,
+                      RECT{static_cast<int16_t>(face.left + i - 1), static_cast<int16_t>(face.bottom - i), face.right,
+                           static_cast<int16_t>(face.bottom - i + 1)},
+                      shadow);
+            FillColor(hdc,
+                      RECT{static_cast<int16_t>(face.right - i), static_cast<int16_t>(face.top + i - 1),
+                           static_cast<int16_t>(face.right - i + 1), face.bottom},
+                      shadow);
         }
     }
     const std::string text = WindowTextOf(hwnd);
@@ -69,8 +77,7 @@ void PaintPushButton(HWND hwnd, HDC hdc, const ButtonState& s, UINT type)
     }
 }
 
-void PaintCheckOrRadio(HWND hwnd, HDC hdc, const ButtonState& s, UINT type, DWORD style)
-{
+void PaintCheckOrRadio(HWND hwnd, HDC hdc, const ButtonState& s, UINT type, DWORD style) {
     RECT client;
     GetClientRect(hwnd, &client);
     const HBRUSH background = ControlColors(hwnd, hdc, CTLCOLOR_BTN);
@@ -82,8 +89,8 @@ void PaintCheckOrRadio(HWND hwnd, HDC hdc, const ButtonState& s, UINT type, DWOR
     const int boxX = leftText ? client.right - size : 0;
     const int boxY = (client.bottom - size) / 2;
     const ctl3d::GlyphState glyphState{s.check, s.pushed, !IsWindowEnabled(hwnd)};
-    const bool drawn3d = ctl3d::ControlIsThreeD(hwnd) &&
-                         ctl3d::DrawGlyph(GetParent(hwnd), hdc, boxX, boxY, glyph, glyphState);
+    const bool drawn3d =
+        ctl3d::ControlIsThreeD(hwnd) && ctl3d::DrawGlyph(GetParent(hwnd), hdc, boxX, boxY, glyph, glyphState);
     if (!drawn3d) {
         if (radio) DrawPlainRadio(hdc, boxX, boxY, glyphState);
         else DrawPlainCheckBox(hdc, boxX, boxY, glyphState);
@@ -110,8 +117,7 @@ void PaintCheckOrRadio(HWND hwnd, HDC hdc, const ButtonState& s, UINT type, DWOR
     }
 }
 
-void PaintGroupBox(HWND hwnd, HDC hdc)
-{
+void PaintGroupBox(HWND hwnd, HDC hdc) {
     RECT client;
     GetClientRect(hwnd, &client);
     const HBRUSH background = ControlColors(hwnd, hdc, CTLCOLOR_BTN);
@@ -137,8 +143,7 @@ void PaintGroupBox(HWND hwnd, HDC hdc)
 
 }  // namespace
 
-void PaintButton(HWND hwnd, HDC hdc, const ButtonState& s)
-{
+void PaintButton(HWND hwnd, HDC hdc, const ButtonState& s) {
     const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
     const UINT type = ButtonType(style);
     const Selected font(hdc, FontOrSystem(s.font));

@@ -7,8 +7,8 @@
 namespace dw::controls {
 
 struct ButtonState {
-    UINT check = 0;          // 0 clear, 1 checked, 2 grayed (three-state)
-    bool pushed = false;     // drawn pressed in
+    UINT check = 0;       // 0 clear, 1 checked, 2 grayed (three-state)
+    bool pushed = false;  // drawn pressed in
     bool focused = false;
     bool tracking = false;   // the mouse is held down on it
     bool spaceDown = false;  // Space is held down on it

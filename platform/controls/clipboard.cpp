@@ -9,26 +9,14 @@ struct Clipboard {
     std::optional<std::string> text;
 };
 
-std::optional<std::string>& Contents()
-{
-    return State().table<Clipboard>().text;
-}
+std::optional<std::string>& Contents() { return State().table<Clipboard>().text; }
 
 }  // namespace
 
-void SetClipboardText(std::string_view text)
-{
-    Contents() = std::string(text);
-}
+void SetClipboardText(std::string_view text) { Contents() = std::string(text); }
 
-std::optional<std::string> ClipboardText()
-{
-    return Contents();
-}
+std::optional<std::string> ClipboardText() { return Contents(); }
 
-void ClearClipboard()
-{
-    Contents().reset();
-}
+void ClearClipboard() { Contents().reset(); }
 
 }  // namespace dw::controls

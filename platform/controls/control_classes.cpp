@@ -10,8 +10,7 @@
 namespace dw::controls {
 namespace {
 
-void Register(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
-{
+void Register(const char* name, WNDPROC proc, UINT style, LPCSTR cursor) {
     WNDCLASS wc{};
     wc.style = style;
     wc.lpfnWndProc = proc;
@@ -22,16 +21,14 @@ void Register(const char* name, WNDPROC proc, UINT style, LPCSTR cursor)
 
 }  // namespace
 
-void RegisterControlClasses()
-{
+void RegisterControlClasses() {
     Register("BUTTON", ButtonProc, CS_DBLCLKS, IDC_ARROW);
     Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM);
     Register("STATIC", StaticProc, 0, IDC_ARROW);
     Register("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
 }
 
-void ResetControls()
-{
+void ResetControls() {
     ClearClipboard();
     ResetWindowScrollBars();
 }

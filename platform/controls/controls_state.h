@@ -14,7 +14,9 @@ public:
     ~ControlsState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<ControlsState> current_{this};

@@ -17,8 +17,8 @@ namespace {
 std::string TextGivenAtCreation(HWND hwnd) {
     const auto length = static_cast<size_t>(DefWindowProc(hwnd, WM_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
-    const LRESULT got = DefWindowProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1),
-                                      static_cast<LPARAM>(FarAddress(text.data())));
+    const LRESULT got =
+        DefWindowProc(hwnd, WM_GETTEXT, static_cast<WPARAM>(length + 1), static_cast<LPARAM>(FarAddress(text.data())));
     text.resize(static_cast<size_t>(got < 0 ? 0 : got));
     return text;
 }

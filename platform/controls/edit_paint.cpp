@@ -5,8 +5,7 @@
 
 namespace dw::controls {
 
-void MeasureFont(HWND hwnd, EditState& s)
-{
+void MeasureFont(HWND hwnd, EditState& s) {
     WindowDc dc(hwnd);
     const Selected font(dc.dc(), FontOrSystem(s.font));
     for (int c = 0; c < 256; ++c) {
@@ -18,8 +17,7 @@ void MeasureFont(HWND hwnd, EditState& s)
     s.lineHeight = tm.tmHeight;
 }
 
-EditText::Measure MeasureOf(const EditState& s)
-{
+EditText::Measure MeasureOf(const EditState& s) {
     return [&s](std::string_view run) {
         int width = 0;
         for (char c : run) width += s.widths[static_cast<unsigned char>(c)];
@@ -27,22 +25,19 @@ EditText::Measure MeasureOf(const EditState& s)
     };
 }
 
-int FieldWidth(HWND hwnd)
-{
+int FieldWidth(HWND hwnd) {
     RECT client;
     GetClientRect(hwnd, &client);
     return std::max(1, client.right - 2 * kEditMargin);
 }
 
-int TextTop(HWND hwnd, const EditState& s)
-{
+int TextTop(HWND hwnd, const EditState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     return std::max(0, (client.bottom - s.lineHeight) / 2);
 }
 
-void PaintEdit(HWND hwnd, HDC hdc, EditState& s)
-{
+void PaintEdit(HWND hwnd, HDC hdc, EditState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     const Selected font(hdc, FontOrSystem(s.font));
@@ -53,7 +48,8 @@ void PaintEdit(HWND hwnd, HDC hdc, EditState& s)
     const std::string shown = s.text.shown();
     const size_t first = std::min(s.text.firstVisible(), shown.size());
     const int top = TextTop(hwnd, s);
-    const RECT field{static_cast<int16_t>(kEditMargin), 0, static_cast<int16_t>(client.right - kEditMargin), client.bottom};
+    const RECT field{static_cast<int16_t>(kEditMargin), 0, static_cast<int16_t>(client.right - kEditMargin),
+                     client.bottom};
     // The text in up to three runs: before, inside and after the selection; the selection
     // shows only while the field has the focus (or keeps it shown with ES_NOHIDESEL).
     const bool showSelection = s.text.hasSelection() && (s.focused || (GetWindowLong(hwnd, GWL_STYLE) & ES_NOHIDESEL));

@@ -15,7 +15,7 @@ inline constexpr int kEditMargin = 1;
 struct EditState {
     EditText text;
     HFONT font = 0;
-    std::array<int, 256> widths{};   // advance of each character in the font
+    std::array<int, 256> widths{};  // advance of each character in the font
     int lineHeight = 0;
     bool focused = false;
     bool caretOn = false;

@@ -4,8 +4,7 @@
 
 namespace dw::controls {
 
-void DrawPlainCheckBox(HDC hdc, int x, int y, const ctl3d::GlyphState& state)
-{
+void DrawPlainCheckBox(HDC hdc, int x, int y, const ctl3d::GlyphState& state) {
     constexpr int kSize = 13;
     const COLORREF ink = state.disabled ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_WINDOWFRAME);
     const RECT box{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + kSize),
@@ -26,13 +25,11 @@ void DrawPlainCheckBox(HDC hdc, int x, int y, const ctl3d::GlyphState& state)
     }
 }
 
-void DrawPlainRadio(HDC hdc, int x, int y, const ctl3d::GlyphState& state)
-{
+void DrawPlainRadio(HDC hdc, int x, int y, const ctl3d::GlyphState& state) {
     // O: the ring, I: the ring's inner pixels (inked while pressed), i: inside.
     static const char* const kRows[12] = {
-        "....OOOO....", "..OOIIIIOO..", ".OIIiiiiIIO.", ".OIiiiiiiIO.",
-        "OIiiiiiiiiIO", "OIiiiiiiiiIO", "OIiiiiiiiiIO", "OIiiiiiiiiIO",
-        ".OIiiiiiiIO.", ".OIIiiiiIIO.", "..OOIIIIOO..", "....OOOO....",
+        "....OOOO....", "..OOIIIIOO..", ".OIIiiiiIIO.", ".OIiiiiiiIO.", "OIiiiiiiiiIO", "OIiiiiiiiiIO",
+        "OIiiiiiiiiIO", "OIiiiiiiiiIO", ".OIiiiiiiIO.", ".OIIiiiiIIO.", "..OOIIIIOO..", "....OOOO....",
     };
     const COLORREF ink = state.disabled ? GetSysColor(COLOR_GRAYTEXT) : GetSysColor(COLOR_WINDOWFRAME);
     const COLORREF inside = GetSysColor(COLOR_WINDOW);
@@ -47,8 +44,14 @@ void DrawPlainRadio(HDC hdc, int x, int y, const ctl3d::GlyphState& state)
         }
     }
     if (state.check) {
-        FillColor(hdc, RECT{static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 4), static_cast<int16_t>(x + 7), static_cast<int16_t>(y + 8)}, ink);
-        FillColor(hdc, RECT{static_cast<int16_t>(x + 4), static_cast<int16_t>(y + 5), static_cast<int16_t>(x + 8), static_cast<int16_t>(y + 7)}, ink);
+        FillColor(hdc,
+                  RECT{static_cast<int16_t>(x + 5), static_cast<int16_t>(y + 4), static_cast<int16_t>(x + 7),
+                       static_cast<int16_t>(y + 8)},
+                  ink);
+        FillColor(hdc,
+                  RECT{static_cast<int16_t>(x + 4), static_cast<int16_t>(y + 5), static_cast<int16_t>(x + 8),
+                       static_cast<int16_t>(y + 7)},
+                  ink);
     }
 }
 

@@ -13,48 +13,38 @@ constexpr UINT kRepeatMs = 100;
 
 struct ScrollBarState {
     ScrollRange range{0, 100, 0};
-    ScrollPart pressed = ScrollPart::None;   // what the mouse went down on
-    bool over = false;                       // the mouse is still over it
-    int lastAlong = 0;                       // the mouse along the bar, for repeats
-    int grab = 0;                            // where in the thumb it was taken
-    int dragStart = 0;                       // the dragged thumb's start
-    int trackPos = 0;                        // the position the dragged thumb shows
+    ScrollPart pressed = ScrollPart::None;  // what the mouse went down on
+    bool over = false;                      // the mouse is still over it
+    int lastAlong = 0;                      // the mouse along the bar, for repeats
+    int grab = 0;                           // where in the thumb it was taken
+    int dragStart = 0;                      // the dragged thumb's start
+    int trackPos = 0;                       // the position the dragged thumb shows
     bool focused = false;
 };
 
-std::shared_ptr<ScrollBarState> State(HWND hwnd)
-{
-    return StateOf<ScrollBarState>(hwnd, ScrollBarProc);
-}
+std::shared_ptr<ScrollBarState> State(HWND hwnd) { return StateOf<ScrollBarState>(hwnd, ScrollBarProc); }
 
-bool Vertical(HWND hwnd)
-{
-    return (GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT) != 0;
-}
+bool Vertical(HWND hwnd) { return (GetWindowLong(hwnd, GWL_STYLE) & SBS_VERT) != 0; }
 
-ScrollGeometry GeometryOf(HWND hwnd, const ScrollBarState& s)
-{
+ScrollGeometry GeometryOf(HWND hwnd, const ScrollBarState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     return Vertical(hwnd) ? ScrollGeometry(client.bottom, client.right, s.range)
                           : ScrollGeometry(client.right, client.bottom, s.range);
 }
 
-int AlongOf(HWND hwnd, LPARAM lParam)
-{
+int AlongOf(HWND hwnd, LPARAM lParam) {
     return Vertical(hwnd) ? static_cast<int16_t>(HIWORD(lParam)) : static_cast<int16_t>(LOWORD(lParam));
 }
 
-void Notify(HWND hwnd, UINT code, int pos = 0)
-{
+void Notify(HWND hwnd, UINT code, int pos = 0) {
     const HWND parent = GetParent(hwnd);
     if (!parent) return;
     SendMessage(parent, Vertical(hwnd) ? WM_VSCROLL : WM_HSCROLL, static_cast<WPARAM>(code),
                 MAKELONG(static_cast<WORD>(pos), hwnd));
 }
 
-UINT CodeOf(ScrollPart part)
-{
+UINT CodeOf(ScrollPart part) {
     switch (part) {
     case ScrollPart::LineUp: return SB_LINEUP;
     case ScrollPart::LineDown: return SB_LINEDOWN;
@@ -64,23 +54,18 @@ UINT CodeOf(ScrollPart part)
     }
 }
 
-void Redraw(HWND hwnd)
-{
-    InvalidateRect(hwnd, nullptr, FALSE);
-}
+void Redraw(HWND hwnd) { InvalidateRect(hwnd, nullptr, FALSE); }
 
 // ---- Painting ------------------------------------------------------------------------------
 
 // A rectangle along the bar from `start` to `end`, across its whole thickness.
-RECT Span(bool vertical, int start, int end, const RECT& client)
-{
+RECT Span(bool vertical, int start, int end, const RECT& client) {
     if (vertical) return RECT{0, static_cast<int16_t>(start), client.right, static_cast<int16_t>(end)};
     return RECT{static_cast<int16_t>(start), 0, static_cast<int16_t>(end), client.bottom};
 }
 
 // A raised button face with a black outline: arrows and the thumb.
-void DrawKnob(HDC hdc, const RECT& r, bool pressed)
-{
+void DrawKnob(HDC hdc, const RECT& r, bool pressed) {
     FrameColor(hdc, r, GetSysColor(COLOR_WINDOWFRAME));
     RECT face = r;
     InflateRect(&face, -1, -1);
@@ -98,8 +83,7 @@ void DrawKnob(HDC hdc, const RECT& r, bool pressed)
 }
 
 // The arrow's triangle, pointing back (up / left) or forward, centred in `r`.
-void DrawTriangle(HDC hdc, const RECT& r, bool vertical, bool forward, bool shifted, COLORREF color)
-{
+void DrawTriangle(HDC hdc, const RECT& r, bool vertical, bool forward, bool shifted, COLORREF color) {
     const int size = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 4);
     const int cx = (r.left + r.right) / 2 + (shifted ? 1 : 0);
     const int cy = (r.top + r.bottom) / 2 + (shifted ? 1 : 0);
@@ -117,8 +101,7 @@ void DrawTriangle(HDC hdc, const RECT& r, bool vertical, bool forward, bool shif
     }
 }
 
-void Paint(HWND hwnd, HDC hdc, const ScrollBarState& s)
-{
+void Paint(HWND hwnd, HDC hdc, const ScrollBarState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     const bool vertical = Vertical(hwnd);
@@ -163,8 +146,7 @@ void Paint(HWND hwnd, HDC hdc, const ScrollBarState& s)
 
 // ---- Mouse and keys ------------------------------------------------------------------------
 
-void MouseDown(HWND hwnd, ScrollBarState& s, LPARAM lParam)
-{
+void MouseDown(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
     if ((GetWindowLong(hwnd, GWL_STYLE) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
     if (!IsWindow(hwnd)) return;
     const ScrollGeometry g = GeometryOf(hwnd, s);
@@ -187,8 +169,7 @@ void MouseDown(HWND hwnd, ScrollBarState& s, LPARAM lParam)
     if (IsWindow(hwnd)) SetTimer(hwnd, kRepeatTimerId, kFirstRepeatMs, nullptr);
 }
 
-void MouseMove(HWND hwnd, ScrollBarState& s, LPARAM lParam)
-{
+void MouseMove(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
     if (s.pressed == ScrollPart::None) return;
     const ScrollGeometry g = GeometryOf(hwnd, s);
     const int along = AlongOf(hwnd, lParam);
@@ -211,8 +192,7 @@ void MouseMove(HWND hwnd, ScrollBarState& s, LPARAM lParam)
     }
 }
 
-void MouseUp(HWND hwnd, ScrollBarState& s)
-{
+void MouseUp(HWND hwnd, ScrollBarState& s) {
     if (s.pressed == ScrollPart::None) return;
     const ScrollPart part = s.pressed;
     s.pressed = ScrollPart::None;
@@ -229,8 +209,7 @@ void MouseUp(HWND hwnd, ScrollBarState& s)
 
 // Held down on an arrow or the shaft, the action repeats while the mouse stays on it; in the
 // shaft it stops once the thumb has come to the mouse.
-void Repeat(HWND hwnd, ScrollBarState& s)
-{
+void Repeat(HWND hwnd, ScrollBarState& s) {
     if (s.pressed == ScrollPart::None || s.pressed == ScrollPart::Thumb) {
         KillTimer(hwnd, kRepeatTimerId);
         return;
@@ -242,8 +221,7 @@ void Repeat(HWND hwnd, ScrollBarState& s)
     if (IsWindow(hwnd)) Redraw(hwnd);
 }
 
-bool KeyCode(WPARAM key, UINT& code)
-{
+bool KeyCode(WPARAM key, UINT& code) {
     switch (key) {
     case VK_LEFT:
     case VK_UP: code = SB_LINEUP; return true;
@@ -259,16 +237,14 @@ bool KeyCode(WPARAM key, UINT& code)
 
 }  // namespace
 
-bool GetScrollBarRange(HWND hwnd, ScrollRange& range)
-{
+bool GetScrollBarRange(HWND hwnd, ScrollRange& range) {
     const std::shared_ptr<ScrollBarState> s = State(hwnd);
     if (!s) return false;
     range = s->range;
     return true;
 }
 
-bool SetScrollBarRange(HWND hwnd, const ScrollRange& range, bool redraw)
-{
+bool SetScrollBarRange(HWND hwnd, const ScrollRange& range, bool redraw) {
     const std::shared_ptr<ScrollBarState> s = State(hwnd);
     if (!s) return false;
     s->range = range;
@@ -276,43 +252,30 @@ bool SetScrollBarRange(HWND hwnd, const ScrollRange& range, bool redraw)
     return true;
 }
 
-LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<ScrollBarState> s = State(hwnd);
     if (!s && message != WM_NCDESTROY) s = CreateState<ScrollBarState>(hwnd);
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
 
     switch (message) {
-    case WM_NCDESTROY:
-        DropState(hwnd);
-        return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_NCDESTROY: DropState(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PaintScope paint(hwnd);
         Paint(hwnd, paint.dc(), *s);
         return 0;
     }
-    case WM_ENABLE:
-        Redraw(hwnd);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_WANTARROWS;
+    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
         s->focused = message == WM_SETFOCUS;
         Redraw(hwnd);
         return 0;
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-        MouseDown(hwnd, *s, lParam);
-        return 0;
-    case WM_MOUSEMOVE:
-        MouseMove(hwnd, *s, lParam);
-        return 0;
-    case WM_LBUTTONUP:
-        MouseUp(hwnd, *s);
-        return 0;
+    case WM_LBUTTONDBLCLK: MouseDown(hwnd, *s, lParam); return 0;
+    case WM_MOUSEMOVE: MouseMove(hwnd, *s, lParam); return 0;
+    case WM_LBUTTONUP: MouseUp(hwnd, *s); return 0;
     case WM_TIMER:
         if (wParam == kRepeatTimerId) Repeat(hwnd, *s);
         return 0;
@@ -328,8 +291,7 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         else return DefWindowProc(hwnd, message, wParam, lParam);
         return 0;
     }
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 

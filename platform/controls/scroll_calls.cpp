@@ -16,13 +16,9 @@ struct ScrollBarsOfWindows {
     std::map<std::pair<HWND, int>, ScrollRange> bars;
 };
 
-std::map<std::pair<HWND, int>, ScrollRange>& WindowBars()
-{
-    return State().table<ScrollBarsOfWindows>().bars;
-}
+std::map<std::pair<HWND, int>, ScrollRange>& WindowBars() { return State().table<ScrollBarsOfWindows>().bars; }
 
-bool Read(HWND hwnd, int bar, ScrollRange& range)
-{
+bool Read(HWND hwnd, int bar, ScrollRange& range) {
     if (bar == SB_CTL) return GetScrollBarRange(hwnd, range);
     if ((bar != SB_HORZ && bar != SB_VERT) || !IsWindow(hwnd)) return false;
     auto& bars = WindowBars();
@@ -35,8 +31,7 @@ bool Read(HWND hwnd, int bar, ScrollRange& range)
     return true;
 }
 
-void Write(HWND hwnd, int bar, const ScrollRange& range, bool redraw)
-{
+void Write(HWND hwnd, int bar, const ScrollRange& range, bool redraw) {
     if (bar == SB_CTL) {
         SetScrollBarRange(hwnd, range, redraw);
         return;
@@ -46,17 +41,13 @@ void Write(HWND hwnd, int bar, const ScrollRange& range, bool redraw)
 
 }  // namespace
 
-void ResetWindowScrollBars()
-{
-    WindowBars().clear();
-}
+void ResetWindowScrollBars() { WindowBars().clear(); }
 
 }  // namespace dw::controls
 
 using namespace dw::controls;
 
-int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
-{
+int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw) {
     ScrollRange range;
     if (!Read(hwnd, bar, range)) return 0;
     const int previous = range.pos;
@@ -65,14 +56,12 @@ int SetScrollPos(HWND hwnd, int bar, int pos, BOOL redraw)
     return previous;
 }
 
-int GetScrollPos(HWND hwnd, int bar)
-{
+int GetScrollPos(HWND hwnd, int bar) {
     ScrollRange range;
     return Read(hwnd, bar, range) ? range.pos : 0;
 }
 
-void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
-{
+void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw) {
     ScrollRange range;
     if (!Read(hwnd, bar, range)) return;
     range.min = minPos;
@@ -81,8 +70,7 @@ void SetScrollRange(HWND hwnd, int bar, int minPos, int maxPos, BOOL redraw)
     Write(hwnd, bar, range, redraw != 0);
 }
 
-void GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos)
-{
+void GetScrollRange(HWND hwnd, int bar, LPINT minPos, LPINT maxPos) {
     ScrollRange range{0, 0, 0};
     if (!Read(hwnd, bar, range)) range = ScrollRange{0, 0, 0};
     if (minPos) *minPos = range.min;

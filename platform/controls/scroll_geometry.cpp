@@ -5,8 +5,7 @@
 namespace dw::controls {
 
 ScrollGeometry::ScrollGeometry(int length, int thickness, const ScrollRange& range)
-    : length_(std::max(0, length)), range_(range)
-{
+    : length_(std::max(0, length)), range_(range) {
     arrow_ = std::min(std::max(0, thickness), length_ / 2);
     const int shaft = shaftEnd() - shaftStart();
     if (range_.max > range_.min && shaft >= arrow_ + 2 && arrow_ > 0) {
@@ -15,8 +14,7 @@ ScrollGeometry::ScrollGeometry(int length, int thickness, const ScrollRange& ran
     }
 }
 
-int ScrollGeometry::thumbStartFor(int pos) const
-{
+int ScrollGeometry::thumbStartFor(int pos) const {
     const int travel = shaftEnd() - shaftStart() - thumb_;
     const int span = range_.max - range_.min;
     if (span <= 0 || travel <= 0) return shaftStart();
@@ -24,8 +22,7 @@ int ScrollGeometry::thumbStartFor(int pos) const
     return shaftStart() + static_cast<int>(static_cast<long long>(clamped - range_.min) * travel / span);
 }
 
-int ScrollGeometry::positionForThumbAt(int thumbStart) const
-{
+int ScrollGeometry::positionForThumbAt(int thumbStart) const {
     const int travel = shaftEnd() - shaftStart() - thumb_;
     const int span = range_.max - range_.min;
     if (span <= 0 || travel <= 0) return range_.min;
@@ -33,8 +30,7 @@ int ScrollGeometry::positionForThumbAt(int thumbStart) const
     return range_.min + static_cast<int>((static_cast<long long>(offset) * span + travel / 2) / travel);
 }
 
-ScrollPart ScrollGeometry::hit(int along) const
-{
+ScrollPart ScrollGeometry::hit(int along) const {
     if (along < 0 || along >= length_) return ScrollPart::None;
     if (along < shaftStart()) return ScrollPart::LineUp;
     if (along >= shaftEnd()) return ScrollPart::LineDown;

@@ -11,28 +11,22 @@ struct StaticState {
     HFONT font = 0;
 };
 
-UINT StaticType(HWND hwnd)
-{
-    return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F);
-}
+UINT StaticType(HWND hwnd) { return static_cast<UINT>(GetWindowLong(hwnd, GWL_STYLE) & 0x0F); }
 
-void FitToIcon(HWND hwnd)
-{
+void FitToIcon(HWND hwnd) {
     SetWindowPos(hwnd, 0, 0, 0, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // An icon static names its icon in its text: a resource name, or "#" and a number.
-void LoadNamedIcon(HWND hwnd, StaticState& s)
-{
+void LoadNamedIcon(HWND hwnd, StaticState& s) {
     const std::string name = WindowTextOf(hwnd);
     if (name.empty()) return;
     s.icon = LoadIcon(static_cast<HINSTANCE>(GetWindowWord(hwnd, GWW_HINSTANCE)), name.c_str());
     if (s.icon) FitToIcon(hwnd);
 }
 
-UINT TextFormat(DWORD style)
-{
+UINT TextFormat(DWORD style) {
     UINT format = 0;
     switch (style & 0x0F) {
     case SS_CENTER: format = DT_CENTER | DT_WORDBREAK | DT_EXPANDTABS; break;
@@ -45,19 +39,12 @@ UINT TextFormat(DWORD style)
     return format;
 }
 
-void PaintRectOrFrame(HWND hwnd, HDC hdc, UINT type, const RECT& client)
-{
+void PaintRectOrFrame(HWND hwnd, HDC hdc, UINT type, const RECT& client) {
     const bool threeD = ctl3d::ControlIsThreeD(hwnd);
     switch (type) {
-    case SS_BLACKRECT:
-        FillColor(hdc, client, GetSysColor(threeD ? COLOR_BTNSHADOW : COLOR_WINDOWFRAME));
-        break;
-    case SS_GRAYRECT:
-        FillColor(hdc, client, GetSysColor(threeD ? COLOR_BTNFACE : COLOR_BACKGROUND));
-        break;
-    case SS_WHITERECT:
-        FillColor(hdc, client, GetSysColor(threeD ? COLOR_BTNHIGHLIGHT : COLOR_WINDOW));
-        break;
+    case SS_BLACKRECT: FillColor(hdc, client, GetSysColor(threeD ? COLOR_BTNSHADOW : COLOR_WINDOWFRAME)); break;
+    case SS_GRAYRECT: FillColor(hdc, client, GetSysColor(threeD ? COLOR_BTNFACE : COLOR_BACKGROUND)); break;
+    case SS_WHITERECT: FillColor(hdc, client, GetSysColor(threeD ? COLOR_BTNHIGHLIGHT : COLOR_WINDOW)); break;
     case SS_BLACKFRAME:
         if (threeD) ctl3d::DrawSunkenFrame(hdc, client);
         else FrameColor(hdc, client, GetSysColor(COLOR_WINDOWFRAME));
@@ -70,13 +57,11 @@ void PaintRectOrFrame(HWND hwnd, HDC hdc, UINT type, const RECT& client)
         if (threeD) DrawEdge1(hdc, client, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
         else FrameColor(hdc, client, GetSysColor(COLOR_WINDOW));
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
-void Paint(HWND hwnd, HDC hdc, const StaticState& s)
-{
+void Paint(HWND hwnd, HDC hdc, const StaticState& s) {
     RECT client;
     GetClientRect(hwnd, &client);
     const DWORD style = static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
@@ -98,8 +83,7 @@ void Paint(HWND hwnd, HDC hdc, const StaticState& s)
 
 }  // namespace
 
-LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<StaticState> s = StateOf<StaticState>(hwnd, StaticProc);
     if (!s && message != WM_NCDESTROY) s = CreateState<StaticState>(hwnd);
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
@@ -108,13 +92,9 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CREATE:
         if (StaticType(hwnd) == SS_ICON) LoadNamedIcon(hwnd, *s);
         return 0;
-    case WM_NCDESTROY:
-        DropState(hwnd);
-        return DefWindowProc(hwnd, message, wParam, lParam);
-    case WM_NCHITTEST:
-        return HTTRANSPARENT;
-    case WM_ERASEBKGND:
-        return 1;
+    case WM_NCDESTROY: DropState(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCHITTEST: return HTTRANSPARENT;
+    case WM_ERASEBKGND: return 1;
     case WM_PAINT: {
         PaintScope paint(hwnd);
         Paint(hwnd, paint.dc(), *s);
@@ -125,18 +105,14 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         s->font = static_cast<HFONT>(wParam);
         if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
         return 0;
-    case WM_GETFONT:
-        return s->font;
+    case WM_GETFONT: return s->font;
     case WM_SETTEXT: {
         const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
         InvalidateRect(hwnd, nullptr, FALSE);
         return result;
     }
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
-    case WM_GETDLGCODE:
-        return DLGC_STATIC;
+    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_GETDLGCODE: return DLGC_STATIC;
     case STM_SETICON: {
         const HICON old = s->icon;
         s->icon = static_cast<HICON>(wParam);
@@ -144,10 +120,8 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         InvalidateRect(hwnd, nullptr, FALSE);
         return old;
     }
-    case STM_GETICON:
-        return s->icon;
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    case STM_GETICON: return s->icon;
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 

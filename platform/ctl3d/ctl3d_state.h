@@ -14,7 +14,9 @@ public:
     ~Ctl3dState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<Ctl3dState> current_{this};

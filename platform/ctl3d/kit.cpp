@@ -19,13 +19,9 @@ struct Registration {
 // The registered instances and the dialogs wearing the look, for the one task.
 class Kit {
 public:
-    static Kit& Instance()
-    {
-        return State().table<Kit>();
-    }
+    static Kit& Instance() { return State().table<Kit>(); }
 
-    bool registerInstance(HINSTANCE instance)
-    {
+    bool registerInstance(HINSTANCE instance) {
         if (registrations_.count(instance)) return true;
         const HBITMAP checks = LoadBitmap(instance, MAKEINTRESOURCE(kCheckBitmapId));
         if (!checks) return false;
@@ -33,8 +29,7 @@ public:
         return true;
     }
 
-    bool unregisterInstance(HINSTANCE instance)
-    {
+    bool unregisterInstance(HINSTANCE instance) {
         auto it = registrations_.find(instance);
         if (it == registrations_.end()) return false;
         DeleteObject(it->second.checks);
@@ -42,8 +37,7 @@ public:
         return true;
     }
 
-    Registration* find(HINSTANCE instance)
-    {
+    Registration* find(HINSTANCE instance) {
         auto it = registrations_.find(instance);
         return it == registrations_.end() ? nullptr : &it->second;
     }
@@ -52,15 +46,13 @@ public:
 
     void mark(HWND dialog, HINSTANCE instance) { dialogs_[dialog] = instance; }
     void forget(HWND dialog) { dialogs_.erase(dialog); }
-    const HINSTANCE* instanceOf(HWND dialog) const
-    {
+    const HINSTANCE* instanceOf(HWND dialog) const {
         auto it = dialogs_.find(dialog);
         return it == dialogs_.end() ? nullptr : &it->second;
     }
 
     // The objects of an ended session are gone with it; nothing is deleted here.
-    void reset()
-    {
+    void reset() {
         registrations_.clear();
         dialogs_.clear();
     }
@@ -70,8 +62,7 @@ private:
     std::map<HWND, HINSTANCE> dialogs_;
 };
 
-bool DisplayHasEnoughColors()
-{
+bool DisplayHasEnoughColors() {
     const HDC screen = GetDC(0);
     if (!screen) return true;
     const int bits = GetDeviceCaps(screen, BITSPIXEL);
@@ -82,73 +73,45 @@ bool DisplayHasEnoughColors()
 
 }  // namespace
 
-bool EnoughColors(int bitsPerPixel, int planes)
-{
-    return bitsPerPixel * planes >= 4;
-}
+bool EnoughColors(int bitsPerPixel, int planes) { return bitsPerPixel * planes >= 4; }
 
-bool SubclassesDialogsOf(HINSTANCE instance)
-{
+bool SubclassesDialogsOf(HINSTANCE instance) {
     const Registration* registration = Kit::Instance().find(instance);
     return registration && registration->autoSubclass;
 }
 
-void MarkDialog(HWND dialog, HINSTANCE instance)
-{
-    Kit::Instance().mark(dialog, instance);
-}
+void MarkDialog(HWND dialog, HINSTANCE instance) { Kit::Instance().mark(dialog, instance); }
 
-void ForgetDialog(HWND dialog)
-{
-    Kit::Instance().forget(dialog);
-}
+void ForgetDialog(HWND dialog) { Kit::Instance().forget(dialog); }
 
-bool IsThreeD(HWND dialog)
-{
-    return dialog != 0 && Kit::Instance().instanceOf(dialog) != nullptr;
-}
+bool IsThreeD(HWND dialog) { return dialog != 0 && Kit::Instance().instanceOf(dialog) != nullptr; }
 
-bool ControlIsThreeD(HWND control)
-{
-    return IsThreeD(GetParent(control));
-}
+bool ControlIsThreeD(HWND control) { return IsThreeD(GetParent(control)); }
 
-HBITMAP CheckPicture(HWND dialog)
-{
+HBITMAP CheckPicture(HWND dialog) {
     const HINSTANCE* instance = Kit::Instance().instanceOf(dialog);
     const Registration* registration = instance ? Kit::Instance().find(*instance) : nullptr;
     return registration ? registration->checks : 0;
 }
 
-void Reset()
-{
-    Kit::Instance().reset();
-}
+void Reset() { Kit::Instance().reset(); }
 
 }  // namespace dw::ctl3d
 
 using namespace dw::ctl3d;
 
-BOOL Ctl3dRegister(HINSTANCE hInstance)
-{
+BOOL Ctl3dRegister(HINSTANCE hInstance) {
     if (!hInstance || !DisplayHasEnoughColors()) return FALSE;
     return Kit::Instance().registerInstance(hInstance);
 }
 
-BOOL Ctl3dAutoSubclass(HINSTANCE hInstance)
-{
+BOOL Ctl3dAutoSubclass(HINSTANCE hInstance) {
     Registration* registration = Kit::Instance().find(hInstance);
     if (!registration) return FALSE;
     registration->autoSubclass = true;
     return TRUE;
 }
 
-BOOL Ctl3dUnregister(HINSTANCE hInstance)
-{
-    return Kit::Instance().unregisterInstance(hInstance);
-}
+BOOL Ctl3dUnregister(HINSTANCE hInstance) { return Kit::Instance().unregisterInstance(hInstance); }
 
-BOOL Ctl3dEnabled(void)
-{
-    return Kit::Instance().anyRegistered();
-}
+BOOL Ctl3dEnabled(void) { return Kit::Instance().anyRegistered(); }

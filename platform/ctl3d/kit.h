@@ -36,7 +36,7 @@ HBRUSH CtlColor(HDC hdc, int ctlType);
 
 enum class Glyph { CheckBox, RadioButton };
 struct GlyphState {
-    UINT check = 0;        // 0 clear, 1 checked, 2 grayed
+    UINT check = 0;  // 0 clear, 1 checked, 2 grayed
     bool pushed = false;
     bool disabled = false;
 };

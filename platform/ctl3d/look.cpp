@@ -11,14 +11,11 @@
 
 namespace dw::ctl3d {
 
-HBRUSH CtlColor(HDC hdc, int ctlType)
-{
+HBRUSH CtlColor(HDC hdc, int ctlType) {
     switch (ctlType) {
     case CTLCOLOR_EDIT:
-    case CTLCOLOR_LISTBOX:
-        return user::DefaultControlColors(hdc, ctlType);
-    case CTLCOLOR_SCROLLBAR:
-        return user::DefaultControlColors(hdc, ctlType);
+    case CTLCOLOR_LISTBOX: return user::DefaultControlColors(hdc, ctlType);
+    case CTLCOLOR_SCROLLBAR: return user::DefaultControlColors(hdc, ctlType);
     default:
         SetTextColor(hdc, GetSysColor(COLOR_BTNTEXT));
         SetBkColor(hdc, GetSysColor(COLOR_BTNFACE));
@@ -26,13 +23,9 @@ HBRUSH CtlColor(HDC hdc, int ctlType)
     }
 }
 
-int GlyphSize(Glyph glyph)
-{
-    return glyph == Glyph::CheckBox ? 13 : 12;
-}
+int GlyphSize(Glyph glyph) { return glyph == Glyph::CheckBox ? 13 : 12; }
 
-bool DrawGlyph(HWND dialog, HDC hdc, int x, int y, Glyph glyph, const GlyphState& state)
-{
+bool DrawGlyph(HWND dialog, HDC hdc, int x, int y, Glyph glyph, const GlyphState& state) {
     const HBITMAP picture = CheckPicture(dialog);
     if (!picture) return false;
     constexpr int kCellWidth = 14;
@@ -59,13 +52,11 @@ bool DrawGlyph(HWND dialog, HDC hdc, int x, int y, Glyph glyph, const GlyphState
     return true;
 }
 
-void DrawSunkenFrame(HDC hdc, const RECT& rect)
-{
+void DrawSunkenFrame(HDC hdc, const RECT& rect) {
     user::DrawEdge1(hdc, rect, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
 }
 
-void DrawEtchedFrame(HDC hdc, const RECT& rect)
-{
+void DrawEtchedFrame(HDC hdc, const RECT& rect) {
     RECT outer = rect;
     outer.right -= 1;
     outer.bottom -= 1;
@@ -79,22 +70,20 @@ void DrawEtchedFrame(HDC hdc, const RECT& rect)
 namespace {
 
 // A child window's rectangle in its parent's client coordinates.
-RECT PlaceInParent(HWND child)
-{
+RECT PlaceInParent(HWND child) {
     RECT rect;
     GetWindowRect(child, &rect);
     POINT topLeft{rect.left, rect.top};
     POINT bottomRight{rect.right, rect.bottom};
     ScreenToClient(GetParent(child), &topLeft);
     ScreenToClient(GetParent(child), &bottomRight);
-    return RECT{static_cast<int16_t>(topLeft.x), static_cast<int16_t>(topLeft.y),
-                static_cast<int16_t>(bottomRight.x), static_cast<int16_t>(bottomRight.y)};
+    return RECT{static_cast<int16_t>(topLeft.x), static_cast<int16_t>(topLeft.y), static_cast<int16_t>(bottomRight.x),
+                static_cast<int16_t>(bottomRight.y)};
 }
 
 // The sunken edges of a dialog's bordered edit fields and list boxes, in the dialog's client
 // coordinates.
-std::vector<RECT> SunkenEdges(HWND dialog)
-{
+std::vector<RECT> SunkenEdges(HWND dialog) {
     std::vector<RECT> edges;
     if (!IsWindow(dialog)) return edges;
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -112,13 +101,11 @@ std::vector<RECT> SunkenEdges(HWND dialog)
 
 }  // namespace
 
-void PaintDialogEdges(HWND dialog, HDC hdc)
-{
+void PaintDialogEdges(HWND dialog, HDC hdc) {
     for (const RECT& edge : SunkenEdges(dialog)) DrawSunkenFrame(hdc, edge);
 }
 
-void PaintEdgesOnto(HWND control, HDC hdc)
-{
+void PaintEdgesOnto(HWND control, HDC hdc) {
     const HWND dialog = GetParent(control);
     if (!IsWindow(control) || !IsThreeD(dialog)) return;
     const RECT place = PlaceInParent(control);

@@ -19,16 +19,12 @@ struct DialogIdleAction {
     std::function<void(HWND)> action;
 };
 
-std::function<void(HWND)>& IdleAction()
-{
-    return State().table<DialogIdleAction>().action;
-}
+std::function<void(HWND)>& IdleAction() { return State().table<DialogIdleAction>().action; }
 
 // The template bytes of a dialog resource, held for the length of a DialogBox.
 class TemplateResource {
 public:
-    TemplateResource(HINSTANCE instance, LPCSTR name)
-    {
+    TemplateResource(HINSTANCE instance, LPCSTR name) {
         const HRSRC found = FindResource(instance, name, RT_DIALOG);
         if (!found) return;
         block_ = LoadResource(instance, found);
@@ -36,8 +32,7 @@ public:
         if (bytes) dialog_ = ParseDialogTemplate(std::span(bytes, SizeofResource(instance, found)));
         if (block_) GlobalUnlock(block_);
     }
-    ~TemplateResource()
-    {
+    ~TemplateResource() {
         if (block_) FreeResource(block_);
     }
     TemplateResource(const TemplateResource&) = delete;
@@ -52,15 +47,11 @@ private:
 
 // The owner of a dialog is a top-level window: a child given as owner stands for its
 // top-level window.
-HWND TopLevelOwner(HWND owner)
-{
-    return owner && IsWindow(owner) ? user::TopLevelOf(owner) : 0;
-}
+HWND TopLevelOwner(HWND owner) { return owner && IsWindow(owner) ? user::TopLevelOf(owner) : 0; }
 
 // Runs the modal loop until EndDialog or until the dialog is gone. While the queue is empty,
 // the owner gets WM_ENTERIDLE once (unless DS_NOIDLEMSG) and a test's idle action runs.
-void RunDialog(HWND dialog, HWND owner, const DialogState& state, DWORD style)
-{
+void RunDialog(HWND dialog, HWND owner, const DialogState& state, DWORD style) {
     bool idleTold = false;
     auto done = [&]() {
         if (state.ended || !IsWindow(dialog)) return true;
@@ -88,9 +79,7 @@ void RunDialog(HWND dialog, HWND owner, const DialogState& state, DWORD style)
 
 using namespace dw::dialogs;
 
-int DialogBoxParam(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc,
-                   LPARAM initParam)
-{
+int DialogBoxParam(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc, LPARAM initParam) {
     const TemplateResource resource(hInstance, templateName);
     if (!resource.dialog() || !FarProcPointer(dialogProc)) return -1;
     owner = TopLevelOwner(owner);
@@ -110,20 +99,17 @@ int DialogBoxParam(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC
 
     if (disabledOwner && IsWindow(owner)) EnableWindow(owner, TRUE);
     if (IsWindow(dialog)) {
-        if (owner && IsWindow(owner) && GetActiveWindow() == dialog && IsWindowVisible(owner))
-            SetActiveWindow(owner);
+        if (owner && IsWindow(owner) && GetActiveWindow() == dialog && IsWindowVisible(owner)) SetActiveWindow(owner);
         DestroyWindow(dialog);
     }
     return state->ended ? state->result : 0;
 }
 
-int DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc)
-{
+int DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc) {
     return DialogBoxParam(hInstance, templateName, owner, dialogProc, 0);
 }
 
-void EndDialog(HWND dialog, int result)
-{
+void EndDialog(HWND dialog, int result) {
     const std::shared_ptr<DialogState> state = FindDialog(dialog);
     if (!state) return;
     state->ended = true;
@@ -134,9 +120,6 @@ void EndDialog(HWND dialog, int result)
 
 namespace dwtest {
 
-void SetDialogIdleAction(std::function<void(HWND dialog)> action)
-{
-    IdleAction() = std::move(action);
-}
+void SetDialogIdleAction(std::function<void(HWND dialog)> action) { IdleAction() = std::move(action); }
 
 }  // namespace dwtest

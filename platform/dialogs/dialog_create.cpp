@@ -13,17 +13,12 @@
 namespace dw::dialogs {
 namespace {
 
-int16_t S(int v)
-{
-    return static_cast<int16_t>(v);
-}
+int16_t S(int v) { return static_cast<int16_t>(v); }
 
 // Where the dialog's window goes: its client area at the template's place relative to the
 // owner's client area (to the screen with DS_ABSALIGN or without owner), grown by its frame,
 // and moved onto the screen where it would stick out.
-RECT DialogWindowRect(const DialogTemplate& t, const BaseUnits& base, DWORD style, DWORD exStyle,
-                      HWND owner)
-{
+RECT DialogWindowRect(const DialogTemplate& t, const BaseUnits& base, DWORD style, DWORD exStyle, HWND owner) {
     RECT rect = DialogUnitsToPixels(RECT{t.x, t.y, S(t.x + t.cx), S(t.y + t.cy)}, base);
     AdjustWindowRectEx(&rect, style, FALSE, exStyle);
     if (owner && !(t.style & DS_ABSALIGN)) {
@@ -41,8 +36,7 @@ RECT DialogWindowRect(const DialogTemplate& t, const BaseUnits& base, DWORD styl
 }
 
 // The text a control is created with: an id stands as "#id" (an icon static loads it).
-std::string ItemText(const DialogItemTemplate& item)
-{
+std::string ItemText(const DialogItemTemplate& item) {
     if (!item.textId) return item.text;
     // Appended: "#" + std::string makes GCC 12 at -O3 warn of an overlap its inlined copy
     // cannot have.
@@ -51,17 +45,15 @@ std::string ItemText(const DialogItemTemplate& item)
     return text;
 }
 
-bool MakeControls(HWND dialog, HINSTANCE instance, const DialogTemplate& t, DialogState& state)
-{
+bool MakeControls(HWND dialog, HINSTANCE instance, const DialogTemplate& t, DialogState& state) {
     const BaseUnits base{state.baseX, state.baseY};
     for (const DialogItemTemplate& item : t.items) {
         const RECT r = DialogUnitsToPixels(RECT{item.x, item.y, S(item.x + item.cx), S(item.y + item.cy)}, base);
         const std::string text = ItemText(item);
         const DWORD style = (item.style | WS_CHILD) & ~static_cast<DWORD>(WS_POPUP);
         const HWND control =
-            CreateWindowEx(WS_EX_NOPARENTNOTIFY, item.className.c_str(), text.c_str(), style, r.left,
-                           r.top, r.right - r.left, r.bottom - r.top, dialog,
-                           static_cast<HMENU>(item.id), instance, nullptr);
+            CreateWindowEx(WS_EX_NOPARENTNOTIFY, item.className.c_str(), text.c_str(), style, r.left, r.top,
+                           r.right - r.left, r.bottom - r.top, dialog, static_cast<HMENU>(item.id), instance, nullptr);
         if (!control || !IsWindow(dialog)) return false;
         if (state.font) SendMessage(control, WM_SETFONT, state.font, FALSE);
         if (state.defId == 0 && (DialogCodeOf(control) & DLGC_DEFPUSHBUTTON)) state.defId = item.id;
@@ -71,8 +63,7 @@ bool MakeControls(HWND dialog, HINSTANCE instance, const DialogTemplate& t, Dial
 
 }  // namespace
 
-void RegisterDialogClass()
-{
+void RegisterDialogClass() {
     WNDCLASS wc{};
     wc.style = CS_DBLCLKS | CS_SAVEBITS;
     wc.lpfnWndProc = DefDlgProc;
@@ -82,9 +73,8 @@ void RegisterDialogClass()
     user::RegisterSystemClass(wc);
 }
 
-HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner,
-                              FARPROC dialogProc, LPARAM initParam)
-{
+HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND owner, FARPROC dialogProc,
+                              LPARAM initParam) {
     auto state = std::make_shared<DialogState>();
     state->proc = dialogProc;
     state->instance = instance;
@@ -104,9 +94,8 @@ HWND CreateDialogFromTemplate(HINSTANCE instance, const DialogTemplate& t, HWND 
         exStyle |= WS_EX_TOPMOST;
     const RECT rect = DialogWindowRect(t, base, style, exStyle, owner);
     const char* className = t.className.empty() ? kDialogClassName : t.className.c_str();
-    const HWND dialog =
-        CreateWindowEx(exStyle, className, t.caption.c_str(), style, rect.left, rect.top,
-                       rect.right - rect.left, rect.bottom - rect.top, owner, 0, instance, nullptr);
+    const HWND dialog = CreateWindowEx(exStyle, className, t.caption.c_str(), style, rect.left, rect.top,
+                                       rect.right - rect.left, rect.bottom - rect.top, owner, 0, instance, nullptr);
     if (!dialog) {
         if (state->ownsFont) DeleteObject(state->font);
         return 0;

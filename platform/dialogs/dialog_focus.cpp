@@ -6,37 +6,29 @@
 
 namespace dw::dialogs {
 
-UINT DialogCodeOf(HWND control, const MSG* msg)
-{
+UINT DialogCodeOf(HWND control, const MSG* msg) {
     if (!control) return 0;
     const LPARAM address = msg ? static_cast<LPARAM>(FarAddress(msg)) : 0;
     return static_cast<UINT>(SendMessage(control, WM_GETDLGCODE, 0, address));
 }
 
-bool IsPushButton(HWND control)
-{
-    return (DialogCodeOf(control) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0;
-}
+bool IsPushButton(HWND control) { return (DialogCodeOf(control) & (DLGC_DEFPUSHBUTTON | DLGC_UNDEFPUSHBUTTON)) != 0; }
 
-void SetDialogFocus(HWND dialog, HWND control, bool selectText)
-{
+void SetDialogFocus(HWND dialog, HWND control, bool selectText) {
     if (!control || !IsWindow(control)) return;
     if (GetFocus() != control) SetFocus(control);
     if (!IsWindow(control)) return;
-    if (selectText && (DialogCodeOf(control) & DLGC_HASSETSEL))
-        SendMessage(control, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
+    if (selectText && (DialogCodeOf(control) & DLGC_HASSETSEL)) SendMessage(control, EM_SETSEL, 0, MAKELONG(0, 0x7FFF));
     UpdateDefaultButtonLook(dialog, GetFocus());
 }
 
-void SaveDialogFocus(HWND dialog)
-{
+void SaveDialogFocus(HWND dialog) {
     const std::shared_ptr<DialogState> state = FindDialog(dialog);
     const HWND focus = GetFocus();
     if (state && focus && IsChild(dialog, focus)) state->savedFocus = focus;
 }
 
-void RestoreDialogFocus(HWND dialog)
-{
+void RestoreDialogFocus(HWND dialog) {
     const std::shared_ptr<DialogState> state = FindDialog(dialog);
     if (!state) return;
     const HWND saved = state->savedFocus;
@@ -47,8 +39,7 @@ void RestoreDialogFocus(HWND dialog)
     if (const HWND first = GetNextDlgTabItem(dialog, 0, FALSE)) SetDialogFocus(dialog, first, true);
 }
 
-void UpdateDefaultButtonLook(HWND dialog, HWND focus)
-{
+void UpdateDefaultButtonLook(HWND dialog, HWND focus) {
     const std::shared_ptr<DialogState> state = FindDialog(dialog);
     user::Window* window = user::Find(dialog);
     if (!state || !window) return;
@@ -63,8 +54,7 @@ void UpdateDefaultButtonLook(HWND dialog, HWND focus)
     for (HWND child : children) {
         if (!IsWindow(child)) continue;
         const UINT code = DialogCodeOf(child);
-        if ((code & DLGC_DEFPUSHBUTTON) && child != holder)
-            SendMessage(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
+        if ((code & DLGC_DEFPUSHBUTTON) && child != holder) SendMessage(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);
         else if ((code & DLGC_UNDEFPUSHBUTTON) && child == holder)
             SendMessage(child, BM_SETSTYLE, BS_DEFPUSHBUTTON, TRUE);
     }

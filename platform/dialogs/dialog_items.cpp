@@ -11,8 +11,7 @@ namespace {
 
 // The text of a number as GetDlgItemInt reads it: blanks, an optional minus sign when signed,
 // digits, blanks. Nothing for anything else or a value outside 16 bits.
-bool ParseInteger(const std::string& text, bool isSigned, long& value)
-{
+bool ParseInteger(const std::string& text, bool isSigned, long& value) {
     size_t i = 0;
     while (i < text.size() && text[i] == ' ') ++i;
     bool negative = false;
@@ -40,36 +39,31 @@ bool ParseInteger(const std::string& text, bool isSigned, long& value)
 
 using namespace dw::dialogs;
 
-HWND GetDlgItem(HWND dialog, int id)
-{
+HWND GetDlgItem(HWND dialog, int id) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
         if (static_cast<WORD>(GetDlgCtrlID(child)) == static_cast<WORD>(id)) return child;
     }
     return 0;
 }
 
-void SetDlgItemText(HWND dialog, int id, LPCSTR text)
-{
+void SetDlgItemText(HWND dialog, int id, LPCSTR text) {
     if (const HWND control = GetDlgItem(dialog, id)) SetWindowText(control, text);
 }
 
-int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int maxCount)
-{
+int GetDlgItemText(HWND dialog, int id, LPSTR buffer, int maxCount) {
     if (buffer && maxCount > 0) buffer[0] = '\0';
     const HWND control = GetDlgItem(dialog, id);
     return control ? GetWindowText(control, buffer, maxCount) : 0;
 }
 
-void SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned)
-{
+void SetDlgItemInt(HWND dialog, int id, UINT value, BOOL isSigned) {
     char text[16];
     if (isSigned) wsprintf(text, "%d", static_cast<int>(static_cast<int16_t>(value)));
     else wsprintf(text, "%u", static_cast<unsigned>(value));
     SetDlgItemText(dialog, id, text);
 }
 
-UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
-{
+UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned) {
     if (translated) *translated = FALSE;
     char text[64];
     if (!GetDlgItem(dialog, id)) return 0;
@@ -80,30 +74,22 @@ UINT GetDlgItemInt(HWND dialog, int id, BOOL* translated, BOOL isSigned)
     return static_cast<UINT>(value);
 }
 
-LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPARAM lParam) {
     const HWND control = GetDlgItem(dialog, id);
     return control ? SendMessage(control, message, wParam, lParam) : 0;
 }
 
-void CheckDlgButton(HWND dialog, int id, UINT check)
-{
-    SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0);
-}
+void CheckDlgButton(HWND dialog, int id, UINT check) { SendDlgItemMessage(dialog, id, BM_SETCHECK, check, 0); }
 
-UINT IsDlgButtonChecked(HWND dialog, int id)
-{
+UINT IsDlgButtonChecked(HWND dialog, int id) {
     return static_cast<UINT>(SendDlgItemMessage(dialog, id, BM_GETCHECK, 0, 0));
 }
 
-void CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId)
-{
-    for (int id = firstId; id <= lastId; ++id)
-        CheckDlgButton(dialog, id, id == checkId ? 1 : 0);
+void CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId) {
+    for (int id = firstId; id <= lastId; ++id) CheckDlgButton(dialog, id, id == checkId ? 1 : 0);
 }
 
-void MapDialogRect(HWND dialog, LPRECT rect)
-{
+void MapDialogRect(HWND dialog, LPRECT rect) {
     if (!rect) return;
     BaseUnits base;
     if (const std::shared_ptr<DialogState> state = FindDialog(dialog)) {

@@ -9,8 +9,7 @@
 
 namespace dw::dialogs {
 
-void StartDialogManager()
-{
+void StartDialogManager() {
     ForgetAllDialogs();
     ctl3d::Reset();
     controls::ResetControls();

@@ -13,25 +13,19 @@
 namespace dw::dialogs {
 namespace {
 
-std::vector<HWND> ChildrenOf(HWND dialog)
-{
+std::vector<HWND> ChildrenOf(HWND dialog) {
     user::Window* window = user::Find(dialog);
     return window ? window->children : std::vector<HWND>{};
 }
 
-DWORD StyleOf(HWND hwnd)
-{
-    return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE));
-}
+DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
-bool Usable(HWND hwnd)
-{
+bool Usable(HWND hwnd) {
     const DWORD style = StyleOf(hwnd);
     return (style & WS_VISIBLE) && !(style & WS_DISABLED);
 }
 
-int IndexOf(const std::vector<HWND>& children, HWND control)
-{
+int IndexOf(const std::vector<HWND>& children, HWND control) {
     for (size_t i = 0; i < children.size(); ++i) {
         if (children[i] == control) return static_cast<int>(i);
     }
@@ -41,8 +35,7 @@ int IndexOf(const std::vector<HWND>& children, HWND control)
 // Walks round `children` from `start` (exclusive) in one direction and returns the first
 // that `accept` takes, or 0.
 template <class Accept>
-HWND Walk(const std::vector<HWND>& children, int start, bool previous, int count, Accept accept)
-{
+HWND Walk(const std::vector<HWND>& children, int start, bool previous, int count, Accept accept) {
     const int n = static_cast<int>(children.size());
     for (int step = 1; step <= count; ++step) {
         const int i = ((start + (previous ? -step : step)) % n + n) % n;
@@ -51,21 +44,19 @@ HWND Walk(const std::vector<HWND>& children, int start, bool previous, int count
     return 0;
 }
 
-bool IsClass(HWND hwnd, const char* name)
-{
+bool IsClass(HWND hwnd, const char* name) {
     char buffer[32];
     GetClassName(hwnd, buffer, sizeof(buffer));
     return lstrcmpi(buffer, name) == 0;
 }
 
 // Controls whose own text carries a mnemonic.
-bool TakesMnemonic(HWND hwnd)
-{
+bool TakesMnemonic(HWND hwnd) {
     const DWORD style = StyleOf(hwnd);
     if (IsClass(hwnd, "STATIC")) {
         const UINT type = style & 0x0F;
-        const bool text = type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT ||
-                          type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
+        const bool text =
+            type == SS_LEFT || type == SS_CENTER || type == SS_RIGHT || type == SS_SIMPLE || type == SS_LEFTNOWORDWRAP;
         return text && !(style & SS_NOPREFIX);
     }
     return (DialogCodeOf(hwnd) & (DLGC_BUTTON | DLGC_STATIC)) != 0;
@@ -73,8 +64,7 @@ bool TakesMnemonic(HWND hwnd)
 
 }  // namespace
 
-bool HasMnemonic(std::string_view text, char c)
-{
+bool HasMnemonic(std::string_view text, char c) {
     char wanted[2] = {c, 0};
     AnsiUpperBuff(wanted, 1);
     for (size_t i = 0; i + 1 < text.size(); ++i) {
@@ -90,20 +80,16 @@ bool HasMnemonic(std::string_view text, char c)
     return false;
 }
 
-HWND FindMnemonicControl(HWND dialog, char c)
-{
+HWND FindMnemonicControl(HWND dialog, char c) {
     const std::vector<HWND> children = ChildrenOf(dialog);
     if (children.empty()) return 0;
     const int start = IndexOf(children, GetFocus());
-    return Walk(children, start < 0 ? -1 : start, false, static_cast<int>(children.size()),
-                [c](HWND hwnd) {
-                    return Usable(hwnd) && TakesMnemonic(hwnd) &&
-                           HasMnemonic(controls::WindowTextOf(hwnd), c);
-                });
+    return Walk(children, start < 0 ? -1 : start, false, static_cast<int>(children.size()), [c](HWND hwnd) {
+        return Usable(hwnd) && TakesMnemonic(hwnd) && HasMnemonic(controls::WindowTextOf(hwnd), c);
+    });
 }
 
-void ActivateMnemonic(HWND dialog, HWND control)
-{
+void ActivateMnemonic(HWND dialog, HWND control) {
     const UINT code = DialogCodeOf(control);
     if (code & DLGC_STATIC) {
         const std::vector<HWND> children = ChildrenOf(dialog);
@@ -128,8 +114,7 @@ void ActivateMnemonic(HWND dialog, HWND control)
 
 using namespace dw::dialogs;
 
-HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
-{
+HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
     const std::vector<HWND> children = ChildrenOf(dialog);
     if (children.empty()) return 0;
     auto tabStop = [](HWND hwnd) { return Usable(hwnd) && (StyleOf(hwnd) & WS_TABSTOP); };
@@ -140,8 +125,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous)
     return next ? next : control;
 }
 
-HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
-{
+HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
     const std::vector<HWND> children = ChildrenOf(dialog);
     const int at = IndexOf(children, control);
     if (at < 0) return 0;
@@ -150,9 +134,7 @@ HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous)
     int first = at;
     while (first > 0 && !(StyleOf(children[static_cast<size_t>(first)]) & WS_GROUP)) --first;
     int end = at + 1;
-    while (end < static_cast<int>(children.size()) &&
-           !(StyleOf(children[static_cast<size_t>(end)]) & WS_GROUP))
-        ++end;
+    while (end < static_cast<int>(children.size()) && !(StyleOf(children[static_cast<size_t>(end)]) & WS_GROUP)) ++end;
     const std::vector<HWND> group(children.begin() + first, children.begin() + end);
     const HWND next = Walk(group, at - first, previous, static_cast<int>(group.size()) - 1, Usable);
     return next ? next : control;

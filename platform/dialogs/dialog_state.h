@@ -9,16 +9,16 @@
 namespace dw::dialogs {
 
 struct DialogState {
-    FARPROC proc = 0;         // procedure instance of the DLGPROC
+    FARPROC proc = 0;  // procedure instance of the DLGPROC
     HINSTANCE instance = 0;
-    HFONT font = 0;           // 0: the system font
+    HFONT font = 0;  // 0: the system font
     bool ownsFont = false;
-    int baseX = 0;            // dialog base units in pixels
+    int baseX = 0;  // dialog base units in pixels
     int baseY = 0;
-    bool ended = false;       // EndDialog was called
+    bool ended = false;  // EndDialog was called
     int result = 0;
-    HWND savedFocus = 0;      // the control that had the focus when the dialog was left
-    WORD defId = 0;           // the default push button's id, 0 for none
+    HWND savedFocus = 0;  // the control that had the focus when the dialog was left
+    WORD defId = 0;       // the default push button's id, 0 for none
 };
 
 // The dialogs that exist, by handle.

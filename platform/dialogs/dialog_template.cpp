@@ -53,8 +53,7 @@ private:
 
 }  // namespace
 
-const char* PredefinedClassName(uint8_t classByte)
-{
+const char* PredefinedClassName(uint8_t classByte) {
     switch (classByte) {
     case 0x80: return "BUTTON";
     case 0x81: return "EDIT";
@@ -66,8 +65,7 @@ const char* PredefinedClassName(uint8_t classByte)
     }
 }
 
-std::optional<DialogTemplate> ParseDialogTemplate(std::span<const unsigned char> bytes)
-{
+std::optional<DialogTemplate> ParseDialogTemplate(std::span<const unsigned char> bytes) {
     TemplateReader in(bytes);
     DialogTemplate dialog;
     dialog.style = in.dword();

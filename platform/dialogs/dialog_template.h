@@ -25,7 +25,7 @@ struct DialogItemTemplate {
     int16_t cy = 0;
     uint16_t id = 0;
     DWORD style = 0;
-    std::string className;          // upper case for the predefined classes
+    std::string className;  // upper case for the predefined classes
     std::string text;
     std::optional<uint16_t> textId;  // the text was a resource id (an icon)
     std::vector<unsigned char> creationData;
@@ -37,11 +37,11 @@ struct DialogTemplate {
     int16_t y = 0;
     int16_t cx = 0;
     int16_t cy = 0;
-    std::string menu;               // empty when the dialog has none
+    std::string menu;  // empty when the dialog has none
     std::optional<uint16_t> menuId;
-    std::string className;          // empty: the dialog class
+    std::string className;  // empty: the dialog class
     std::string caption;
-    uint16_t pointSize = 0;         // with DS_SETFONT
+    uint16_t pointSize = 0;  // with DS_SETFONT
     std::string faceName;
     std::vector<DialogItemTemplate> items;
 };

@@ -8,8 +8,7 @@
 
 namespace dw::dialogs {
 
-int MulDivRound(int a, int b, int c)
-{
+int MulDivRound(int a, int b, int c) {
     if (c == 0) return -1;
     const long long product = static_cast<long long>(a) * b;
     const long long half = (c < 0 ? -c : c) / 2;
@@ -18,8 +17,7 @@ int MulDivRound(int a, int b, int c)
     return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
-RECT DialogUnitsToPixels(const RECT& units, const BaseUnits& base)
-{
+RECT DialogUnitsToPixels(const RECT& units, const BaseUnits& base) {
     RECT pixels;
     pixels.left = static_cast<int16_t>(MulDivRound(units.left, base.x, 4));
     pixels.right = static_cast<int16_t>(MulDivRound(units.right, base.x, 4));
@@ -28,8 +26,7 @@ RECT DialogUnitsToPixels(const RECT& units, const BaseUnits& base)
     return pixels;
 }
 
-HFONT CreateDialogFont(int pointSize, const std::string& face)
-{
+HFONT CreateDialogFont(int pointSize, const std::string& face) {
     int pixelsPerInch = 96;
     if (const HDC screen = GetDC(0)) {
         if (const int dpi = GetDeviceCaps(screen, LOGPIXELSY); dpi > 0) pixelsPerInch = dpi;
@@ -43,8 +40,7 @@ HFONT CreateDialogFont(int pointSize, const std::string& face)
     return CreateFontIndirect(&lf);
 }
 
-BaseUnits BaseUnitsOf(HFONT font)
-{
+BaseUnits BaseUnitsOf(HFONT font) {
     if (!font) {
         const LONG units = GetDialogBaseUnits();
         return BaseUnits{LOWORD(units), HIWORD(units)};

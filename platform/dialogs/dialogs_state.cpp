@@ -4,15 +4,13 @@ namespace dw::dialogs {
 
 DialogsState::DialogsState() = default;
 
-DialogsState::~DialogsState()
-{
+DialogsState::~DialogsState() {
     // The tables go while this record is still current, so that one that reaches another in
     // its destructor finds it.
     tables_.clear();
 }
 
-DialogsState& State()
-{
+DialogsState& State() {
     if (DialogsState* state = kernel::CurrentRecord<DialogsState>::Get()) return *state;
     // Never destroyed, as the tables were before sessions had records: what it holds may
     // reach other stand-ins' tables, which are not torn down at exit either.

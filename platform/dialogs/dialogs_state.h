@@ -15,7 +15,9 @@ public:
     ~DialogsState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<DialogsState> current_{this};

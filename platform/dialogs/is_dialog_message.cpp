@@ -8,26 +8,18 @@
 namespace dw::dialogs {
 namespace {
 
-bool Shift()
-{
-    return GetKeyState(VK_SHIFT) < 0;
-}
+bool Shift() { return GetKeyState(VK_SHIFT) < 0; }
 
-HWND ControlOf(HWND dialog, HWND hwnd)
-{
-    return hwnd == dialog ? 0 : hwnd;
-}
+HWND ControlOf(HWND dialog, HWND hwnd) { return hwnd == dialog ? 0 : hwnd; }
 
 // WM_COMMAND for a button id, as a click of that button would send it. A button that exists
 // but is disabled gives nothing.
-void Command(HWND dialog, WORD id, HWND button)
-{
+void Command(HWND dialog, WORD id, HWND button) {
     if (button && !IsWindowEnabled(button)) return;
     SendMessage(dialog, WM_COMMAND, id, MAKELONG(button, BN_CLICKED));
 }
 
-void Enter(HWND dialog, HWND focus)
-{
+void Enter(HWND dialog, HWND focus) {
     if (focus && IsPushButton(focus) && IsWindowEnabled(focus)) {
         Command(dialog, static_cast<WORD>(GetDlgCtrlID(focus)), focus);
         return;
@@ -37,8 +29,7 @@ void Enter(HWND dialog, HWND focus)
     Command(dialog, id, GetDlgItem(dialog, id));
 }
 
-bool KeyDown(HWND dialog, const MSG& msg, UINT code)
-{
+bool KeyDown(HWND dialog, const MSG& msg, UINT code) {
     const HWND control = ControlOf(dialog, msg.hwnd);
     switch (msg.wParam) {
     case VK_TAB: {
@@ -57,33 +48,27 @@ bool KeyDown(HWND dialog, const MSG& msg, UINT code)
         const HWND next = GetNextDlgGroupItem(dialog, control, back);
         if (!next || next == control) return true;
         SetDialogFocus(dialog, next, true);
-        if (IsWindow(next) && (DialogCodeOf(next) & DLGC_RADIOBUTTON))
-            SendMessage(next, controls::kButtonClick, 0, 0);
+        if (IsWindow(next) && (DialogCodeOf(next) & DLGC_RADIOBUTTON)) SendMessage(next, controls::kButtonClick, 0, 0);
         return true;
     }
-    case VK_RETURN:
-        Enter(dialog, control);
-        return true;
+    case VK_RETURN: Enter(dialog, control); return true;
     case VK_ESCAPE:
         // Ctrl+Esc belongs to the system (the task list), not to the dialog.
         if (GetKeyState(VK_CONTROL) < 0) return false;
         Command(dialog, IDCANCEL, GetDlgItem(dialog, IDCANCEL));
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 
-bool Mnemonic(HWND dialog, char c)
-{
+bool Mnemonic(HWND dialog, char c) {
     const HWND control = FindMnemonicControl(dialog, c);
     if (!control) return false;
     ActivateMnemonic(dialog, control);
     return true;
 }
 
-bool Char(HWND dialog, const MSG& msg, UINT code)
-{
+bool Char(HWND dialog, const MSG& msg, UINT code) {
     const char c = static_cast<char>(msg.wParam);
     if (c == '\t' && (code & DLGC_WANTTAB)) return false;
     // Tab, Enter and Esc did their work as keys.
@@ -98,12 +83,10 @@ bool Char(HWND dialog, const MSG& msg, UINT code)
 
 using namespace dw::dialogs;
 
-BOOL IsDialogMessage(HWND dialog, LPMSG msg)
-{
+BOOL IsDialogMessage(HWND dialog, LPMSG msg) {
     if (!msg || !IsWindow(dialog)) return FALSE;
     if (msg->hwnd != dialog && !IsChild(dialog, msg->hwnd)) return FALSE;
-    const bool keyboard =
-        msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+    const bool keyboard = msg->message == WM_KEYDOWN || msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
     if (keyboard) {
         const UINT code = DialogCodeOf(msg->hwnd, msg);
         if (!(code & DLGC_WANTMESSAGE)) {

@@ -24,8 +24,7 @@ constexpr int kExitKeyboardNotHeld = 3;
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     // The one command line answered before the program's own: Windows never starts a program
     // with it, so every command line Windows gives keeps its meaning (--help, like any other
     // text, opens the setup dialog).
@@ -37,19 +36,16 @@ int main(int argc, char** argv)
     std::vector<std::string> args(argv + 1, argv + argc);
     std::string commandLine;
     for (size_t i = 0; i < args.size(); ++i) {
-        if (i > 0)
-            commandLine += ' ';
+        if (i > 0) commandLine += ' ';
         commandLine += args[i];
     }
 
     dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment();
-    const dw::startup::ModuleRequest module =
-        dw::startup::ParseModuleRequest(args, std::getenv("XSCREENSAVER_WINDOW"));
+    const dw::startup::ModuleRequest module = dw::startup::ParseModuleRequest(args, std::getenv("XSCREENSAVER_WINDOW"));
     if (module.module) {
         std::string error = module.error;
         unsigned long window = module.window;
-        if (error.empty() && module.root)
-            window = dw::startup::RootWindowOfDisplay(error);
+        if (error.empty() && module.root) window = dw::startup::RootWindowOfDisplay(error);
         if (!error.empty()) {
             std::cerr << program_invocation_short_name << ": " << error << "\n";
             return dw::video::kExitNoForeignWindow;
@@ -72,8 +68,7 @@ int main(int argc, char** argv)
         dw::startup::ShareModuleFrames();
     }
     int exitValue = WinMain(start.instance, start.previous, commandLine.data(), SW_SHOWNORMAL);
-    if (dw::video::Screen* s = dw::video::TheScreen(); s && s->inputHoldFailed())
-        exitValue = kExitKeyboardNotHeld;
+    if (dw::video::Screen* s = dw::video::TheScreen(); s && s->inputHoldFailed()) exitValue = kExitKeyboardNotHeld;
     dw::startup::Stop();
     return exitValue;
 }

@@ -10,16 +10,28 @@ namespace dw::gdi {
 
 void ApplyRopRow(uint8_t index, uint32_t pattern, const uint32_t* s, uint32_t* d, int n) {
     switch (index) {
-    case 0xCC: std::memmove(d, s, static_cast<size_t>(n) * sizeof(uint32_t)); return;   // SRCCOPY
-    case 0xF0: std::fill(d, d + n, pattern); return;                                     // PATCOPY
-    case 0x00: std::fill(d, d + n, kBlackPixel); return;                                 // BLACKNESS
-    case 0xFF: std::fill(d, d + n, kWhitePixel); return;                                 // WHITENESS
-    case 0x55: for (int i = 0; i < n; ++i) d[i] = ~d[i] & 0xFFFFFF; return;              // DSTINVERT
-    case 0x33: for (int i = 0; i < n; ++i) d[i] = ~s[i] & 0xFFFFFF; return;              // NOTSRCCOPY
-    case 0x88: for (int i = 0; i < n; ++i) d[i] &= s[i]; return;                         // SRCAND
-    case 0xEE: for (int i = 0; i < n; ++i) d[i] |= s[i]; return;                         // SRCPAINT
-    case 0x66: for (int i = 0; i < n; ++i) d[i] ^= s[i]; return;                         // SRCINVERT
-    case 0x5A: for (int i = 0; i < n; ++i) d[i] ^= pattern; return;                      // PATINVERT
+    case 0xCC: std::memmove(d, s, static_cast<size_t>(n) * sizeof(uint32_t)); return;  // SRCCOPY
+    case 0xF0: std::fill(d, d + n, pattern); return;                                   // PATCOPY
+    case 0x00: std::fill(d, d + n, kBlackPixel); return;                               // BLACKNESS
+    case 0xFF: std::fill(d, d + n, kWhitePixel); return;                               // WHITENESS
+    case 0x55:
+        for (int i = 0; i < n; ++i) d[i] = ~d[i] & 0xFFFFFF;
+        return;  // DSTINVERT
+    case 0x33:
+        for (int i = 0; i < n; ++i) d[i] = ~s[i] & 0xFFFFFF;
+        return;  // NOTSRCCOPY
+    case 0x88:
+        for (int i = 0; i < n; ++i) d[i] &= s[i];
+        return;  // SRCAND
+    case 0xEE:
+        for (int i = 0; i < n; ++i) d[i] |= s[i];
+        return;  // SRCPAINT
+    case 0x66:
+        for (int i = 0; i < n; ++i) d[i] ^= s[i];
+        return;  // SRCINVERT
+    case 0x5A:
+        for (int i = 0; i < n; ++i) d[i] ^= pattern;
+        return;  // PATINVERT
     default:
         for (int i = 0; i < n; ++i) d[i] = ApplyRop(index, pattern, s ? s[i] : 0, d[i]);
     }
@@ -29,9 +41,9 @@ void PatternFill(Canvas& canvas, const Rect& dcRect, uint8_t index, uint32_t pat
     const Rect r = canvas.toSurface(dcRect);
     if (r.empty()) return;
     switch (index) {
-    case 0xF0: canvas.fill(r, pattern); return;        // PATCOPY
-    case 0x00: canvas.fill(r, kBlackPixel); return;    // BLACKNESS
-    case 0xFF: canvas.fill(r, kWhitePixel); return;    // WHITENESS
+    case 0xF0: canvas.fill(r, pattern); return;      // PATCOPY
+    case 0x00: canvas.fill(r, kBlackPixel); return;  // BLACKNESS
+    case 0xFF: canvas.fill(r, kWhitePixel); return;  // WHITENESS
     default: break;
     }
     for (int y = r.top; y < r.bottom; ++y) {
@@ -47,8 +59,7 @@ namespace {
 // monochrome, the source's background colour becomes white and everything else black.
 class SourceConverter {
 public:
-    SourceConverter(const DcObject& srcDc, const Canvas& src, const DcObject& dstDc,
-                    const Canvas& dst) {
+    SourceConverter(const DcObject& srcDc, const Canvas& src, const DcObject& dstDc, const Canvas& dst) {
         if (src.monochrome && !dst.monochrome) {
             mode_ = Mode::MonoToColor;
             white_ = dst.pixelOf(dstDc.bkColor);
@@ -107,8 +118,7 @@ Rect MirroredExtent(int x, int y, int width, int height) {
 
 using namespace dw::gdi;
 
-BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY,
-            DWORD rop) {
+BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, DWORD rop) {
     DrawScope dst(hdst);
     if (!dst) return FALSE;
     if (dst.dc().isWindow) CountWindowTransfer(dst.dc().target.window);
@@ -173,8 +183,8 @@ BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
 
 // Nearest-neighbour scaling; a width or height whose sign differs between source and
 // destination mirrors the picture.
-BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY,
-                int srcWidth, int srcHeight, DWORD rop) {
+BOOL StretchBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, int srcY, int srcWidth,
+                int srcHeight, DWORD rop) {
     DrawScope dst(hdst);
     if (!dst) return FALSE;
     const uint8_t index = RopIndex(rop);

@@ -6,9 +6,7 @@
 
 namespace dw::gdi {
 
-void Canvas::fill(const Rect& r, uint32_t pixel) {
-    surface->fill(r.pixels(), pixel);
-}
+void Canvas::fill(const Rect& r, uint32_t pixel) { surface->fill(r.pixels(), pixel); }
 
 std::optional<Canvas> CanvasOf(const DcObject& dc) {
     Canvas canvas;

@@ -15,7 +15,7 @@ struct Canvas {
     video::Surface* surface = nullptr;
     int originX = 0;
     int originY = 0;
-    Rect clip;                 // surface coordinates
+    Rect clip;  // surface coordinates
     bool monochrome = false;
 
     // The pixel that a colour becomes on this surface.
@@ -24,9 +24,7 @@ struct Canvas {
         return monochrome ? ToMonochrome(p) : p;
     }
     // A rectangle in DC coordinates as the part of the surface it may touch.
-    Rect toSurface(const Rect& dcRect) const {
-        return dcRect.offset(originX, originY).intersect(clip);
-    }
+    Rect toSurface(const Rect& dcRect) const { return dcRect.offset(originX, originY).intersect(clip); }
     // The clip in DC coordinates.
     Rect dcClip() const { return clip.offset(-originX, -originY); }
     // Fills a rectangle given in surface coordinates, already clipped.

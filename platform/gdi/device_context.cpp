@@ -64,8 +64,7 @@ bool DeleteWindowDC(HDC hdc) {
     return true;
 }
 
-void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int originY,
-                       const RECT& clip) {
+void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int originY, const RECT& clip) {
     // A window losing its surface is going away: its transfer count goes with it, so that a
     // later window given the same handle starts from zero.
     if (surface == nullptr) WindowTransfers().erase(window);
@@ -83,7 +82,8 @@ void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int or
 void SetSurfaceChangedCallback(void (*callback)(HWND window)) { State().table<SurfaceChanged>().callback = callback; }
 
 void NotifySurfaceChanged(const DrawTarget& target) {
-    if (auto surfaceChanged = State().table<SurfaceChanged>().callback) surfaceChanged(target.topLevel ? target.topLevel : target.window);
+    if (auto surfaceChanged = State().table<SurfaceChanged>().callback)
+        surfaceChanged(target.topLevel ? target.topLevel : target.window);
 }
 
 void CountWindowTransfer(HWND window) { ++WindowTransfers()[window]; }

@@ -60,8 +60,9 @@ uint32_t PixelAt(const DibHeader& h, Reader& r, size_t row, int x) {
         const size_t at = row + 3 * static_cast<size_t>(x);
         return (uint32_t{r.u8(at + 2)} << 16) | (uint32_t{r.u8(at + 1)} << 8) | r.u8(at);
     }
-    default: return h.compression == 3 ? FromMasks(h, r.u32(row + 4 * static_cast<size_t>(x)))
-                                        : (r.u32(row + 4 * static_cast<size_t>(x)) & 0xFFFFFF);
+    default:
+        return h.compression == 3 ? FromMasks(h, r.u32(row + 4 * static_cast<size_t>(x)))
+                                  : (r.u32(row + 4 * static_cast<size_t>(x)) & 0xFFFFFF);
     }
 }
 
@@ -70,7 +71,7 @@ uint32_t PixelAt(const DibHeader& h, Reader& r, size_t row, int x) {
 bool ReadRle(const DibHeader& h, Reader& r, size_t at, size_t end, std::vector<uint32_t>& px) {
     const bool four = h.compression == 2;
     std::fill(px.begin(), px.end(), PaletteAt(h, 0));
-    int x = 0, y = 0;   // y counts rows from the bottom
+    int x = 0, y = 0;  // y counts rows from the bottom
     auto put = [&](unsigned index) {
         if (x < h.width && y < h.height) {
             px[static_cast<size_t>(h.height - 1 - y) * h.width + x] = PaletteAt(h, index);
@@ -99,12 +100,12 @@ bool ReadRle(const DibHeader& h, Reader& r, size_t at, size_t end, std::vector<u
                 const unsigned b = r.u8(at + (four ? i / 2 : i));
                 put(four ? ((i & 1) ? b & 0xF : b >> 4) : b);
             }
-            at += (bytes + 1) & ~size_t{1};   // literal runs end on a 16-bit boundary
+            at += (bytes + 1) & ~size_t{1};  // literal runs end on a 16-bit boundary
         }
         }
         if (y >= h.height) return true;
     }
-    return true;   // bits that end without the end-of-bitmap code keep what was decoded
+    return true;  // bits that end without the end-of-bitmap code keep what was decoded
 }
 
 }  // namespace
@@ -144,11 +145,15 @@ std::optional<DibHeader> ParseDibHeader(std::span<const uint8_t> bytes, int rows
         return std::nullopt;
     }
     switch (h.bitsPerPixel) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return std::nullopt;
     }
-    const bool rleOk = (h.compression == 1 && h.bitsPerPixel == 8) ||
-                       (h.compression == 2 && h.bitsPerPixel == 4);
+    const bool rleOk = (h.compression == 1 && h.bitsPerPixel == 8) || (h.compression == 2 && h.bitsPerPixel == 4);
     const bool fieldsOk = h.compression == 3 && (h.bitsPerPixel == 16 || h.bitsPerPixel == 32);
     if (h.compression != 0 && !rleOk && !fieldsOk) return std::nullopt;
     if (h.compression == 1 || h.compression == 2) {
@@ -170,7 +175,7 @@ std::optional<DibHeader> ParseDibHeader(std::span<const uint8_t> bytes, int rows
         const size_t full = size_t{1} << h.bitsPerPixel;
         entries = colorsUsed == 0 ? full : std::min<size_t>(colorsUsed, full);
     } else if (colorsUsed > 0 && colorsUsed <= 256) {
-        entries = colorsUsed;   // a colour table that high-colour bitmaps may carry, unused
+        entries = colorsUsed;  // a colour table that high-colour bitmaps may carry, unused
     }
     if (!r.has(at, entries * entrySize)) return std::nullopt;
     for (size_t i = 0; i < entries; ++i) {
@@ -181,8 +186,7 @@ std::optional<DibHeader> ParseDibHeader(std::span<const uint8_t> bytes, int rows
     return h;
 }
 
-bool ReadDibPixels(const DibHeader& h, std::span<const uint8_t> bytes, size_t offset,
-                   std::vector<uint32_t>& pixels) {
+bool ReadDibPixels(const DibHeader& h, std::span<const uint8_t> bytes, size_t offset, std::vector<uint32_t>& pixels) {
     Reader r(bytes);
     if (h.compression == 1 || h.compression == 2) {
         if (offset > bytes.size()) return false;
@@ -208,10 +212,9 @@ std::optional<DecodedDib> DecodeDib(std::span<const uint8_t> bytes) {
     dib.width = header->width;
     dib.height = header->height;
     dib.bitsPerPixel = header->bitsPerPixel;
-    dib.monochrome = header->bitsPerPixel == 1 &&
-                     std::all_of(header->palette.begin(), header->palette.end(), [](uint32_t p) {
-                         return p == kBlackPixel || p == kWhitePixel;
-                     });
+    dib.monochrome =
+        header->bitsPerPixel == 1 && std::all_of(header->palette.begin(), header->palette.end(),
+                                                 [](uint32_t p) { return p == kBlackPixel || p == kWhitePixel; });
     if (!ReadDibPixels(*header, bytes, header->bitsOffset, dib.pixels)) return std::nullopt;
     return dib;
 }

@@ -13,13 +13,13 @@ namespace dw::gdi {
 
 struct DibHeader {
     int width = 0;
-    int height = 0;              // rows, always positive
+    int height = 0;  // rows, always positive
     bool topDown = false;
     int bitsPerPixel = 0;
-    uint32_t compression = 0;    // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
-    uint32_t masks[3] = {0, 0, 0};   // red, green, blue for bit fields
-    std::vector<uint32_t> palette;   // pixels (0x00RRGGBB)
-    size_t bitsOffset = 0;       // where the bits start
+    uint32_t compression = 0;       // 0 none, 1 RLE8, 2 RLE4, 3 bit fields
+    uint32_t masks[3] = {0, 0, 0};  // red, green, blue for bit fields
+    std::vector<uint32_t> palette;  // pixels (0x00RRGGBB)
+    size_t bitsOffset = 0;          // where the bits start
     size_t stride() const { return (static_cast<size_t>(width) * bitsPerPixel + 31) / 32 * 4; }
 };
 
@@ -27,8 +27,8 @@ struct DecodedDib {
     int width = 0;
     int height = 0;
     int bitsPerPixel = 0;
-    bool monochrome = false;     // 1 bit per pixel with a black and white colour table
-    std::vector<uint32_t> pixels;   // top row first, 0x00RRGGBB
+    bool monochrome = false;       // 1 bit per pixel with a black and white colour table
+    std::vector<uint32_t> pixels;  // top row first, 0x00RRGGBB
 };
 
 // Reads the header and colour table; nullopt when they are malformed or not supported.

@@ -30,7 +30,6 @@ void SetSurfaceChangedCallback(void (*callback)(HWND window));
 
 // Points every window DC of `window` that is still open at another surface (after USER gave
 // the window a new surface, for example when it was resized). The caller gives the new clip.
-void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int originY,
-                       const RECT& clip);
+void RetargetWindowDCs(HWND window, video::Surface* surface, int originX, int originY, const RECT& clip);
 
 }  // namespace dw::gdi

@@ -45,11 +45,10 @@ FontSystem& Fonts() {
 }
 
 // Characters 0x80 to 0x9F of code page 1252; 0 where the code page leaves a hole.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 int CeilDiv(long a, long b) { return static_cast<int>((a + b - 1) / b); }
 
@@ -69,8 +68,7 @@ void FontFace::FaceDeleter::operator()(void* face) const {
 FontFace::FontFace(const FaceSpec& wanted) : wanted_(wanted) {
     FT_Library library = Fonts().library();
     FT_Face face = nullptr;
-    if (library && !wanted_.path.empty() &&
-        FT_New_Face(library, wanted_.path.c_str(), 0, &face) != 0) {
+    if (library && !wanted_.path.empty() && FT_New_Face(library, wanted_.path.c_str(), 0, &face) != 0) {
         face = nullptr;
     }
     faceHolder_.reset(face);
@@ -99,11 +97,10 @@ void FontFace::computeMetrics() {
     if (wanted_.cellHeight > 0) {
         // A cell height was asked for: the em is that share of it that the font's em is of
         // its Windows ascent plus descent.
-        ppem_ = std::max(1, static_cast<int>(std::lround(static_cast<double>(wanted_.cellHeight) *
-                                                         unitsPerEm / (winAscent + winDescent))));
+        ppem_ = std::max(1, static_cast<int>(std::lround(static_cast<double>(wanted_.cellHeight) * unitsPerEm /
+                                                         (winAscent + winDescent))));
         m.height = wanted_.cellHeight;
-        m.ascent = static_cast<int>(std::lround(static_cast<double>(m.height) * winAscent /
-                                                (winAscent + winDescent)));
+        m.ascent = static_cast<int>(std::lround(static_cast<double>(m.height) * winAscent / (winAscent + winDescent)));
         m.descent = m.height - m.ascent;
     } else {
         ppem_ = std::max(1, wanted_.pixelsPerEm);

@@ -12,34 +12,34 @@
 namespace dw::gdi {
 
 struct FontMetrics {
-    int height = 0;            // cell height: ascent + descent
+    int height = 0;  // cell height: ascent + descent
     int ascent = 0;
     int descent = 0;
-    int internalLeading = 0;   // cell height less the character (em) height
+    int internalLeading = 0;  // cell height less the character (em) height
     int externalLeading = 0;
-    int aveCharWidth = 0;      // advance of 'x', as raster fonts report it
+    int aveCharWidth = 0;  // advance of 'x', as raster fonts report it
     int maxCharWidth = 0;
-    int underlineOffset = 0;   // rows below the baseline
+    int underlineOffset = 0;  // rows below the baseline
     int lineThickness = 1;
-    int strikeOffset = 0;      // rows above the baseline
+    int strikeOffset = 0;  // rows above the baseline
 };
 
 // One glyph as a coverage map (0 to 255 per pixel) placed relative to the pen on the baseline.
 struct Glyph {
     int advance = 0;
-    int left = 0;     // columns from the pen to the first column of the map
-    int top = 0;      // rows from the first row of the map up to the baseline
+    int left = 0;  // columns from the pen to the first column of the map
+    int top = 0;   // rows from the first row of the map up to the baseline
     int width = 0;
     int height = 0;
     std::vector<uint8_t> coverage;
 };
 
 struct FaceSpec {
-    std::string path;          // TrueType file; empty: no outlines, metrics only
-    int pixelsPerEm = 12;      // the em (character height) asked for, when cellHeight is 0
-    int cellHeight = 0;        // nonzero: the cell height asked for (a positive lfHeight)
-    bool embolden = false;     // bold wanted but the file is not a bold face
-    bool slant = false;        // italic wanted but the file is not an italic face
+    std::string path;       // TrueType file; empty: no outlines, metrics only
+    int pixelsPerEm = 12;   // the em (character height) asked for, when cellHeight is 0
+    int cellHeight = 0;     // nonzero: the cell height asked for (a positive lfHeight)
+    bool embolden = false;  // bold wanted but the file is not a bold face
+    bool slant = false;     // italic wanted but the file is not an italic face
     bool operator==(const FaceSpec&) const = default;
 };
 
@@ -73,7 +73,7 @@ private:
 
     FaceSpec wanted_;
     std::unique_ptr<void, FaceDeleter> faceHolder_;
-    void* face_ = nullptr;   // FT_Face, kept opaque so that users need no FreeType headers
+    void* face_ = nullptr;  // FT_Face, kept opaque so that users need no FreeType headers
     int ppem_ = 1;
     FontMetrics metrics_;
     std::array<std::unique_ptr<Glyph>, 256> glyphs_;

@@ -38,8 +38,7 @@ std::string Locate(const std::string& name) {
     for (const std::string& dir : SearchDirectories()) {
         std::error_code ec;
         if (!fs::is_directory(dir, ec)) continue;
-        for (auto it = fs::recursive_directory_iterator(
-                 dir, fs::directory_options::skip_permission_denied, ec);
+        for (auto it = fs::recursive_directory_iterator(dir, fs::directory_options::skip_permission_denied, ec);
              !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
             if (it->path().filename() == name && it->is_regular_file(ec)) {
                 path = it->path().string();
@@ -62,18 +61,15 @@ const FamilyFiles& FilesOf(FontFamily family) {
     static const FamilyFiles sans{
         {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "LiberationSans-Italic.ttf",
          "LiberationSans-BoldItalic.ttf"},
-        {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf",
-         "DejaVuSans-BoldOblique.ttf"}};
+        {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSans-Oblique.ttf", "DejaVuSans-BoldOblique.ttf"}};
     static const FamilyFiles serif{
         {"LiberationSerif-Regular.ttf", "LiberationSerif-Bold.ttf", "LiberationSerif-Italic.ttf",
          "LiberationSerif-BoldItalic.ttf"},
-        {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf",
-         "DejaVuSerif-BoldItalic.ttf"}};
-    static const FamilyFiles mono{
-        {"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationMono-Italic.ttf",
-         "LiberationMono-BoldItalic.ttf"},
-        {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
-         "DejaVuSansMono-BoldOblique.ttf"}};
+        {"DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf", "DejaVuSerif-Italic.ttf", "DejaVuSerif-BoldItalic.ttf"}};
+    static const FamilyFiles mono{{"LiberationMono-Regular.ttf", "LiberationMono-Bold.ttf", "LiberationMono-Italic.ttf",
+                                   "LiberationMono-BoldItalic.ttf"},
+                                  {"DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf", "DejaVuSansMono-Oblique.ttf",
+                                   "DejaVuSansMono-BoldOblique.ttf"}};
     switch (family) {
     case FontFamily::Serif: return serif;
     case FontFamily::Mono: return mono;

@@ -8,7 +8,7 @@ namespace dw::gdi {
 enum class FontFamily { Sans, Serif, Mono };
 
 struct FontFile {
-    std::string path;        // empty when no font of any family is installed
+    std::string path;            // empty when no font of any family is installed
     bool boldBuiltIn = false;    // the file is a bold face
     bool italicBuiltIn = false;  // the file is an italic or oblique face
 };

@@ -53,8 +53,7 @@ LOGFONT MakeLogFont(int height, int weight, BYTE pitchAndFamily, const char* fac
 }
 
 FontFace& SystemFace() {
-    static std::shared_ptr<FontFace>* face =
-        new std::shared_ptr<FontFace>(RealizeFont(StockFontLogFont(SYSTEM_FONT)));
+    static std::shared_ptr<FontFace>* face = new std::shared_ptr<FontFace>(RealizeFont(StockFontLogFont(SYSTEM_FONT)));
     return **face;
 }
 

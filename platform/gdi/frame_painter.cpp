@@ -7,9 +7,7 @@
 namespace dw::gdi {
 namespace {
 
-void Fill(Canvas& canvas, const Rect& r, COLORREF color) {
-    canvas.fill(canvas.toSurface(r), canvas.pixelOf(color));
-}
+void Fill(Canvas& canvas, const Rect& r, COLORREF color) { canvas.fill(canvas.toSurface(r), canvas.pixelOf(color)); }
 
 void Edges(Canvas& c, Rect r, COLORREF topLeft, COLORREF bottomRight, int depth) {
     for (int i = 0; i < depth && !r.empty(); ++i) {
@@ -69,9 +67,9 @@ void DrawPushButton(HDC hdc, const RECT& rect, bool pressed, bool isDefault, REC
         Fill(c, {r.right - 2, r.top + 1, r.right - 1, r.bottom - 1}, kShadowColor);
         r = {r.left + 1, r.top + 1, r.right - 2, r.bottom - 2};
     }
-    if (face) *face = RECT{static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
-                           static_cast<int16_t>(std::max(r.left, r.right)),
-                           static_cast<int16_t>(std::max(r.top, r.bottom))};
+    if (face)
+        *face = RECT{static_cast<int16_t>(r.left), static_cast<int16_t>(r.top),
+                     static_cast<int16_t>(std::max(r.left, r.right)), static_cast<int16_t>(std::max(r.top, r.bottom))};
 }
 
 void DrawSunkenFrame(HDC hdc, const RECT& rect) {

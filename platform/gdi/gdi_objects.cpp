@@ -57,7 +57,6 @@ HBITMAP MakeBitmap(int width, int height, bool monochrome) {
     return Objects().add(std::move(bitmap));
 }
 
-
 void ReleaseSelections(HDC hdc, DcObject& dc) {
     if (auto bitmap = Objects().get<BitmapObject>(dc.bitmap); bitmap && bitmap->selectedInto == hdc) {
         bitmap->selectedInto = 0;

@@ -18,7 +18,9 @@ public:
     ~GdiState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<GdiState> current_{this};

@@ -12,9 +12,7 @@ namespace {
 constexpr size_t kDirSize = 6;
 constexpr size_t kEntrySize = 16;
 
-uint16_t U16(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+uint16_t U16(std::span<const uint8_t> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 uint32_t U32(std::span<const uint8_t> b, size_t at) {
     return U16(b, at) | (static_cast<uint32_t>(U16(b, at + 2)) << 16);
 }

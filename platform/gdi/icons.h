@@ -13,8 +13,8 @@ namespace dw::gdi {
 struct DecodedIcon {
     int width = 0;
     int height = 0;
-    std::vector<uint32_t> pixels;   // the colour (XOR) image, top row first
-    std::vector<uint8_t> mask;      // the AND mask: 1 keeps the destination pixel
+    std::vector<uint32_t> pixels;  // the colour (XOR) image, top row first
+    std::vector<uint8_t> mask;     // the AND mask: 1 keeps the destination pixel
 };
 
 // The image of a whole .ico file that suits a 16-colour display best: 32x32 with 16 colours,

@@ -23,7 +23,7 @@ public:
 
     GdiObject* find(HANDLE h) {
         const size_t index = static_cast<size_t>(h) - kFirstHandle;
-        if (index >= slots_.size() || !slots_[index]->object) return nullptr;   // h below the first wraps
+        if (index >= slots_.size() || !slots_[index]->object) return nullptr;  // h below the first wraps
         return &*slots_[index]->object;
     }
     template <class T>
@@ -48,7 +48,7 @@ private:
     // Each slot on its own, so that objects never move while in use; the look-up of every
     // drawing call is one index into this vector.
     std::vector<std::unique_ptr<Slot>> slots_;
-    std::deque<size_t> freeSlots_;   // reused oldest first, so a stale handle rarely hits
+    std::deque<size_t> freeSlots_;  // reused oldest first, so a stale handle rarely hits
     size_t live_ = 0;
     std::vector<HGDIOBJ> stockHandles_;
     HBITMAP defaultBitmap_ = 0;

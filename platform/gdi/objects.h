@@ -17,7 +17,7 @@ namespace dw::gdi {
 struct BitmapObject {
     std::unique_ptr<video::Surface> surface;
     bool monochrome = false;
-    HDC selectedInto = 0;   // the memory DC holding it, 0 when free
+    HDC selectedInto = 0;  // the memory DC holding it, 0 when free
 };
 
 // Brushes, pens and fonts count the DCs that hold them: a held object cannot be deleted.
@@ -44,13 +44,13 @@ struct FontObject {
 // destination AND mask XOR image.
 struct IconObject {
     std::unique_ptr<video::Surface> image;
-    std::vector<uint8_t> mask;   // one byte per pixel, row by row
+    std::vector<uint8_t> mask;  // one byte per pixel, row by row
 };
 
 struct DcObject {
     bool isWindow = false;
-    DrawTarget target;           // where a window DC draws
-    HBITMAP bitmap = 0;          // memory DCs
+    DrawTarget target;   // where a window DC draws
+    HBITMAP bitmap = 0;  // memory DCs
     HBRUSH brush = 0;
     HPEN pen = 0;
     HFONT font = 0;
@@ -61,7 +61,6 @@ struct DcObject {
     int penY = 0;
 };
 
-using GdiObject =
-    std::variant<DcObject, BitmapObject, BrushObject, PenObject, FontObject, IconObject>;
+using GdiObject = std::variant<DcObject, BitmapObject, BrushObject, PenObject, FontObject, IconObject>;
 
 }  // namespace dw::gdi

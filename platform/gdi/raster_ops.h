@@ -24,8 +24,7 @@ constexpr uint32_t ApplyRop(uint8_t index, uint32_t p, uint32_t s, uint32_t d) {
 }
 
 // A row of `count` pixels; `source` may be null when the operation does not use it.
-void ApplyRopRow(uint8_t index, uint32_t pattern, const uint32_t* source, uint32_t* dest,
-                 int count);
+void ApplyRopRow(uint8_t index, uint32_t pattern, const uint32_t* source, uint32_t* dest, int count);
 
 // Applies a pattern-and-destination operation over a rectangle in DC coordinates, clipped.
 void PatternFill(Canvas& canvas, const Rect& dcRect, uint8_t index, uint32_t pattern);

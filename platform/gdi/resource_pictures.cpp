@@ -52,7 +52,6 @@ HICON LoadIcon(HINSTANCE hInstance, LPCSTR name) {
     }
     const auto bytes = dw::kernel::FindResourceData(RT_ICON, name);
     if (!bytes) return 0;
-    return Shared(bytes->data(), [&] {
-        return DecodeIconFile(std::span<const uint8_t>(bytes->data(), bytes->size()));
-    });
+    return Shared(bytes->data(),
+                  [&] { return DecodeIconFile(std::span<const uint8_t>(bytes->data(), bytes->size())); });
 }

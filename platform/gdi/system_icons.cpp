@@ -81,8 +81,7 @@ DecodedIcon StopIcon() {
     p.shape(kRed, Octagon(12.5));
     // A white cross, three pixels thick.
     p.shape(kWhite, [](double x, double y) {
-        return std::abs(x) <= 7.0 && std::abs(y) <= 7.0 &&
-               (std::abs(x - y) <= 1.6 || std::abs(x + y) <= 1.6);
+        return std::abs(x) <= 7.0 && std::abs(y) <= 7.0 && (std::abs(x - y) <= 1.6 || std::abs(x + y) <= 1.6);
     });
     return p.take();
 }
@@ -91,8 +90,9 @@ DecodedIcon ExclamationIcon() {
     IconPainter p;
     p.shape(kBlack, Triangle(0));
     p.shape(kYellow, Triangle(1.5));
-    p.stamp(14, 8, {"XXXX", "XXXX", "XXXX", "XXXX", "XXXX", ".XX.", ".XX.", ".XX.", ".XX.", "",
-                    "", ".XX.", "XXXX", "XXXX", ".XX."},
+    p.stamp(14, 8,
+            {"XXXX", "XXXX", "XXXX", "XXXX", "XXXX", ".XX.", ".XX.", ".XX.", ".XX.", "", "", ".XX.", "XXXX", "XXXX",
+             ".XX."},
             kBlack);
     return p.take();
 }
@@ -101,10 +101,11 @@ DecodedIcon QuestionIcon() {
     IconPainter p;
     p.shape(kBlack, Disc(15.5));
     p.shape(kWhite, Disc(14.3));
-    p.stamp(10, 6, {"...XXXXXX...", ".XXXXXXXXXX.", "XXXX....XXXX", "XXX......XXX", "........XXXX",
-                    ".......XXXX.", "......XXXX..", ".....XXXX...", ".....XXX....", ".....XXX....",
-                    "", "", ".....XXX....", ".....XXX....", ".....XXX...."},
-            kNavy);
+    p.stamp(
+        10, 6,
+        {"...XXXXXX...", ".XXXXXXXXXX.", "XXXX....XXXX", "XXX......XXX", "........XXXX", ".......XXXX.", "......XXXX..",
+         ".....XXXX...", ".....XXX....", ".....XXX....", "", "", ".....XXX....", ".....XXX....", ".....XXX...."},
+        kNavy);
     // A shade along the lower right rim gives the disc some depth.
     p.shape(kSilver, [](double x, double y) {
         const double d = x * x + y * y;
@@ -117,9 +118,9 @@ DecodedIcon InformationIcon() {
     IconPainter p;
     p.shape(kNavy, Disc(15.5));
     p.shape(kBlue, Disc(14.3));
-    p.stamp(12, 5, {"..XXX...", "..XXX...", "..XXX...", "", "", "XXXXX...", "..XXX...", "..XXX...",
-                    "..XXX...", "..XXX...", "..XXX...", "..XXX...", "..XXX...", "..XXX...",
-                    "..XXX...", "XXXXXXX.", "XXXXXXX."},
+    p.stamp(12, 5,
+            {"..XXX...", "..XXX...", "..XXX...", "", "", "XXXXX...", "..XXX...", "..XXX...", "..XXX...", "..XXX...",
+             "..XXX...", "..XXX...", "..XXX...", "..XXX...", "..XXX...", "XXXXXXX.", "XXXXXXX."},
             kWhite);
     return p.take();
 }
@@ -131,7 +132,7 @@ DecodedIcon ApplicationIcon() {
             const bool border = x == 2 || x == 29 || y == 4 || y == 27;
             uint32_t color = kWhite;
             if (border) color = kBlack;
-            else if (y <= 8) color = (x <= 6) ? kSilver : kNavy;   // system box and title bar
+            else if (y <= 8) color = (x <= 6) ? kSilver : kNavy;  // system box and title bar
             else if (y == 9) color = kBlack;
             p.set(x, y, color);
         }

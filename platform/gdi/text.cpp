@@ -51,8 +51,7 @@ uint32_t Blend(uint32_t fg, uint32_t bg, unsigned coverage) {
 }
 
 // Draws a glyph and gives back the part of the surface it may have changed.
-video::PixelRect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip,
-                           uint32_t pixel) {
+video::PixelRect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip, uint32_t pixel) {
     const Rect box = Rect::Sized(penX + g.left, baseline - g.top, g.width, g.height);
     const Rect r = box.intersect(clip);
     if (r.empty()) return {};
@@ -73,8 +72,8 @@ video::PixelRect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baselin
 
 // Draws `text` with its cell's top left corner at (x, y) in DC coordinates, clipped to
 // `dcClip` and the canvas; characters at the positions in `underlined` get an underline.
-void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure, int x, int y,
-             std::string_view text, const Rect& dcClip, const std::vector<size_t>& underlined) {
+void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure, int x, int y, std::string_view text,
+             const Rect& dcClip, const std::vector<size_t>& underlined) {
     const FontMetrics& m = style.face.metrics();
     const Rect clip = canvas.toSurface(dcClip);
     if (clip.empty()) return;
@@ -92,8 +91,8 @@ void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure,
     for (size_t i = 0; i < text.size(); ++i) {
         const int next = measure.advance(pen, text[i]);
         if (text[i] != '\t') {
-            glyphs = glyphs.unite(DrawGlyph(canvas, style.face.glyph(static_cast<unsigned char>(text[i])),
-                                            left + pen, baseline, clip, style.textPixel));
+            glyphs = glyphs.unite(DrawGlyph(canvas, style.face.glyph(static_cast<unsigned char>(text[i])), left + pen,
+                                            baseline, clip, style.textPixel));
         }
         if (std::find(underlined.begin(), underlined.end(), i) != underlined.end()) {
             line(left + pen, left + next, m.underlineOffset);
@@ -107,9 +106,7 @@ void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure,
 
 constexpr Rect kNoClip{INT_MIN / 4, INT_MIN / 4, INT_MAX / 4, INT_MAX / 4};
 
-size_t Length(LPCSTR text, int count) {
-    return count < 0 ? std::strlen(text) : static_cast<size_t>(count);
-}
+size_t Length(LPCSTR text, int count) { return count < 0 ? std::strlen(text) : static_cast<size_t>(count); }
 
 // Text rectangles up to this many pixels are rendered once and kept in the text cache.
 constexpr long kMaxCachedArea = 256L * 1024;
@@ -226,8 +223,7 @@ BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count) {
     if (!scope) return FALSE;
     const TextStyle style = StyleOf(scope.dc(), scope.canvas());
     const LineMeasure measure(style.face, 0);
-    DrawRun(scope.canvas(), style, measure, x, y, std::string_view(text, Length(text, count)),
-            kNoClip, {});
+    DrawRun(scope.canvas(), style, measure, x, y, std::string_view(text, Length(text, count)), kNoClip, {});
     return TRUE;
 }
 
@@ -341,14 +337,17 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     if (cacheable) {
         RenderedText rendered;
         rendered.height = total;
-        const bool kept = RenderSpans(box.width(), box.height(), [&](Canvas& scratch, uint32_t on) {
-            scratch.originX = -box.left;
-            scratch.originY = -box.top;
-            TextStyle white = style;
-            white.textPixel = on;
-            white.opaque = false;
-            drawLines(scratch, white);
-        }, rendered.spans);
+        const bool kept = RenderSpans(
+            box.width(), box.height(),
+            [&](Canvas& scratch, uint32_t on) {
+                scratch.originX = -box.left;
+                scratch.originY = -box.top;
+                TextStyle white = style;
+                white.textPixel = on;
+                white.opaque = false;
+                drawLines(scratch, white);
+            },
+            rendered.spans);
         if (kept) {
             rendered.finish();
             DrawSpans(scope.canvas(), rendered, box, style.textPixel);

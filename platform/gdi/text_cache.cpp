@@ -19,10 +19,10 @@ struct KeyHead {
 
 }  // namespace
 
-void TextCache::MakeKey(std::string& key, const void* face, bool underline, bool strikeOut, unsigned format,
-                        int width, int height, std::string_view text) {
+void TextCache::MakeKey(std::string& key, const void* face, bool underline, bool strikeOut, unsigned format, int width,
+                        int height, std::string_view text) {
     KeyHead head;
-    std::memset(&head, 0, sizeof(head));   // padding too, since the bytes are compared
+    std::memset(&head, 0, sizeof(head));  // padding too, since the bytes are compared
     head.face = face;
     head.format = format;
     head.width = width;
@@ -34,8 +34,8 @@ void TextCache::MakeKey(std::string& key, const void* face, bool underline, bool
     if (!text.empty()) std::memcpy(key.data() + sizeof(head), text.data(), text.size());
 }
 
-std::string TextCache::Key(const void* face, bool underline, bool strikeOut, unsigned format, int width,
-                           int height, std::string_view text) {
+std::string TextCache::Key(const void* face, bool underline, bool strikeOut, unsigned format, int width, int height,
+                           std::string_view text) {
     std::string key;
     MakeKey(key, face, underline, strikeOut, format, width, height, text);
     return key;

@@ -17,19 +17,17 @@ namespace dw::gdi {
 struct TextSpan {
     int16_t y;
     int16_t left;
-    int16_t right;   // exclusive
+    int16_t right;  // exclusive
 };
 
 struct RenderedText {
     std::vector<TextSpan> spans;
-    int left = 0, top = 0, right = 0, bottom = 0;   // the spans' bounds
-    int height = 0;   // what DrawText returns
+    int left = 0, top = 0, right = 0, bottom = 0;  // the spans' bounds
+    int height = 0;                                // what DrawText returns
     // The spans' bounds as an image, row by row: 0xFF where a span covers the pixel, else 0.
     // Setting text wholly inside the clip goes row by row through this, a few pixels at once.
     std::vector<uint8_t> mask;
-    size_t bytes() const {
-        return sizeof(RenderedText) + spans.capacity() * sizeof(TextSpan) + mask.capacity();
-    }
+    size_t bytes() const { return sizeof(RenderedText) + spans.capacity() * sizeof(TextSpan) + mask.capacity(); }
     // Makes the bounds and the mask from the spans.
     void finish();
 };
@@ -41,12 +39,12 @@ public:
     static constexpr size_t kMaxBytes = 4u * 1024u * 1024u;
 
     // The key of a drawing: everything its pixels depend on but the colour and the position.
-    static std::string Key(const void* face, bool underline, bool strikeOut, unsigned format, int width,
-                           int height, std::string_view text);
+    static std::string Key(const void* face, bool underline, bool strikeOut, unsigned format, int width, int height,
+                           std::string_view text);
     // The same key written into `key`, reusing its memory (no allocation once it is large
     // enough): for the look-up of every DrawText.
-    static void MakeKey(std::string& key, const void* face, bool underline, bool strikeOut, unsigned format,
-                        int width, int height, std::string_view text);
+    static void MakeKey(std::string& key, const void* face, bool underline, bool strikeOut, unsigned format, int width,
+                        int height, std::string_view text);
 
     // The entry for `key`, made the most recently used; null when there is none.
     const RenderedText* find(std::string_view key);

@@ -17,9 +17,9 @@ std::vector<Char> StripPrefixes(std::string_view text, bool prefixes) {
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         if (prefixes && text[i] == '&') {
-            if (i + 1 >= text.size()) break;           // a lone '&' at the end shows nothing
+            if (i + 1 >= text.size()) break;  // a lone '&' at the end shows nothing
             ++i;
-            out.push_back({text[i], text[i] != '&'});   // "&&" is a plain '&'
+            out.push_back({text[i], text[i] != '&'});  // "&&" is a plain '&'
             continue;
         }
         out.push_back({text[i], false});
@@ -29,8 +29,7 @@ std::vector<Char> StripPrefixes(std::string_view text, bool prefixes) {
 
 bool IsLineBreak(char c) { return c == '\n' || c == '\r'; }
 
-LaidLine MakeLine(const LineMeasure& measure, const std::vector<Char>& chars, size_t from,
-                  size_t to) {
+LaidLine MakeLine(const LineMeasure& measure, const std::vector<Char>& chars, size_t from, size_t to) {
     LaidLine line;
     for (size_t i = from; i < to; ++i) {
         if (chars[i].underlined) line.underlined.push_back(line.text.size());
@@ -41,12 +40,12 @@ LaidLine MakeLine(const LineMeasure& measure, const std::vector<Char>& chars, si
 }
 
 // Appends the lines of one paragraph (no line breaks inside), wrapped to maxWidth.
-void WrapParagraph(const LineMeasure& measure, const std::vector<Char>& chars, size_t begin,
-                   size_t end, int maxWidth, std::vector<LaidLine>& lines) {
+void WrapParagraph(const LineMeasure& measure, const std::vector<Char>& chars, size_t begin, size_t end, int maxWidth,
+                   std::vector<LaidLine>& lines) {
     size_t start = begin;
     do {
         int x = 0;
-        size_t breakAt = 0;   // end of the last word that fitted, 0 when none yet
+        size_t breakAt = 0;  // end of the last word that fitted, 0 when none yet
         size_t i = start;
         size_t lineEnd = end, next = end;
         for (; i < end; ++i) {
@@ -84,8 +83,7 @@ int LineMeasure::width(std::string_view text) const {
     return x;
 }
 
-std::vector<LaidLine> LayoutText(const LineMeasure& measure, std::string_view text, UINT format,
-                                 int maxWidth) {
+std::vector<LaidLine> LayoutText(const LineMeasure& measure, std::string_view text, UINT format, int maxWidth) {
     const std::vector<Char> chars = StripPrefixes(text, (format & DT_NOPREFIX) == 0);
     std::vector<LaidLine> lines;
     if (format & DT_SINGLELINE) {

@@ -26,8 +26,8 @@ private:
 };
 
 struct LaidLine {
-    std::string text;              // as drawn: prefixes removed
-    std::vector<size_t> underlined;   // positions in `text` of characters to underline
+    std::string text;                // as drawn: prefixes removed
+    std::vector<size_t> underlined;  // positions in `text` of characters to underline
     int width = 0;
 };
 
@@ -35,7 +35,6 @@ struct LaidLine {
 // DT_SINGLELINE keeps one line; otherwise line feeds (LF, CR LF or CR) end lines and
 // DT_WORDBREAK wraps between words (a word wider than the line stands alone on it). Unless
 // DT_NOPREFIX, "&x" underlines x and "&&" is one '&'.
-std::vector<LaidLine> LayoutText(const LineMeasure& measure, std::string_view text, UINT format,
-                                 int maxWidth);
+std::vector<LaidLine> LayoutText(const LineMeasure& measure, std::string_view text, UINT format, int maxWidth);
 
 }  // namespace dw::gdi

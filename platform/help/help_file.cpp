@@ -9,27 +9,23 @@
 namespace dw::help {
 namespace {
 
-std::string_view Trim(std::string_view s)
-{
+std::string_view Trim(std::string_view s) {
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
     while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
     return s;
 }
 
-bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix)
-{
+bool StartsWithIgnoringCase(std::string_view s, std::string_view prefix) {
     if (s.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
-        if (std::tolower(static_cast<unsigned char>(s[i])) !=
-            std::tolower(static_cast<unsigned char>(prefix[i])))
+        if (std::tolower(static_cast<unsigned char>(s[i])) != std::tolower(static_cast<unsigned char>(prefix[i])))
             return false;
     }
     return true;
 }
 
 // "[context 9000]" gives 9000; anything else gives nothing.
-std::optional<uint32_t> TopicHeader(std::string_view line)
-{
+std::optional<uint32_t> TopicHeader(std::string_view line) {
     if (line.size() < 2 || line.front() != '[' || line.back() != ']') return std::nullopt;
     std::string_view inner = Trim(line.substr(1, line.size() - 2));
     if (!StartsWithIgnoringCase(inner, "context")) return std::nullopt;
@@ -46,8 +42,7 @@ class TopicBuilder {
 public:
     explicit TopicBuilder(uint32_t context) { topic_.context = context; }
 
-    void line(std::string_view text)
-    {
+    void line(std::string_view text) {
         if (text.empty()) {
             endParagraph();
             return;
@@ -61,15 +56,13 @@ public:
         paragraph_ += text;
     }
 
-    HelpTopic finish()
-    {
+    HelpTopic finish() {
         endParagraph();
         return std::move(topic_);
     }
 
 private:
-    void endParagraph()
-    {
+    void endParagraph() {
         if (!paragraph_.empty()) topic_.paragraphs.push_back(std::move(paragraph_));
         paragraph_.clear();
     }
@@ -81,19 +74,17 @@ private:
 
 }  // namespace
 
-const HelpTopic* HelpFile::topic(uint32_t context) const
-{
+const HelpTopic* HelpFile::topic(uint32_t context) const {
     for (const HelpTopic& t : topics) {
         if (t.context == context) return &t;
     }
     return nullptr;
 }
 
-HelpFile ParseHelpFile(std::string_view text)
-{
+HelpFile ParseHelpFile(std::string_view text) {
     HelpFile file;
     std::optional<TopicBuilder> current;
-    bool skipping = false;   // inside a section whose header is not a topic
+    bool skipping = false;  // inside a section whose header is not a topic
     while (!text.empty()) {
         const size_t end = text.find('\n');
         std::string_view raw = text.substr(0, end);
@@ -118,8 +109,7 @@ HelpFile ParseHelpFile(std::string_view text)
     return file;
 }
 
-std::optional<HelpFile> LoadHelpFile(const std::string& path)
-{
+std::optional<HelpFile> LoadHelpFile(const std::string& path) {
     const kernel::FileRead read = kernel::ReadRegularFile(path, kMaxHelpFileSize);
     if (read.status == kernel::FileReadStatus::Missing) return std::nullopt;
     if (!read.ok()) {

@@ -17,7 +17,7 @@ struct HelpTopic {
 };
 
 struct HelpFile {
-    std::string title;   // from a "title=" line before the first topic; may be empty
+    std::string title;  // from a "title=" line before the first topic; may be empty
     std::vector<HelpTopic> topics;
 
     const HelpTopic* topic(uint32_t context) const;

@@ -14,7 +14,9 @@ public:
     ~HelpState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<HelpState> current_{this};

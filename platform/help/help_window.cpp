@@ -23,28 +23,21 @@ struct HelpView {
     HelpTopic topic;
     HFONT titleFont = 0;
     HFONT bodyFont = 0;
-    int scroll = 0;        // pixels of the topic scrolled off the top
-    int height = 0;        // the topic's height as last painted
+    int scroll = 0;  // pixels of the topic scrolled off the top
+    int height = 0;  // the topic's height as last painted
 };
 
 struct OpenHelpWindow {
     HWND window = 0;
 };
 
-HWND& OpenWindow()
-{
-    return State().table<OpenHelpWindow>().window;
-}
+HWND& OpenWindow() { return State().table<OpenHelpWindow>().window; }
 
 LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
-std::shared_ptr<HelpView> ViewOf(HWND hwnd)
-{
-    return user::StateOf<HelpView>(hwnd, HelpProc);
-}
+std::shared_ptr<HelpView> ViewOf(HWND hwnd) { return user::StateOf<HelpView>(hwnd, HelpProc); }
 
-HFONT MakeFont(int height, int weight)
-{
+HFONT MakeFont(int height, int weight) {
     LOGFONT lf{};
     lf.lfHeight = static_cast<int16_t>(height);
     lf.lfWeight = static_cast<int16_t>(weight);
@@ -54,8 +47,7 @@ HFONT MakeFont(int height, int weight)
 }
 
 // Draws one block of word-wrapped text at y and returns its height.
-int DrawBlock(HDC hdc, HFONT font, const std::string& text, int y, int width)
-{
+int DrawBlock(HDC hdc, HFONT font, const std::string& text, int y, int width) {
     const user::Selected selected(hdc, font);
     RECT box{static_cast<int16_t>(kMargin), static_cast<int16_t>(y), static_cast<int16_t>(kMargin + width),
              static_cast<int16_t>(y)};
@@ -66,8 +58,7 @@ int DrawBlock(HDC hdc, HFONT font, const std::string& text, int y, int width)
     return height;
 }
 
-void Paint(HWND hwnd, HelpView& view)
-{
+void Paint(HWND hwnd, HelpView& view) {
     user::PaintScope paint(hwnd);
     const HDC hdc = paint.dc();
     RECT client;
@@ -83,8 +74,7 @@ void Paint(HWND hwnd, HelpView& view)
     view.height = y + view.scroll + kMargin;
 }
 
-void ScrollTo(HWND hwnd, HelpView& view, int scroll)
-{
+void ScrollTo(HWND hwnd, HelpView& view, int scroll) {
     RECT client;
     GetClientRect(hwnd, &client);
     const int most = std::max(0, view.height - client.bottom);
@@ -94,8 +84,7 @@ void ScrollTo(HWND hwnd, HelpView& view, int scroll)
     InvalidateRect(hwnd, nullptr, TRUE);
 }
 
-void Key(HWND hwnd, HelpView& view, WPARAM key)
-{
+void Key(HWND hwnd, HelpView& view, WPARAM key) {
     RECT client;
     GetClientRect(hwnd, &client);
     const int page = std::max(kLineStep, client.bottom - kLineStep);
@@ -110,8 +99,7 @@ void Key(HWND hwnd, HelpView& view, WPARAM key)
     }
 }
 
-LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     std::shared_ptr<HelpView> view = ViewOf(hwnd);
     if (!view && message != WM_NCDESTROY) {
         view = user::CreateState<HelpView>(hwnd);
@@ -122,17 +110,10 @@ LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     if (!view) return DefWindowProc(hwnd, message, wParam, lParam);
     switch (message) {
-    case WM_PAINT:
-        Paint(hwnd, *view);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_SIZE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_KEYDOWN:
-        Key(hwnd, *view, wParam);
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_PAINT: Paint(hwnd, *view); return 0;
+    case WM_ERASEBKGND: return 1;
+    case WM_SIZE: InvalidateRect(hwnd, nullptr, TRUE); return 0;
+    case WM_KEYDOWN: Key(hwnd, *view, wParam); return DefWindowProc(hwnd, message, wParam, lParam);
     case WM_DESTROY:
         if (OpenWindow() == hwnd) OpenWindow() = 0;
         return 0;
@@ -141,15 +122,13 @@ LRESULT HelpProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
         if (view->bodyFont) DeleteObject(view->bodyFont);
         user::DropState(hwnd);
         return DefWindowProc(hwnd, message, wParam, lParam);
-    default:
-        return DefWindowProc(hwnd, message, wParam, lParam);
+    default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }
 
 }  // namespace
 
-void RegisterHelpClass()
-{
+void RegisterHelpClass() {
     WNDCLASS wc{};
     wc.style = CS_HREDRAW | CS_VREDRAW;
     wc.lpfnWndProc = HelpProc;
@@ -159,26 +138,20 @@ void RegisterHelpClass()
     user::RegisterSystemClass(wc);
 }
 
-void ResetHelp()
-{
-    OpenWindow() = 0;
-}
+void ResetHelp() { OpenWindow() = 0; }
 
-HWND HelpWindow()
-{
+HWND HelpWindow() {
     if (OpenWindow() && !IsWindow(OpenWindow())) OpenWindow() = 0;
     return OpenWindow();
 }
 
-bool ShowHelpTopic(const std::string& title, const HelpTopic& topic)
-{
+bool ShowHelpTopic(const std::string& title, const HelpTopic& topic) {
     HWND hwnd = HelpWindow();
     if (!hwnd) {
         const int width = GetSystemMetrics(SM_CXSCREEN) / 2;
         const int height = GetSystemMetrics(SM_CYSCREEN) * 4 / 5;
         hwnd = CreateWindow(kHelpClassName, title.c_str(), WS_OVERLAPPEDWINDOW,
-                            GetSystemMetrics(SM_CXSCREEN) - width - 16, 16, width, height, 0, 0, 0,
-                            nullptr);
+                            GetSystemMetrics(SM_CXSCREEN) - width - 16, 16, width, height, 0, 0, 0, nullptr);
         if (!hwnd) return false;
         OpenWindow() = hwnd;
     } else {
@@ -196,8 +169,7 @@ bool ShowHelpTopic(const std::string& title, const HelpTopic& topic)
     return true;
 }
 
-void CloseHelp()
-{
+void CloseHelp() {
     if (const HWND hwnd = HelpWindow()) DestroyWindow(hwnd);
     OpenWindow() = 0;
 }

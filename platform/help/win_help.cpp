@@ -14,16 +14,14 @@ namespace dw::help {
 namespace {
 
 // The window's title: the file's own title, else its name in capitals as Windows shows it.
-std::string TitleOf(const HelpFile& file, const std::string& name)
-{
+std::string TitleOf(const HelpFile& file, const std::string& name) {
     if (!file.title.empty()) return file.title;
     std::string upper = std::filesystem::path(name).filename().string();
     AnsiUpperBuff(upper.data(), static_cast<UINT>(upper.size()));
     return upper;
 }
 
-std::optional<HelpFile> ReadHelpFile(const std::string& name)
-{
+std::optional<HelpFile> ReadHelpFile(const std::string& name) {
     std::error_code error;
     const std::string path = kernel::ResolveWindowsFile(name);
     if (std::filesystem::is_regular_file(path, error)) return LoadHelpFile(path);
@@ -40,12 +38,9 @@ std::optional<HelpFile> ReadHelpFile(const std::string& name)
 
 using namespace dw::help;
 
-BOOL WinHelp(HWND /*hwnd*/, LPCSTR helpFile, UINT command, DWORD data)
-{
+BOOL WinHelp(HWND /*hwnd*/, LPCSTR helpFile, UINT command, DWORD data) {
     switch (command) {
-    case HELP_QUIT:
-        CloseHelp();
-        return TRUE;
+    case HELP_QUIT: CloseHelp(); return TRUE;
     case HELP_CONTEXT:
     case HELP_INDEX: {
         if (!helpFile || !*helpFile) return FALSE;
@@ -55,7 +50,6 @@ BOOL WinHelp(HWND /*hwnd*/, LPCSTR helpFile, UINT command, DWORD data)
         if (!topic) return FALSE;
         return ShowHelpTopic(TitleOf(*file, helpFile), *topic) ? TRUE : FALSE;
     }
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }

@@ -22,7 +22,10 @@ void FailGlobalAllocAfter(int successes);
 size_t LiveGlobalBlocks();
 // Pen Windows present or absent (absent by default), and the RegisterPenApp calls seen.
 void SetPenWindowsPresent(bool present);
-struct PenRegistration { WORD flags; BOOL registerApp; };
+struct PenRegistration {
+    WORD flags;
+    BOOL registerApp;
+};
 std::vector<PenRegistration> PenRegistrations();
 // Sets up the platform for a test without going through main(): Windows directory, headless
 // screen of the given size, and the instance handle that WinMain would get. Each start is a new
@@ -35,13 +38,18 @@ void StopPlatform();
 // Message boxes do not wait for a person while a test answers them: every MessageBox call is
 // recorded and returns `answer` at once. AnswerMessageBoxes(0) lets boxes run for real again
 // (they are recorded all the same).
-struct MessageBoxCall { HWND owner; std::string text; std::string caption; UINT type; };
+struct MessageBoxCall {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
 void AnswerMessageBoxes(int answer);
 std::vector<MessageBoxCall> MessageBoxCalls();
 void ClearMessageBoxCalls();
 // Input as the screen would deliver it (screen coordinates, virtual keys).
 void MoveMouse(int x, int y);
-void PressButton(int button, bool down);   // 0 left, 1 right, 2 middle
+void PressButton(int button, bool down);  // 0 left, 1 right, 2 middle
 void PressKey(int virtualKey, bool down);
 void TypeChar(char c);
 // Runs the message loop until `done` returns true or `timeoutMs` real milliseconds pass;
@@ -57,7 +65,11 @@ void SetDialogIdleAction(std::function<void(HWND dialog)> action);
 
 // ---- video ---------------------------------------------------------------------------------
 // The screen as last presented, 0x00RRGGBB per pixel, row by row.
-struct ScreenImage { int width = 0; int height = 0; std::vector<uint32_t> pixels; };
+struct ScreenImage {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
 ScreenImage CaptureScreen();
 // Number of transfers into a window's surface that covered the whole window.
 uint64_t FullWindowTransfers(HWND hwnd);

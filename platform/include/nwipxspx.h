@@ -7,7 +7,7 @@
 
 #pragma pack(push, 1)
 typedef struct tagECBFragment {
-    DWORD address;   // far address (FarAddress) of the fragment's memory
+    DWORD address;  // far address (FarAddress) of the fragment's memory
     WORD size;
 } ECBFragment;
 
@@ -15,10 +15,10 @@ typedef struct tagECBFragment {
 // socket number, which is high-low as IPX stores it.
 typedef struct tagECB {
     DWORD linkAddress;
-    DWORD ESRAddress;        // procedure instance (FARPROC) of an IPXESRPROC, or 0
+    DWORD ESRAddress;  // procedure instance (FARPROC) of an IPXESRPROC, or 0
     BYTE inUseFlag;
     BYTE completionCode;
-    WORD socketNumber;       // high-low
+    WORD socketNumber;  // high-low
     BYTE IPXWorkspace[4];
     BYTE driverWorkspace[12];
     BYTE immediateAddress[6];
@@ -69,13 +69,13 @@ typedef void (*IPXESRPROC)(DWORD ecbFarAddress);
 // IPXGetLocalTarget: the destination network is not this one and there is no router.
 #define IPX_NO_PATH 0xFA
 
-int IPXInitialize(DWORD* IPXTaskID, WORD maxECBs, WORD maxPacketSize);          // ordinal 1002
-int IPXOpenSocket(DWORD IPXTaskID, WORD* socket, BYTE socketType);              // ordinal 1003
-void IPXSPXDeinit(DWORD IPXTaskID);                                             // ordinal 1004
-void IPXCloseSocket(DWORD IPXTaskID, WORD socket);                              // ordinal 1006
+int IPXInitialize(DWORD* IPXTaskID, WORD maxECBs, WORD maxPacketSize);  // ordinal 1002
+int IPXOpenSocket(DWORD IPXTaskID, WORD* socket, BYTE socketType);      // ordinal 1003
+void IPXSPXDeinit(DWORD IPXTaskID);                                     // ordinal 1004
+void IPXCloseSocket(DWORD IPXTaskID, WORD socket);                      // ordinal 1006
 int IPXGetLocalTarget(DWORD IPXTaskID, BYTE* destination, BYTE* immediateAddress,
-                      int* transportTime);                                      // ordinal 1008
-void IPXSendPacket(DWORD IPXTaskID, ECB* ecb);                                  // ordinal 1009
-int IPXListenForPacket(DWORD IPXTaskID, ECB* ecb);                              // ordinal 1010
-int IPXCancelEvent(DWORD IPXTaskID, ECB* ecb);                                  // ordinal 1011
-void IPXGetInternetworkAddress(DWORD IPXTaskID, BYTE* internetAddress);         // ordinal 1014
+                      int* transportTime);                               // ordinal 1008
+void IPXSendPacket(DWORD IPXTaskID, ECB* ecb);                           // ordinal 1009
+int IPXListenForPacket(DWORD IPXTaskID, ECB* ecb);                       // ordinal 1010
+int IPXCancelEvent(DWORD IPXTaskID, ECB* ecb);                           // ordinal 1011
+void IPXGetInternetworkAddress(DWORD IPXTaskID, BYTE* internetAddress);  // ordinal 1014

@@ -39,14 +39,18 @@ std::optional<Ipv4> ParseIpv4(std::string_view text) {
 
 std::string FormatIpv4(Ipv4 address) {
     char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address.value >> 24) & 0xFF,
-                  (address.value >> 16) & 0xFF, (address.value >> 8) & 0xFF, address.value & 0xFF);
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", (address.value >> 24) & 0xFF, (address.value >> 16) & 0xFF,
+                  (address.value >> 8) & 0xFF, address.value & 0xFF);
     return text;
 }
 
 NodeAddress NodeOf(Ipv4 address) {
-    return {0, 0, static_cast<uint8_t>(address.value >> 24), static_cast<uint8_t>(address.value >> 16),
-            static_cast<uint8_t>(address.value >> 8), static_cast<uint8_t>(address.value)};
+    return {0,
+            0,
+            static_cast<uint8_t>(address.value >> 24),
+            static_cast<uint8_t>(address.value >> 16),
+            static_cast<uint8_t>(address.value >> 8),
+            static_cast<uint8_t>(address.value)};
 }
 
 std::optional<Ipv4> Ipv4OfNode(const NodeAddress& node) {

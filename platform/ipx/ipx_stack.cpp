@@ -27,12 +27,12 @@ constexpr size_t kMaxWaitingPackets = 1024;
 
 BYTE SendErrorCode(int error) {
     switch (error) {
-        case 0: return IPX_SUCCESS;
-        case EMSGSIZE: return IPX_PACKET_OVERFLOW;
-        case ENETUNREACH:
-        case EHOSTUNREACH:
-        case ECONNREFUSED: return IPX_UNDELIVERABLE;
-        default: return IPX_HARDWARE_ERROR;
+    case 0: return IPX_SUCCESS;
+    case EMSGSIZE: return IPX_PACKET_OVERFLOW;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ECONNREFUSED: return IPX_UNDELIVERABLE;
+    default: return IPX_HARDWARE_ERROR;
     }
 }
 
@@ -176,8 +176,8 @@ void IpxStack::closeSocket(DWORD taskId, WORD socket) {
         if (it == sockets_.end()) return;
         cancelled.swap(it->second.listens);
         sockets_.erase(it);
-        bool wellKnownUsed = std::any_of(sockets_.begin(), sockets_.end(),
-                                         [](const auto& entry) { return !entry.second.dynamic; });
+        bool wellKnownUsed =
+            std::any_of(sockets_.begin(), sockets_.end(), [](const auto& entry) { return !entry.second.dynamic; });
         if (!wellKnownUsed) wellKnown_.reset();
         for (auto send = sends_.begin(); send != sends_.end();) {
             if (send->socket == number) {
@@ -344,8 +344,8 @@ int IpxStack::cancel(DWORD taskId, ECB* ecb) {
                 }
                 return IPX_CANNOT_CANCEL;
             }
-            bool sending = std::any_of(sends_.begin(), sends_.end(),
-                                       [ecb](const Posted& posted) { return posted.ecb == ecb; });
+            bool sending =
+                std::any_of(sends_.begin(), sends_.end(), [ecb](const Posted& posted) { return posted.ecb == ecb; });
             return sending ? IPX_CANNOT_CANCEL : IPX_NOT_IN_USE;
         }
     }
@@ -375,7 +375,7 @@ void IpxStack::run() {
             }
         }
         std::vector<pollfd> fds{{wake_->fd(), POLLIN, 0}};
-        std::vector<std::pair<int, size_t>> owners;   // descriptor, index into transports
+        std::vector<std::pair<int, size_t>> owners;  // descriptor, index into transports
         for (size_t i = 0; i < transports.size(); ++i) {
             for (int fd : transports[i]->fds()) {
                 fds.push_back({fd, POLLIN, 0});

@@ -57,11 +57,11 @@ private:
         DWORD farAddress = 0;
         IPXESRPROC esr = nullptr;
         uint16_t socket = 0;
-        std::optional<EcbFragments> fragments;   // none when the fragment list is unusable
-        BYTE completionCode = IPX_SUCCESS;   // for a send: its result, known when it was sent
+        std::optional<EcbFragments> fragments;  // none when the fragment list is unusable
+        BYTE completionCode = IPX_SUCCESS;      // for a send: its result, known when it was sent
     };
     struct Socket {
-        std::shared_ptr<IpxTransport> transport;   // the node's well-known binding or its own
+        std::shared_ptr<IpxTransport> transport;  // the node's well-known binding or its own
         bool dynamic = false;
         std::deque<Posted> listens;
         // Packets that came while no listen was posted, oldest first, as a network card's
@@ -103,7 +103,7 @@ private:
     DWORD nextTaskId_ = 1;
     std::shared_ptr<IpxTransport> wellKnown_;
     std::map<uint16_t, Socket> sockets_;
-    std::deque<Posted> sends_;   // sent, waiting to complete on the receiving thread
+    std::deque<Posted> sends_;  // sent, waiting to complete on the receiving thread
     const ECB* completing_ = nullptr;
     uint16_t nextDynamic_ = 0;
 

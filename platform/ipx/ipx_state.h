@@ -15,7 +15,9 @@ public:
     ~IpxState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<IpxState> current_{this};

@@ -5,10 +5,8 @@
 
 namespace dw::ipx {
 
-IpxTransport::IpxTransport(const IpxConfig& config, Kind kind, UdpSocket unicast,
-                           std::optional<UdpSocket> broadcast)
-    : config_(config), kind_(kind), unicast_(std::move(unicast)), broadcast_(std::move(broadcast)),
-      buffer_(65536) {}
+IpxTransport::IpxTransport(const IpxConfig& config, Kind kind, UdpSocket unicast, std::optional<UdpSocket> broadcast)
+    : config_(config), kind_(kind), unicast_(std::move(unicast)), broadcast_(std::move(broadcast)), buffer_(65536) {}
 
 std::unique_ptr<IpxTransport> IpxTransport::Open(const IpxConfig& config, Kind kind, int* error) {
     if (kind == Kind::Dynamic) {
@@ -38,7 +36,8 @@ int IpxTransport::send(const IPXHeader& header, std::span<const uint8_t> data, c
 }
 
 void IpxTransport::drain(int fd, const std::function<void(IpxPacket&&)>& sink) {
-    const UdpSocket* socket = fd == unicast_.fd() ? &unicast_ : (broadcast_ && fd == broadcast_->fd() ? &*broadcast_ : nullptr);
+    const UdpSocket* socket =
+        fd == unicast_.fd() ? &unicast_ : (broadcast_ && fd == broadcast_->fd() ? &*broadcast_ : nullptr);
     if (!socket) return;
     UdpEndpoint from;
     while (auto size = socket->receive(buffer_, &from)) {

@@ -55,7 +55,7 @@ private:
     UdpSocket unicast_;
     std::optional<UdpSocket> broadcast_;
     std::vector<uint8_t> buffer_;
-    std::deque<IpxPacket> pending_;   // read by receive() but not yet returned
+    std::deque<IpxPacket> pending_;  // read by receive() but not yet returned
 };
 
 }  // namespace dw::ipx

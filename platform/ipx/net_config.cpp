@@ -28,9 +28,8 @@ Ipv4 DefaultBroadcast(Ipv4 address) {
     return broadcast;
 }
 
-std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_view broadcast,
-                                       std::string_view port, std::string_view network,
-                                       std::string* problem) {
+std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_view broadcast, std::string_view port,
+                                       std::string_view network, std::string* problem) {
     IpxConfig config;
     auto own = ParseIpv4(address);
     if (!own || own->value == 0) {

@@ -32,9 +32,8 @@ Ipv4 DefaultBroadcast(Ipv4 address);
 
 // Builds a configuration from its texts; an empty text takes the default (Address has none).
 // On failure returns nullopt and describes the bad value in *problem.
-std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_view broadcast,
-                                       std::string_view port, std::string_view network,
-                                       std::string* problem);
+std::optional<IpxConfig> MakeIpxConfig(std::string_view address, std::string_view broadcast, std::string_view port,
+                                       std::string_view network, std::string* problem);
 
 // Reads [IPX] of NET.CFG through the private-profile functions. On failure *problem names the
 // file and what is wrong: the file itself (missing, unreadable, not a regular file, no [IPX]

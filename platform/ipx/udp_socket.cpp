@@ -75,8 +75,8 @@ std::optional<size_t> UdpSocket::receive(std::span<uint8_t> buffer, UdpEndpoint*
     sockaddr_in address{};
     socklen_t length = sizeof address;
     for (;;) {
-        ssize_t size = ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC,
-                                  reinterpret_cast<sockaddr*>(&address), &length);
+        ssize_t size =
+            ::recvfrom(fd_, buffer.data(), buffer.size(), MSG_TRUNC, reinterpret_cast<sockaddr*>(&address), &length);
         if (size >= 0) {
             *from = FromSockaddr(address);
             return static_cast<size_t>(size);

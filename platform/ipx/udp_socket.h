@@ -13,8 +13,8 @@ namespace dw::ipx {
 class UdpSocket {
 public:
     enum class Sharing {
-        Exclusive,   // the address and port belong to this socket alone
-        Shared,      // every socket bound the same way gets a copy of each broadcast
+        Exclusive,  // the address and port belong to this socket alone
+        Shared,     // every socket bound the same way gets a copy of each broadcast
     };
 
     // Binds to endpoint (port 0: an ephemeral port). Returns nullopt and sets *error to the

@@ -29,17 +29,17 @@ constexpr CaseTables MakeTables() {
     }
     for (unsigned c = 'A'; c <= 'Z'; ++c) Pair(t, c, c + 0x20);
     for (unsigned c = 0xC0; c <= 0xDE; ++c) {
-        if (c != 0xD7) Pair(t, c, c + 0x20);   // 0xD7 and 0xF7 are the multiplication and division signs
+        if (c != 0xD7) Pair(t, c, c + 0x20);  // 0xD7 and 0xF7 are the multiplication and division signs
     }
-    Pair(t, 0x8A, 0x9A);   // S and s with caron
-    Pair(t, 0x8C, 0x9C);   // OE ligature
-    Pair(t, 0x8E, 0x9E);   // Z and z with caron
-    Pair(t, 0x9F, 0xFF);   // Y and y with diaeresis
-    t.kind[0x83] = kLower;   // f with hook
-    t.kind[0xB5] = kLower;   // micro sign
-    t.kind[0xDF] = kLower;   // sharp s
-    t.kind[0xAA] = kOtherLetter;   // feminine ordinal indicator
-    t.kind[0xBA] = kOtherLetter;   // masculine ordinal indicator
+    Pair(t, 0x8A, 0x9A);          // S and s with caron
+    Pair(t, 0x8C, 0x9C);          // OE ligature
+    Pair(t, 0x8E, 0x9E);          // Z and z with caron
+    Pair(t, 0x9F, 0xFF);          // Y and y with diaeresis
+    t.kind[0x83] = kLower;        // f with hook
+    t.kind[0xB5] = kLower;        // micro sign
+    t.kind[0xDF] = kLower;        // sharp s
+    t.kind[0xAA] = kOtherLetter;  // feminine ordinal indicator
+    t.kind[0xBA] = kOtherLetter;  // masculine ordinal indicator
     return t;
 }
 

@@ -62,7 +62,7 @@ LPSTR lstrcat(LPSTR dst, LPCSTR src) {
 }
 
 int lstrcmp(LPCSTR a, LPCSTR b) {
-    const int result = View(a).compare(View(b));   // char_traits<char> compares as unsigned char
+    const int result = View(a).compare(View(b));  // char_traits<char> compares as unsigned char
     return result < 0 ? -1 : (result > 0 ? 1 : 0);
 }
 

@@ -18,7 +18,7 @@ namespace {
 constexpr const char* kLockFileName = ".profile.lock";
 constexpr mode_t kNewFileMode = 0600;
 constexpr const char* kTempMarker = ".tmp-";
-constexpr size_t kTempSuffixLength = 6;   // the XXXXXX of mkstemp
+constexpr size_t kTempSuffixLength = 6;  // the XXXXXX of mkstemp
 
 std::string DirectoryOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -89,7 +89,7 @@ bool WriteThroughTemporary(const std::string& path, const std::string& contents,
                            const std::optional<Owner>& owner, std::string* problem) {
     const std::string directory = DirectoryOf(path);
     std::string tempPath = directory + "/" + TempPrefix(LeafOf(path)) + "XXXXXX";
-    UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));   // created with mode 0600
+    UniqueFd fd(::mkostemp(tempPath.data(), O_CLOEXEC));  // created with mode 0600
     if (!fd.valid()) {
         if (problem) *problem = "cannot create a file in " + directory + ": " + std::strerror(errno);
         return false;
@@ -118,13 +118,13 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& contents,
     if (::stat(path.c_str(), &existing) == 0) {
         mode = existing.st_mode & 07777;
         // Root replacing someone's file gives the new file that someone, as an edit in place would.
-        if (::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0)) owner = Owner{existing.st_uid, existing.st_gid};
+        if (::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != 0))
+            owner = Owner{existing.st_uid, existing.st_gid};
     }
     return WriteThroughTemporary(path, contents, mode, owner, problem);
 }
 
-bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode,
-                         std::string* problem) {
+bool WriteFileAtomically(const std::string& path, const std::string& contents, mode_t mode, std::string* problem) {
     return WriteThroughTemporary(path, contents, mode, std::nullopt, problem);
 }
 

@@ -12,7 +12,7 @@ namespace dw::kernel {
 namespace {
 
 std::mutex dataMutex;
-std::string chosenData;   // guarded by dataMutex; empty for the default
+std::string chosenData;  // guarded by dataMutex; empty for the default
 
 std::string BesideProgram() {
     std::error_code error;

@@ -10,13 +10,9 @@ namespace {
 
 constexpr uint32_t kLockCountMask = 0xFF;
 
-uint32_t TilesFor(DWORD bytes) {
-    return (bytes + SelectorTable::kSegmentBytes - 1) / SelectorTable::kSegmentBytes;
-}
+uint32_t TilesFor(DWORD bytes) { return (bytes + SelectorTable::kSegmentBytes - 1) / SelectorTable::kSegmentBytes; }
 
-DWORD MakeFar(uint16_t selector, uint32_t offset) {
-    return static_cast<DWORD>(selector) << 16 | (offset & 0xFFFF);
-}
+DWORD MakeFar(uint16_t selector, uint32_t offset) { return static_cast<DWORD>(selector) << 16 | (offset & 0xFFFF); }
 
 }  // namespace
 
@@ -76,7 +72,7 @@ GlobalHeap::Block* GlobalHeap::FindLocked(HGLOBAL handle, uint16_t* index) {
 }
 
 HGLOBAL GlobalHeap::Free(HGLOBAL handle) {
-    std::unique_ptr<unsigned char[]> memory;   // released after the lock is dropped
+    std::unique_ptr<unsigned char[]> memory;  // released after the lock is dropped
     std::lock_guard lock(mutex_);
     uint16_t first = 0;
     Block* block = FindLocked(handle, &first);

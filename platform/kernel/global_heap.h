@@ -72,8 +72,8 @@ private:
     std::mutex mutex_;
     SelectorTable selectors_;
     AliasTable aliases_{selectors_};
-    std::unordered_map<uint16_t, Block> blocks_;        // by the block's first descriptor index
-    std::map<uintptr_t, uint16_t> blocksByAddress_;     // base address -> first index
+    std::unordered_map<uint16_t, Block> blocks_;     // by the block's first descriptor index
+    std::map<uintptr_t, uint16_t> blocksByAddress_;  // base address -> first index
     int failAfter_ = -1;
     size_t programBlocks_ = 0;
 };

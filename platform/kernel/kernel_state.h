@@ -31,7 +31,9 @@ public:
     KernelStart start() const { return KernelStart{instance_, previous_}; }
     HINSTANCE instance() const { return instance_; }
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     CurrentRecord<KernelState> current_{this};

@@ -7,9 +7,9 @@
 namespace dw::kernel {
 
 struct DwResource {
-    uint16_t type;          // 2 bitmap, 3 icon (a whole .ico file), 5 dialog, 6 one string
-    uint16_t id;            // numeric id, or 0 when the resource has a name
-    const char* name;       // the name in upper case, or nullptr for a numeric id
+    uint16_t type;     // 2 bitmap, 3 icon (a whole .ico file), 5 dialog, 6 one string
+    uint16_t id;       // numeric id, or 0 when the resource has a name
+    const char* name;  // the name in upper case, or nullptr for a numeric id
     const unsigned char* data;
     uint32_t size;
 };
@@ -21,8 +21,8 @@ struct DwResource {
 // 0x82 static, 0x83 list box, 0x84 scroll bar or a zero-terminated class name, the text as a
 // zero-terminated string, and a zero byte of creation data).
 struct DwModuleResources {
-    const char* moduleName;     // "DW"
-    const char* description;    // the module description
+    const char* moduleName;   // "DW"
+    const char* description;  // the module description
     uint16_t heapSize;
     uint16_t stackSize;
     const DwResource* entries;
@@ -32,15 +32,15 @@ struct DwModuleResources {
 // The module definition's exported and imported procedures, as the resource compiler read
 // them; emitted as dwModuleLinkage next to dwModuleResources.
 struct DwModuleExport {
-    const char* name;     // as written in EXPORTS
-    uint16_t ordinal;     // 0 when none is given
+    const char* name;  // as written in EXPORTS
+    uint16_t ordinal;  // 0 when none is given
 };
 
 struct DwModuleImport {
-    const char* name;     // the name the program calls it by
-    const char* module;   // the library, upper case ("NWIPXSPX")
-    uint16_t ordinal;     // 0 when imported by name
-    const char* entry;    // the library's entry name when imported by name, else nullptr
+    const char* name;    // the name the program calls it by
+    const char* module;  // the library, upper case ("NWIPXSPX")
+    uint16_t ordinal;    // 0 when imported by name
+    const char* entry;   // the library's entry name when imported by name, else nullptr
 };
 
 struct DwModuleLinkage {

@@ -36,7 +36,7 @@ static_assert(std::is_same_v<decltype(&RegisterPenAppEntry), REGISTERPENAPPPROC>
 }  // namespace
 
 ModuleTable& ModuleTable::Instance() {
-    static ModuleTable& table = *new ModuleTable;   // never destroyed, like the global heap
+    static ModuleTable& table = *new ModuleTable;  // never destroyed, like the global heap
     return table;
 }
 

@@ -76,7 +76,8 @@ std::string ReadProfileText(LPCSTR fileName) {
 
 // Copies text cut to bufferSize - 1 characters; returns the number copied.
 int CopyCut(LPSTR buffer, int bufferSize, std::string_view text) {
-    const size_t n = text.size() < static_cast<size_t>(bufferSize - 1) ? text.size() : static_cast<size_t>(bufferSize - 1);
+    const size_t n =
+        text.size() < static_cast<size_t>(bufferSize - 1) ? text.size() : static_cast<size_t>(bufferSize - 1);
     text.copy(buffer, n);
     buffer[n] = '\0';
     return static_cast<int>(n);
@@ -89,11 +90,12 @@ int CopyList(LPSTR buffer, int bufferSize, const std::vector<std::string>& names
         buffer[0] = '\0';
         return 0;
     }
-    const size_t room = static_cast<size_t>(bufferSize) - 1;   // the last zero always fits
+    const size_t room = static_cast<size_t>(bufferSize) - 1;  // the last zero always fits
     size_t used = 0;
     for (const std::string& name : names) {
         if (used + name.size() + 1 > room) {
-            const size_t part = used + 2 < static_cast<size_t>(bufferSize) ? static_cast<size_t>(bufferSize) - 2 - used : 0;
+            const size_t part =
+                used + 2 < static_cast<size_t>(bufferSize) ? static_cast<size_t>(bufferSize) - 2 - used : 0;
             name.copy(buffer + used, part);
             buffer[bufferSize - 2] = '\0';
             buffer[bufferSize - 1] = '\0';
@@ -115,7 +117,8 @@ UINT ProfileNumber(std::string_view text) {
     const bool negative = i < text.size() && text[i] == '-';
     if (negative) ++i;
     uint32_t value = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) value = value * 10 + static_cast<uint32_t>(text[i] - '0');
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10 + static_cast<uint32_t>(text[i] - '0');
     return static_cast<UINT>(negative ? 0u - value : value);
 }
 
@@ -154,7 +157,7 @@ UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR f
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
     if (!fileName || !*fileName) return FALSE;
     lastWriteProblem.clear();
-    if (!section) return key == nullptr && value == nullptr;   // a flush request: nothing is cached
+    if (!section) return key == nullptr && value == nullptr;  // a flush request: nothing is cached
     if (!IsWritableSection(section) || (key && !IsWritableKey(key)) || (value && HasLineBreak(value))) {
         lastWriteProblem = "a section, key or value that would not read back as written";
         return FALSE;
@@ -167,7 +170,7 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     const std::filesystem::path directory = std::filesystem::path(target.path).parent_path();
     DirectoryWriteLock lock(directory.empty() ? "." : directory.string());
     if (!lock.held()) return RefuseWrite("cannot lock " + directory.string() + " for writing");
-    target = ResolveWriteTarget(ResolveWindowsFile(fileName));   // again, now that no writer can create it
+    target = ResolveWriteTarget(ResolveWindowsFile(fileName));  // again, now that no writer can create it
     if (!target.allowed) return RefuseWrite(target.problem);
     // Never replace what could not be read whole.
     const FileRead read = ReadRegularFile(target.path, kMaxProfileSize, LinkRule::Refuse);
@@ -182,7 +185,8 @@ BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR 
     if (!changed) return TRUE;
     const std::string text = document.Text();
     if (text.size() > kMaxProfileSize) {
-        return RefuseWrite(target.path + " would grow past " + std::to_string(kMaxProfileSize) + " bytes; it is not written");
+        return RefuseWrite(target.path + " would grow past " + std::to_string(kMaxProfileSize) +
+                           " bytes; it is not written");
     }
     std::string problem;
     if (!ReplaceFileAtomically(target.path, text, &problem)) return RefuseWrite(problem);

@@ -24,8 +24,7 @@ FARPROC ProcInstanceTable::Place(PROC proc, bool thunks) {
         }
     }
     GlobalHeap& heap = GlobalHeap::Instance();
-    const HGLOBAL block = heap.Allocate(GMEM_FIXED | GMEM_ZEROINIT, kSlotsPerSegment * kSlotBytes,
-                                        BlockOwner::Kernel);
+    const HGLOBAL block = heap.Allocate(GMEM_FIXED | GMEM_ZEROINIT, kSlotsPerSegment * kSlotBytes, BlockOwner::Kernel);
     if (!block) return 0;
     const uint16_t selector = heap.SelectorOf(block);
     Segment& segment = segments_[selector];

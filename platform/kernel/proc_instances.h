@@ -42,7 +42,7 @@ private:
     FARPROC Place(PROC proc, bool thunks);
 
     std::mutex mutex_;
-    std::map<uint16_t, Segment> segments_;   // by selector
+    std::map<uint16_t, Segment> segments_;  // by selector
 };
 
 }  // namespace dw::kernel

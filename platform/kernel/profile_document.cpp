@@ -45,7 +45,7 @@ ProfileDocument::ProfileDocument(std::string_view text) {
 namespace {
 
 struct LineParts {
-    int kind = 0;   // 0 other, 1 section, 2 entry
+    int kind = 0;  // 0 other, 1 section, 2 entry
     std::string_view name;
     std::string_view value;
 };
@@ -106,7 +106,7 @@ std::optional<std::string> ProfileText::Value(std::string_view text, std::string
     std::optional<std::string> value;
     ForEachLine(text, [&](const LineParts& parts) {
         if (parts.kind == 1) {
-            if (inSection) return false;   // only the first section of the name counts
+            if (inSection) return false;  // only the first section of the name counts
             inSection = !seenSection && EqualIgnoringCase(parts.name, wantedSection);
             seenSection = seenSection || inSection;
         } else if (parts.kind == 2 && inSection && EqualIgnoringCase(parts.name, wantedKey)) {
@@ -162,7 +162,8 @@ std::optional<std::string> ProfileDocument::Value(std::string_view section, std:
     if (header == npos) return std::nullopt;
     const std::string_view wanted = Trim(key);
     for (size_t i = header + 1, end = SectionEnd(header); i < end; ++i) {
-        if (lines_[i].kind == Kind::Entry && EqualIgnoringCase(lines_[i].name(), wanted)) return Unquote(lines_[i].value());
+        if (lines_[i].kind == Kind::Entry && EqualIgnoringCase(lines_[i].name(), wanted))
+            return Unquote(lines_[i].value());
     }
     return std::nullopt;
 }

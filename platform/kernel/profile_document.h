@@ -50,8 +50,8 @@ private:
     struct Line {
         std::string text;
         Kind kind = Kind::Other;
-        uint32_t nameAt = 0, nameLength = 0;     // section name or key, trimmed
-        uint32_t valueAt = 0, valueLength = 0;   // entry value, trimmed
+        uint32_t nameAt = 0, nameLength = 0;    // section name or key, trimmed
+        uint32_t valueAt = 0, valueLength = 0;  // entry value, trimmed
         std::string_view name() const { return std::string_view(text).substr(nameAt, nameLength); }
         std::string_view value() const { return std::string_view(text).substr(valueAt, valueLength); }
     };

@@ -55,7 +55,8 @@ FileRead ReadRegularFile(const std::string& path, size_t limit, LinkRule links) 
     bool viaLink = false;
     if (!fd.valid() && errno == ELOOP) {
         // The path is a symbolic link (O_NOFOLLOW refuses it with ELOOP).
-        if (links == LinkRule::Refuse) return Failure(FileReadStatus::LinkRefused, path + " is a symbolic link; it is not followed");
+        if (links == LinkRule::Refuse)
+            return Failure(FileReadStatus::LinkRefused, path + " is a symbolic link; it is not followed");
         if (::lstat(path.c_str(), &linkInfo) != 0) return Failure(FileReadStatus::Unreadable, ErrorText(path, errno));
         fd.Reset(::open(path.c_str(), kOpenFlags));
         viaLink = true;
@@ -68,8 +69,8 @@ FileRead ReadRegularFile(const std::string& path, size_t limit, LinkRule links) 
     struct stat info {};
     if (::fstat(fd.get(), &info) != 0) return Failure(FileReadStatus::Unreadable, ErrorText(path, errno));
     if (viaLink && info.st_uid != linkInfo.st_uid) {
-        return Failure(FileReadStatus::LinkRefused, path + " is a link to " + RealPath(path) +
-                                                        ", a file of another owner; it is not followed");
+        return Failure(FileReadStatus::LinkRefused,
+                       path + " is a link to " + RealPath(path) + ", a file of another owner; it is not followed");
     }
     if (!S_ISREG(info.st_mode)) {
         const std::string what = viaLink ? " is a link to " + RealPath(path) + ", which is " : " is ";
@@ -81,7 +82,7 @@ FileRead ReadRegularFile(const std::string& path, size_t limit, LinkRule links) 
     result.contents.reserve(expected + 1);
     char chunk[16384];
     for (;;) {
-        const size_t room = limit + 1 - result.contents.size();   // one byte more tells a longer file
+        const size_t room = limit + 1 - result.contents.size();  // one byte more tells a longer file
         const ssize_t n = ::read(fd.get(), chunk, room < sizeof chunk ? room : sizeof chunk);
         if (n < 0) {
             if (errno == EINTR) continue;

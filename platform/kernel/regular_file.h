@@ -28,7 +28,7 @@ enum class LinkRule { Refuse, SameOwner };
 struct FileRead {
     FileReadStatus status = FileReadStatus::Missing;
     std::string contents;
-    std::string problem;   // says what is wrong and names the file; empty when Ok
+    std::string problem;  // says what is wrong and names the file; empty when Ok
     bool ok() const { return status == FileReadStatus::Ok; }
 };
 

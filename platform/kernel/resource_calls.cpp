@@ -25,7 +25,7 @@ const DwResource* EntryOf(HRSRC resource) {
 class LoadedResources {
 public:
     static LoadedResources& Instance() {
-        static LoadedResources& loaded = *new LoadedResources;   // never destroyed, like the heap
+        static LoadedResources& loaded = *new LoadedResources;  // never destroyed, like the heap
         return loaded;
     }
 
@@ -96,7 +96,8 @@ int LoadString(HINSTANCE /*hInstance*/, UINT id, LPSTR buffer, int bufferSize) {
     buffer[0] = '\0';
     const auto data = FindResourceData(RT_STRING, MAKEINTRESOURCE(id));
     if (!data) return 0;
-    const size_t length = data->size() < static_cast<size_t>(bufferSize - 1) ? data->size() : static_cast<size_t>(bufferSize - 1);
+    const size_t length =
+        data->size() < static_cast<size_t>(bufferSize - 1) ? data->size() : static_cast<size_t>(bufferSize - 1);
     std::memcpy(buffer, data->data(), length);
     buffer[length] = '\0';
     return static_cast<int>(length);

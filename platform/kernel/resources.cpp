@@ -32,7 +32,7 @@ bool Matches(const DwResource& entry, LPCSTR name) {
 
 const DwModuleResources* ModuleResources() {
     if (const DwModuleResources* table = overrideTable.load()) return table;
-    return &dwModuleResources;   // null when the program has no resources
+    return &dwModuleResources;  // null when the program has no resources
 }
 
 void UseModuleResources(const DwModuleResources* table) { overrideTable.store(table); }
@@ -40,7 +40,7 @@ void UseModuleResources(const DwModuleResources* table) { overrideTable.store(ta
 int FindResourceEntry(const DwModuleResources& table, LPCSTR type, LPCSTR name) {
     if (!type || !name) return -1;
     const auto typeId = NumericId(type);
-    if (!typeId) return -1;   // the compiler emits numeric types only
+    if (!typeId) return -1;  // the compiler emits numeric types only
     for (uint32_t i = 0; i < table.count; ++i) {
         if (table.entries[i].type == *typeId && Matches(table.entries[i], name)) return static_cast<int>(i);
     }

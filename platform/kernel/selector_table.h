@@ -22,8 +22,8 @@ public:
         bool used = false;
         uintptr_t base = 0;
         uint32_t limit = 0;
-        uint16_t owner = 0;   // the first index of the run this descriptor belongs to
-        bool alias = false;   // an alias of memory outside the global heap
+        uint16_t owner = 0;  // the first index of the run this descriptor belongs to
+        bool alias = false;  // an alias of memory outside the global heap
     };
 
     SelectorTable();

@@ -6,7 +6,7 @@
 namespace dw::kernel {
 
 size_t SessionTables::NextId() {
-    static std::atomic<size_t> next{0};   // numbers of types, not state: they outlive sessions
+    static std::atomic<size_t> next{0};  // numbers of types, not state: they outlive sessions
     const size_t id = next.fetch_add(1);
     if (id >= kMaxTables) {
         std::fputs("SessionTables: more kinds of session table than kMaxTables\n", stderr);

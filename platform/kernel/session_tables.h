@@ -27,8 +27,8 @@ public:
     T& get() {
         const size_t id = IdOf<T>();
         if (void* table = slots_[id].load(std::memory_order_acquire)) return *static_cast<T*>(table);
-        return *static_cast<T*>(make(id, [] { return static_cast<void*>(new T); },
-                                     [](void* table) { delete static_cast<T*>(table); }));
+        return *static_cast<T*>(make(
+            id, [] { return static_cast<void*>(new T); }, [](void* table) { delete static_cast<T*>(table); }));
     }
 
     // Destroys every table, the last made first. A table's destructor may reach another table
@@ -45,14 +45,14 @@ private:
 
     template <class T>
     static size_t IdOf() {
-        static const size_t id = NextId();   // a number per type, the same in every record
+        static const size_t id = NextId();  // a number per type, the same in every record
         return id;
     }
     static size_t NextId();
     void* make(size_t id, void* (*create)(), void (*destroy)(void*));
 
     std::array<std::atomic<void*>, kMaxTables> slots_{};
-    std::recursive_mutex mutex_;   // a table's constructor may make another
+    std::recursive_mutex mutex_;  // a table's constructor may make another
     std::vector<Made> made_;
 };
 

@@ -71,7 +71,7 @@ KernelState::KernelState(const std::string& windowsDirectory) {
     SetWindowsDirectory(windowsDirectory);
     const std::string directory = WindowsDirectory();
     const std::string module = ModuleName();
-    TickCount();   // the real clock counts from here at the latest
+    TickCount();  // the real clock counts from here at the latest
 
     GlobalHeap& heap = GlobalHeap::Instance();
     ModuleTable::Instance().RegisterProgram(module);

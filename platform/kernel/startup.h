@@ -10,7 +10,7 @@ namespace dw::kernel {
 
 struct KernelStart {
     HINSTANCE instance;
-    HINSTANCE previous;   // nonzero while another process runs the same module on this directory
+    HINSTANCE previous;  // nonzero while another process runs the same module on this directory
 };
 
 // Makes `windowsDirectory` the Windows directory (creating it if needed), registers the

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::mutex directoryMutex;
-std::string chosenDirectory;   // guarded by directoryMutex; empty until set
+std::string chosenDirectory;  // guarded by directoryMutex; empty until set
 
 std::string HomeDirectory() {
     if (const char* home = std::getenv("HOME"); home && *home) return home;
@@ -58,7 +58,8 @@ void SetWindowsDirectory(const std::string& path) {
 
 std::string ResolveWindowsFile(const std::string& name) {
     const size_t slash = name.rfind('/');
-    const std::string directory = slash == std::string::npos ? WindowsDirectory() : name.substr(0, slash == 0 ? 1 : slash);
+    const std::string directory =
+        slash == std::string::npos ? WindowsDirectory() : name.substr(0, slash == 0 ? 1 : slash);
     const std::string leaf = slash == std::string::npos ? name : name.substr(slash + 1);
     const std::string joined = directory == "/" ? "/" + leaf : directory + "/" + leaf;
 
@@ -77,7 +78,7 @@ std::string ResolveWindowsFile(const std::string& name) {
 
 UINT GetWindowsDirectory(LPSTR buffer, UINT size) {
     const std::string path = dw::kernel::WindowsDirectory();
-    if (!buffer || size <= path.size()) return static_cast<UINT>(path.size() + 1);   // the size needed
+    if (!buffer || size <= path.size()) return static_cast<UINT>(path.size() + 1);  // the size needed
     path.copy(buffer, path.size());
     buffer[path.size()] = '\0';
     return static_cast<UINT>(path.size());

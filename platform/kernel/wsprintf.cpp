@@ -108,7 +108,8 @@ void PutNumber(Output& out, const Conversion& conversion, unsigned value, bool n
     const int precisionZeros = conversion.precision > count ? conversion.precision - count : 0;
     int length = prefixLength + precisionZeros + count;
     int padZeros = 0;
-    if (conversion.zero && !conversion.left && conversion.precision < 0 && conversion.width > length) padZeros = conversion.width - length;
+    if (conversion.zero && !conversion.left && conversion.precision < 0 && conversion.width > length)
+        padZeros = conversion.width - length;
     length += padZeros;
     const int padBlanks = conversion.width > length ? conversion.width - length : 0;
 
@@ -161,11 +162,8 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args) {
             PutField(out, conversion, text, length);
             break;
         }
-        case 0:
-            break;
-        default:
-            out.Put(conversion.type);
-            break;
+        case 0: break;
+        default: out.Put(conversion.type); break;
         }
     }
     return out.Finish();

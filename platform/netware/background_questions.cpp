@@ -96,8 +96,8 @@ void BackgroundQuestions::run() {
         const bool answered = answer(question.request);
         lock.lock();
         if (stopping_) break;
-        PostMessage(question.request->notifyWindow, question.request->notifyMessage,
-                    question.request->completionCode, static_cast<LPARAM>(question.farAddress));
+        PostMessage(question.request->notifyWindow, question.request->notifyMessage, question.request->completionCode,
+                    static_cast<LPARAM>(question.farAddress));
         // A server that let one question go unanswered would let the ones waiting behind it go
         // too: they are answered "no response" at once rather than 750 ms each, so that the
         // queue never holds answers back for minutes.

@@ -43,7 +43,7 @@ private:
     std::deque<Question> queue_;
     bool stopping_ = false;
     std::thread thread_;
-    std::unique_ptr<FileServerClient> client_;   // used on the thread only
+    std::unique_ptr<FileServerClient> client_;  // used on the thread only
 };
 
 }  // namespace dw::netware

@@ -77,7 +77,8 @@ std::optional<FoundServer> FileServerClient::find(const std::string& name, std::
     request.sequence = sequence_++;
     request.serverName = name;
     const ipx::IpxConfig& config = transport_->config();
-    ServerLocation to{address ? ipx::UdpEndpoint{*address, config.port} : transport_->broadcastEndpoint(), config.network};
+    ServerLocation to{address ? ipx::UdpEndpoint{*address, config.port} : transport_->broadcastEndpoint(),
+                      config.network};
     auto named = [&](const ipx::IpxPacket&, const Reply& reply) {
         return reply.completion == Completion::Ok && SameName(reply.name, name);
     };

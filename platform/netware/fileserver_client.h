@@ -22,8 +22,8 @@ struct ServerLocation {
 };
 
 struct FoundServer {
-    std::string name;          // as the server spells it
-    PublicKey key{};           // the server's login key
+    std::string name;  // as the server spells it
+    PublicKey key{};   // the server's login key
     ServerLocation location;
 };
 

@@ -104,7 +104,8 @@ bool Authenticated(Function function) {
 
 bool SameName(std::string_view a, std::string_view b) {
     auto fold = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
 }
 
 bool ValidName(std::string_view name) {
@@ -124,18 +125,18 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
     out.dword(authenticated ? request.connection : 0);
     out.raw(authenticated ? request.key : SessionKey{});
     switch (request.function) {
-        case Function::FindServer: out.text(request.serverName); break;
-        case Function::Login:
-            out.raw(request.clientKey);
-            out.raw(request.challenge);
-            out.raw(request.sealed);
-            break;
-        case Function::ConnectionInfo:
-        case Function::ConnectionAddress: out.dword(request.target); break;
-        case Function::Logout:
-        case Function::Alive:
-        case Function::ServerName:
-        case Function::LoginChallenge: break;
+    case Function::FindServer: out.text(request.serverName); break;
+    case Function::Login:
+        out.raw(request.clientKey);
+        out.raw(request.challenge);
+        out.raw(request.sealed);
+        break;
+    case Function::ConnectionInfo:
+    case Function::ConnectionAddress: out.dword(request.target); break;
+    case Function::Logout:
+    case Function::Alive:
+    case Function::ServerName:
+    case Function::LoginChallenge: break;
     }
     return out.take();
 }
@@ -152,24 +153,24 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
         return std::nullopt;
     }
     switch (request.function) {
-        case Function::FindServer:
-            if (!in.text(&request.serverName, kMaxNameLength) || !ValidName(request.serverName)) return std::nullopt;
-            break;
-        case Function::Login:
-            if (!in.raw(&request.clientKey) || !in.raw(&request.challenge) ||
-                !in.rest(&request.sealed, kMaxSealedCredentials)) {
-                return std::nullopt;
-            }
-            if (request.sealed.size() < kSealOverhead + 2) return std::nullopt;
-            break;
-        case Function::ConnectionInfo:
-        case Function::ConnectionAddress:
-            if (!in.dword(&request.target)) return std::nullopt;
-            break;
-        case Function::Logout:
-        case Function::Alive:
-        case Function::ServerName:
-        case Function::LoginChallenge: break;
+    case Function::FindServer:
+        if (!in.text(&request.serverName, kMaxNameLength) || !ValidName(request.serverName)) return std::nullopt;
+        break;
+    case Function::Login:
+        if (!in.raw(&request.clientKey) || !in.raw(&request.challenge) ||
+            !in.rest(&request.sealed, kMaxSealedCredentials)) {
+            return std::nullopt;
+        }
+        if (request.sealed.size() < kSealOverhead + 2) return std::nullopt;
+        break;
+    case Function::ConnectionInfo:
+    case Function::ConnectionAddress:
+        if (!in.dword(&request.target)) return std::nullopt;
+        break;
+    case Function::Logout:
+    case Function::Alive:
+    case Function::ServerName:
+    case Function::LoginChallenge: break;
     }
     if (!in.finished()) return std::nullopt;
     return request;
@@ -183,28 +184,28 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
     out.byte(static_cast<uint8_t>(reply.completion));
     if (reply.completion != Completion::Ok) return out.take();
     switch (reply.function) {
-        case Function::FindServer:
-            out.text(reply.name);
-            out.raw(reply.serverKey);
-            break;
-        case Function::Login: out.raw(reply.sealed); break;
-        case Function::ConnectionInfo:
-            out.text(reply.name);
-            out.dword(reply.objectId);
-            out.word(reply.objectType);
-            out.raw(reply.loginTime);
-            out.raw(reply.network);
-            out.raw(reply.node);
-            break;
-        case Function::ConnectionAddress:
-            out.raw(reply.network);
-            out.raw(reply.node);
-            out.word(reply.socket);
-            break;
-        case Function::ServerName: out.text(reply.name); break;
-        case Function::LoginChallenge: out.raw(reply.challenge); break;
-        case Function::Logout:
-        case Function::Alive: break;
+    case Function::FindServer:
+        out.text(reply.name);
+        out.raw(reply.serverKey);
+        break;
+    case Function::Login: out.raw(reply.sealed); break;
+    case Function::ConnectionInfo:
+        out.text(reply.name);
+        out.dword(reply.objectId);
+        out.word(reply.objectType);
+        out.raw(reply.loginTime);
+        out.raw(reply.network);
+        out.raw(reply.node);
+        break;
+    case Function::ConnectionAddress:
+        out.raw(reply.network);
+        out.raw(reply.node);
+        out.word(reply.socket);
+        break;
+    case Function::ServerName: out.text(reply.name); break;
+    case Function::LoginChallenge: out.raw(reply.challenge); break;
+    case Function::Logout:
+    case Function::Alive: break;
     }
     return out.take();
 }
@@ -220,34 +221,35 @@ std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
     reply.completion = static_cast<Completion>(completion);
     if (reply.completion == Completion::Ok) {
         switch (reply.function) {
-            case Function::FindServer:
-                if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.raw(&reply.serverKey)) {
-                    return std::nullopt;
-                }
-                break;
-            case Function::Login:
-                if (!in.rest(&reply.sealed, kGrantSize + kSealOverhead) || reply.sealed.size() != kGrantSize + kSealOverhead) {
-                    return std::nullopt;
-                }
-                break;
-            case Function::ConnectionInfo:
-                if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.dword(&reply.objectId) ||
-                    !in.word(&reply.objectType) || !in.raw(&reply.loginTime) || !in.raw(&reply.network) ||
-                    !in.raw(&reply.node)) {
-                    return std::nullopt;
-                }
-                break;
-            case Function::ConnectionAddress:
-                if (!in.raw(&reply.network) || !in.raw(&reply.node) || !in.word(&reply.socket)) return std::nullopt;
-                break;
-            case Function::ServerName:
-                if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name)) return std::nullopt;
-                break;
-            case Function::LoginChallenge:
-                if (!in.raw(&reply.challenge)) return std::nullopt;
-                break;
-            case Function::Logout:
-            case Function::Alive: break;
+        case Function::FindServer:
+            if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.raw(&reply.serverKey)) {
+                return std::nullopt;
+            }
+            break;
+        case Function::Login:
+            if (!in.rest(&reply.sealed, kGrantSize + kSealOverhead) ||
+                reply.sealed.size() != kGrantSize + kSealOverhead) {
+                return std::nullopt;
+            }
+            break;
+        case Function::ConnectionInfo:
+            if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.dword(&reply.objectId) ||
+                !in.word(&reply.objectType) || !in.raw(&reply.loginTime) || !in.raw(&reply.network) ||
+                !in.raw(&reply.node)) {
+                return std::nullopt;
+            }
+            break;
+        case Function::ConnectionAddress:
+            if (!in.raw(&reply.network) || !in.raw(&reply.node) || !in.word(&reply.socket)) return std::nullopt;
+            break;
+        case Function::ServerName:
+            if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name)) return std::nullopt;
+            break;
+        case Function::LoginChallenge:
+            if (!in.raw(&reply.challenge)) return std::nullopt;
+            break;
+        case Function::Logout:
+        case Function::Alive: break;
         }
     }
     if (!in.finished()) return std::nullopt;

@@ -17,11 +17,11 @@ namespace dw::netware {
 inline constexpr uint16_t kFileServerSocket = 0x0451;
 inline constexpr uint8_t kFileServerPacketType = 17;
 inline constexpr uint8_t kProtocolVersion = 1;
-inline constexpr size_t kMaxNameLength = 47;       // server and login names
+inline constexpr size_t kMaxNameLength = 47;  // server and login names
 inline constexpr size_t kMaxPasswordLength = 127;
 inline constexpr size_t kRequestHeaderSize = 24;
 inline constexpr size_t kReplyHeaderSize = 5;
-inline constexpr size_t kSealOverhead = 16;        // the authentication tag of a sealed body
+inline constexpr size_t kSealOverhead = 16;  // the authentication tag of a sealed body
 inline constexpr size_t kLoginTimeSize = 7;
 
 using SessionKey = std::array<uint8_t, 16>;
@@ -30,19 +30,19 @@ using LoginTime = std::array<uint8_t, kLoginTimeSize>;
 using Challenge = std::array<uint8_t, 16>;
 
 enum class Function : uint8_t {
-    FindServer = 0x01,         // who is server NAME? (broadcast or directed; no session key)
-    Login = 0x02,              // sealed name and password; no session key
+    FindServer = 0x01,  // who is server NAME? (broadcast or directed; no session key)
+    Login = 0x02,       // sealed name and password; no session key
     Logout = 0x03,
     Alive = 0x04,
     ConnectionInfo = 0x05,
     ConnectionAddress = 0x06,
     ServerName = 0x07,
-    LoginChallenge = 0x08,     // a fresh challenge for one log-in from this node; no session key
+    LoginChallenge = 0x08,  // a fresh challenge for one log-in from this node; no session key
 };
 
 enum class Completion : uint8_t {
     Ok = 0x00,
-    LoginRefused = 0x01,       // no such user, or the wrong password
+    LoginRefused = 0x01,  // no such user, or the wrong password
     NoSuchConnection = 0x02,
     ServerFull = 0x03,
 };
@@ -59,13 +59,13 @@ bool ValidName(std::string_view name);
 struct Request {
     Function function = Function::Alive;
     uint16_t sequence = 0;
-    uint32_t connection = 0;       // the asking connection (authenticated requests)
-    SessionKey key{};              // its session key (authenticated requests)
-    std::string serverName;        // FindServer
-    PublicKey clientKey{};         // Login: the client's one-time public key
-    Challenge challenge{};         // Login: the server's challenge, bound to the sealed body
-    std::vector<uint8_t> sealed;   // Login: the sealed credentials
-    uint32_t target = 0;           // ConnectionInfo, ConnectionAddress
+    uint32_t connection = 0;      // the asking connection (authenticated requests)
+    SessionKey key{};             // its session key (authenticated requests)
+    std::string serverName;       // FindServer
+    PublicKey clientKey{};        // Login: the client's one-time public key
+    Challenge challenge{};        // Login: the server's challenge, bound to the sealed body
+    std::vector<uint8_t> sealed;  // Login: the sealed credentials
+    uint32_t target = 0;          // ConnectionInfo, ConnectionAddress
 };
 
 struct Reply {
@@ -73,16 +73,16 @@ struct Reply {
     uint16_t sequence = 0;
     Completion completion = Completion::Ok;
     // With Completion::Ok only:
-    std::string name;                 // FindServer, ServerName: server; ConnectionInfo: login name
-    PublicKey serverKey{};            // FindServer
-    std::vector<uint8_t> sealed;      // Login: the sealed grant
-    Challenge challenge{};            // LoginChallenge
-    uint32_t objectId = 0;            // ConnectionInfo
-    uint16_t objectType = 0;          // ConnectionInfo
-    LoginTime loginTime{};            // ConnectionInfo
-    ipx::NetworkNumber network{};     // ConnectionAddress, ConnectionInfo
-    ipx::NodeAddress node{};          // ConnectionAddress, ConnectionInfo
-    uint16_t socket = 0;              // ConnectionAddress
+    std::string name;              // FindServer, ServerName: server; ConnectionInfo: login name
+    PublicKey serverKey{};         // FindServer
+    std::vector<uint8_t> sealed;   // Login: the sealed grant
+    Challenge challenge{};         // LoginChallenge
+    uint32_t objectId = 0;         // ConnectionInfo
+    uint16_t objectType = 0;       // ConnectionInfo
+    LoginTime loginTime{};         // ConnectionInfo
+    ipx::NetworkNumber network{};  // ConnectionAddress, ConnectionInfo
+    ipx::NodeAddress node{};       // ConnectionAddress, ConnectionInfo
+    uint16_t socket = 0;           // ConnectionAddress
 };
 
 std::vector<uint8_t> EncodeRequest(const Request& request);

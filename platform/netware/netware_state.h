@@ -16,7 +16,9 @@ public:
     ~NetWareState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<NetWareState> current_{this};

@@ -80,8 +80,8 @@ DWORD WorkstationShell::connectionNumber() {
     return state ? state->connection : 0;
 }
 
-WORD WorkstationShell::connectionInformation(DWORD connection, char* objectName, WORD* objectType,
-                                             DWORD* objectId, BYTE* loginTime) {
+WORD WorkstationShell::connectionInformation(DWORD connection, char* objectName, WORD* objectType, DWORD* objectId,
+                                             BYTE* loginTime) {
     std::lock_guard lock(mutex_);
     if (objectName) objectName[0] = '\0';
     if (objectType) *objectType = 0;
@@ -96,8 +96,8 @@ WORD WorkstationShell::connectionInformation(DWORD connection, char* objectName,
     auto reply = ask(*state, request);
     if (!reply) return NWNET_NO_RESPONSE;
     if (reply->completion != Completion::Ok) return NWNET_NO_SUCH_CONNECTION;
-    knownAddress_ = KnownAddress{connection, state->serverName, *reply,
-                                 std::chrono::steady_clock::now() + kKnownAddressLifetime};
+    knownAddress_ =
+        KnownAddress{connection, state->serverName, *reply, std::chrono::steady_clock::now() + kKnownAddressLifetime};
     if (objectName) CopyName(reply->name, objectName);
     if (objectType) *objectType = reply->objectType;
     if (objectId) *objectId = reply->objectId;

@@ -28,8 +28,7 @@ public:
     WORD loggedIn();
     WORD fileServerName(WORD connectionId, char* name);
     DWORD connectionNumber();
-    WORD connectionInformation(DWORD connection, char* objectName, WORD* objectType, DWORD* objectId,
-                               BYTE* loginTime);
+    WORD connectionInformation(DWORD connection, char* objectName, WORD* objectType, DWORD* objectId, BYTE* loginTime);
     WORD internetAddress(DWORD connection, BYTE* network, BYTE* node, WORD* socket);
     WORD connectionId(const char* serverName, WORD* connectionId);
     void setPreferred(WORD connectionId);
@@ -54,7 +53,7 @@ private:
 
     std::mutex mutex_;
     std::unique_ptr<FileServerClient> client_;
-    WORD preferred_ = 0;   // 0: the default connection
+    WORD preferred_ = 0;  // 0: the default connection
     std::optional<KnownAddress> knownAddress_;
     BackgroundQuestions background_;
 };

@@ -16,7 +16,8 @@ constexpr int kLookEveryMs = 40;
 std::string ModuleFramePath() { return kernel::WindowsDirectory() + "/MODULE.FRM"; }
 
 void ShareModuleFrames() {
-    if (auto* screen = dynamic_cast<video::SdlForeignScreen*>(video::TheScreen())) screen->shareFrames(ModuleFramePath());
+    if (auto* screen = dynamic_cast<video::SdlForeignScreen*>(video::TheScreen()))
+        screen->shareFrames(ModuleFramePath());
 }
 
 int MirrorModuleFrames() {

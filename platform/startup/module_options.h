@@ -9,10 +9,10 @@
 namespace dw::startup {
 
 struct ModuleRequest {
-    bool module = false;        // run as a module
-    bool root = false;          // into the root window (the window is looked up at start)
-    unsigned long window = 0;   // into this window
-    std::string error;          // a malformed request, in words; nothing runs then
+    bool module = false;       // run as a module
+    bool root = false;         // into the root window (the window is looked up at start)
+    unsigned long window = 0;  // into this window
+    std::string error;         // a malformed request, in words; nothing runs then
 };
 
 // `args` without the program name; `environmentWindow` is XSCREENSAVER_WINDOW or null.

@@ -13,8 +13,7 @@
 namespace dw::startup {
 
 PlatformSession::PlatformSession(const std::string& windowsDirectory, const video::ScreenConfig& screen)
-    : kernel_(windowsDirectory), video_(screen)
-{
+    : kernel_(windowsDirectory), video_(screen) {
     // The dialog class, the controls and help's window class, in this session's USER.
     dialogs::StartDialogManager();
 }
@@ -23,37 +22,28 @@ namespace {
 
 // The running session: the one the program's Start and Stop (or a test's StartPlatform and
 // StopPlatform) make and end.
-std::unique_ptr<PlatformSession>& Running()
-{
+std::unique_ptr<PlatformSession>& Running() {
     static auto* session = new std::unique_ptr<PlatformSession>;
     return *session;
 }
 
 }  // namespace
 
-PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConfig& screen)
-{
+PlatformStart Start(const std::string& windowsDirectory, const video::ScreenConfig& screen) {
     std::unique_ptr<PlatformSession>& running = Running();
-    running.reset();   // the previous session ends before the next begins
+    running.reset();  // the previous session ends before the next begins
     running = std::make_unique<PlatformSession>(windowsDirectory, screen);
     const kernel::KernelStart k = running->kernel().start();
     return PlatformStart{k.instance, k.previous};
 }
 
-void Stop()
-{
-    Running().reset();
-}
+void Stop() { Running().reset(); }
 
 namespace {
-extern "C" void OnCleanEndSignal(int)
-{
-    user::RequestCleanEnd();
-}
+extern "C" void OnCleanEndSignal(int) { user::RequestCleanEnd(); }
 }  // namespace
 
-void InstallCleanEndSignals()
-{
+void InstallCleanEndSignals() {
     struct sigaction action {};
     action.sa_handler = OnCleanEndSignal;
     sigemptyset(&action.sa_mask);
@@ -65,8 +55,7 @@ void InstallCleanEndSignals()
 
 namespace dwtest {
 
-HINSTANCE StartPlatform(const std::string& windowsDirectory, int width, int height)
-{
+HINSTANCE StartPlatform(const std::string& windowsDirectory, int width, int height) {
     dw::video::ScreenConfig screen;
     screen.backend = "headless";
     screen.width = width;
@@ -75,17 +64,12 @@ HINSTANCE StartPlatform(const std::string& windowsDirectory, int width, int heig
     return dw::startup::Start(windowsDirectory, screen).instance;
 }
 
-void StopPlatform()
-{
-    dw::startup::Stop();
-}
+void StopPlatform() { dw::startup::Stop(); }
 
-ScreenImage CaptureScreen()
-{
+ScreenImage CaptureScreen() {
     ScreenImage image;
     dw::video::Screen* screen = dw::video::TheScreen();
-    if (screen == nullptr)
-        return image;
+    if (screen == nullptr) return image;
     const dw::video::Surface& frame = screen->frame();
     image.width = frame.width();
     image.height = frame.height();

@@ -93,7 +93,6 @@ void ForgetWindow(HWND hwnd) {
     if (state.active == hwnd) state.active = 0;
 }
 
-
 }  // namespace dw::user
 
 using namespace dw::user;

@@ -9,7 +9,7 @@ struct FocusState {
     HWND active = 0;
     HWND focus = 0;
     HWND capture = 0;
-    int quiet = 0;   // while above 0, activation changes send no messages
+    int quiet = 0;  // while above 0, activation changes send no messages
 };
 
 FocusState& Focus();

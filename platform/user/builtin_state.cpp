@@ -6,8 +6,7 @@ namespace dw::user {
 
 std::shared_ptr<void> BuiltinState(HWND hwnd, WNDPROC classProc) {
     Window* window = Find(hwnd);
-    if (!window || !window->windowClass || window->windowClass->info.lpfnWndProc != classProc)
-        return nullptr;
+    if (!window || !window->windowClass || window->windowClass->info.lpfnWndProc != classProc) return nullptr;
     return window->internal;
 }
 

@@ -29,8 +29,6 @@ std::shared_ptr<State> CreateState(HWND hwnd) {
     return state;
 }
 
-inline void DropState(HWND hwnd) {
-    KeepBuiltinState(hwnd, nullptr);
-}
+inline void DropState(HWND hwnd) { KeepBuiltinState(hwnd, nullptr); }
 
 }  // namespace dw::user

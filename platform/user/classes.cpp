@@ -73,9 +73,7 @@ ATOM RegisterSystemClass(const WNDCLASS& wc) { return Classes().add(wc, true); }
 
 ATOM RegisterClass(const WNDCLASS* wc) { return wc ? dw::user::Classes().add(*wc, false) : 0; }
 
-BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance) {
-    return dw::user::Classes().remove(className, hInstance);
-}
+BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance) { return dw::user::Classes().remove(className, hInstance); }
 
 BOOL GetClassInfo(HINSTANCE hInstance, LPCSTR className, WNDCLASS* wc) {
     const dw::user::WindowClass* cls = dw::user::Classes().find(className, hInstance);

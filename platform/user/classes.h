@@ -13,10 +13,10 @@ struct WindowClass {
     ATOM atom = 0;
     std::string name;
     std::string menuName;
-    WNDCLASS info{};   // lpszClassName and lpszMenuName point into the strings above
+    WNDCLASS info{};  // lpszClassName and lpszMenuName point into the strings above
     bool system = false;
-    std::vector<BYTE> extra;   // cbClsExtra bytes
-    int windows = 0;           // windows of this class that exist
+    std::vector<BYTE> extra;  // cbClsExtra bytes
+    int windows = 0;          // windows of this class that exist
 };
 
 class ClassRegistry {

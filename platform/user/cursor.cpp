@@ -11,14 +11,14 @@ namespace dw::user {
 
 namespace {
 
-constexpr int kFirstSystemCursor = 32512;   // IDC_ARROW
+constexpr int kFirstSystemCursor = 32512;  // IDC_ARROW
 constexpr int kLastSystemCursor = 32660;
 constexpr HCURSOR kSystemCursorHandles = 0x7E00;
 
 struct CursorState {
     HCURSOR current = 0;
     int displayCount = 0;
-    int shown = -1;   // what the screen was last told: -1 nothing yet
+    int shown = -1;  // what the screen was last told: -1 nothing yet
 };
 
 CursorState& Cursor() { return State().table<CursorState>(); }
@@ -46,7 +46,7 @@ void StartCursor() {
 using namespace dw::user;
 
 HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name) {
-    if (hInstance != 0 || !IS_INTRESOURCE(name)) return 0;   // the program has no cursors
+    if (hInstance != 0 || !IS_INTRESOURCE(name)) return 0;  // the program has no cursors
     const int id = static_cast<int>(reinterpret_cast<uintptr_t>(name));
     if (id < kFirstSystemCursor || id > kLastSystemCursor) return 0;
     return static_cast<HCURSOR>(kSystemCursorHandles + (id - kFirstSystemCursor));

@@ -26,7 +26,6 @@ LRESULT CallHook(FARPROC hook, int code, WPARAM wParam, LPARAM lParam) {
 
 }  // namespace
 
-
 }  // namespace dw::user
 
 using namespace dw::user;

@@ -21,7 +21,7 @@ using Kind = video::InputEvent::Kind;
 
 struct RawInput {
     video::InputEvent event;
-    bool hasCharacter = false;   // a Character event that followed this KeyDown
+    bool hasCharacter = false;  // a Character event that followed this KeyDown
     char character = 0;
     DWORD time = 0;
     uint64_t sequence = 0;
@@ -38,8 +38,8 @@ struct PendingCharacter {
 
 struct InputState {
     std::deque<RawInput> raw;
-    std::array<BYTE, 256> keys{};        // as of the last input message read (GetKeyState)
-    std::array<BYTE, 256> asyncKeys{};   // as of the last event taken from the screen
+    std::array<BYTE, 256> keys{};       // as of the last input message read (GetKeyState)
+    std::array<BYTE, 256> asyncKeys{};  // as of the last event taken from the screen
     bool movedBefore = false;
     POINT lastMove{};
     bool cursorCheck = false;
@@ -56,7 +56,8 @@ struct AsyncCursorWord {
         int x = 0;
         int y = 0;
         if (video::Screen* screen = video::TheScreen()) screen->cursorPosition(x, y);
-        word = static_cast<uint32_t>(static_cast<uint16_t>(x)) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+        word =
+            static_cast<uint32_t>(static_cast<uint16_t>(x)) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
     }
     std::atomic<uint32_t> word{0};
 };
@@ -96,9 +97,7 @@ void Accept(const video::InputEvent& event) {
         Press(state.asyncKeys, ButtonKey(event.button), event.kind == Kind::ButtonDown);
         break;
     case Kind::KeyDown:
-    case Kind::KeyUp:
-        Press(state.asyncKeys, event.virtualKey, event.kind == Kind::KeyDown);
-        break;
+    case Kind::KeyUp: Press(state.asyncKeys, event.virtualKey, event.kind == Kind::KeyDown); break;
     case Kind::Character:
         if (!state.raw.empty() && state.raw.back().event.kind == Kind::KeyDown && !state.raw.back().hasCharacter) {
             state.raw.back().hasCharacter = true;
@@ -108,9 +107,7 @@ void Accept(const video::InputEvent& event) {
         // With Alt held, TranslateMessage makes WM_SYSCHAR from the key itself.
         if (event.alt) return;
         break;
-    case Kind::Quit:
-        RequestCleanEnd();
-        return;
+    case Kind::Quit: RequestCleanEnd(); return;
     }
     state.raw.push_back(input);
 }
@@ -149,9 +146,9 @@ struct Routed {
     bool deliver = false;
     MSG msg{};
     bool mouse = false;
-    HWND cursorWindow = 0;   // gets WM_SETCURSOR
+    HWND cursorWindow = 0;  // gets WM_SETCURSOR
     int hit = HTNOWHERE;
-    bool activate = false;   // a button went down on a window that may become active
+    bool activate = false;  // a button went down on a window that may become active
 };
 
 LPARAM KeyData(const video::InputEvent& event, bool alt) {
@@ -179,7 +176,7 @@ Routed Route(const RawInput& input) {
         HWND target = 0;
         if (event.kind == Kind::MouseMove && state.movedBefore && point.x == state.lastMove.x &&
             point.y == state.lastMove.y) {
-            return routed;   // the pointer did not move
+            return routed;  // the pointer did not move
         }
         if (HWND capture = Focus().capture) {
             target = capture;
@@ -194,7 +191,7 @@ Routed Route(const RawInput& input) {
             routed.activate = event.kind == Kind::ButtonDown && routed.hit != HTERROR;
         }
         routed.msg.message = message;
-        if (routed.hit != HTCLIENT) return routed;   // the frame and disabled windows get none
+        if (routed.hit != HTCLIENT) return routed;  // the frame and disabled windows get none
         POINT client = point;
         ScreenToClient(target, &client);
         routed.msg.hwnd = target;
@@ -247,8 +244,8 @@ bool ApplyRemoval(const RawInput& input, Routed& routed) {
     default: break;
     }
     if (event.kind == Kind::KeyDown && routed.deliver) {
-        state.pending = PendingCharacter{input.hasCharacter, routed.msg.hwnd, routed.msg.wParam,
-                                         input.character, routed.msg.lParam};
+        state.pending = PendingCharacter{input.hasCharacter, routed.msg.hwnd, routed.msg.wParam, input.character,
+                                         routed.msg.lParam};
     }
     if (!routed.mouse) return routed.deliver;
     if (event.kind == Kind::MouseMove) {
@@ -256,8 +253,7 @@ bool ApplyRemoval(const RawInput& input, Routed& routed) {
         state.lastMove = routed.msg.pt;
     }
     if (routed.cursorWindow && Find(routed.cursorWindow)) {
-        SendMessage(routed.cursorWindow, WM_SETCURSOR, routed.cursorWindow,
-                    MAKELONG(routed.hit, routed.msg.message));
+        SendMessage(routed.cursorWindow, WM_SETCURSOR, routed.cursorWindow, MAKELONG(routed.hit, routed.msg.message));
     }
     if (routed.activate) {
         const HWND top = TopLevelOf(routed.cursorWindow);

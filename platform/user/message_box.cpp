@@ -356,7 +356,6 @@ std::vector<HWND> DisableForBox(HWND owner, UINT type) {
 
 MessageBoxRecord& MessageBoxes() { return State().table<MessageBoxRecord>(); }
 
-
 void RegisterMessageBoxClass() {
     WNDCLASS wc{};
     wc.lpfnWndProc = MessageBoxProc;

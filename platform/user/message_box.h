@@ -10,7 +10,7 @@ namespace dw::user {
 
 struct MessageBoxRecord {
     std::vector<dwtest::MessageBoxCall> calls;
-    int answer = 0;   // nonzero: every box returns it at once
+    int answer = 0;  // nonzero: every box returns it at once
     std::vector<UINT> beeps;
 };
 

@@ -85,7 +85,6 @@ bool NextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool wa
     }
 }
 
-
 }  // namespace dw::user
 
 using namespace dw::user;

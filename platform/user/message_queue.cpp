@@ -23,9 +23,7 @@ void MessageQueue::postQuit(int exitCode) {
     quitCode_ = exitCode;
 }
 
-bool InRange(UINT message, UINT min, UINT max) {
-    return (min == 0 && max == 0) || (message >= min && message <= max);
-}
+bool InRange(UINT message, UINT min, UINT max) { return (min == 0 && max == 0) || (message >= min && message <= max); }
 
 bool MessageQueue::take(MSG& msg, HWND filter, UINT min, UINT max, bool remove) {
     std::lock_guard lock(mutex_);
@@ -49,15 +47,13 @@ bool MessageQueue::takeQuit(int& exitCode, bool remove) {
 
 void MessageQueue::removeMessagesFor(HWND hwnd) {
     std::lock_guard lock(mutex_);
-    messages_.erase(std::remove_if(messages_.begin(), messages_.end(),
-                                   [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
+    messages_.erase(std::remove_if(messages_.begin(), messages_.end(), [hwnd](const MSG& m) { return m.hwnd == hwnd; }),
                     messages_.end());
 }
 
 void MessageQueue::waitForPost(int timeoutMs) {
     std::unique_lock lock(mutex_);
-    posted_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)),
-                     [this] { return signalled_; });
+    posted_.wait_for(lock, std::chrono::milliseconds(std::max(0, timeoutMs)), [this] { return signalled_; });
     signalled_ = false;
 }
 

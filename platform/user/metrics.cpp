@@ -16,27 +16,27 @@ constexpr int kColorCount = COLOR_BTNHIGHLIGHT + 1;
 
 // The colours of a fresh Windows 3.1 installation.
 constexpr std::array<COLORREF, kColorCount> kSystemColors = {
-    RGB(192, 192, 192),   // COLOR_SCROLLBAR
-    RGB(192, 192, 192),   // COLOR_BACKGROUND
-    RGB(0, 0, 128),       // COLOR_ACTIVECAPTION
-    RGB(255, 255, 255),   // COLOR_INACTIVECAPTION
-    RGB(255, 255, 255),   // COLOR_MENU
-    RGB(255, 255, 255),   // COLOR_WINDOW
-    RGB(0, 0, 0),         // COLOR_WINDOWFRAME
-    RGB(0, 0, 0),         // COLOR_MENUTEXT
-    RGB(0, 0, 0),         // COLOR_WINDOWTEXT
-    RGB(255, 255, 255),   // COLOR_CAPTIONTEXT
-    RGB(192, 192, 192),   // COLOR_ACTIVEBORDER
-    RGB(192, 192, 192),   // COLOR_INACTIVEBORDER
-    RGB(255, 255, 255),   // COLOR_APPWORKSPACE
-    RGB(0, 0, 128),       // COLOR_HIGHLIGHT
-    RGB(255, 255, 255),   // COLOR_HIGHLIGHTTEXT
-    RGB(192, 192, 192),   // COLOR_BTNFACE
-    RGB(128, 128, 128),   // COLOR_BTNSHADOW
-    RGB(128, 128, 128),   // COLOR_GRAYTEXT
-    RGB(0, 0, 0),         // COLOR_BTNTEXT
-    RGB(0, 0, 0),         // COLOR_INACTIVECAPTIONTEXT
-    RGB(255, 255, 255),   // COLOR_BTNHIGHLIGHT
+    RGB(192, 192, 192),  // COLOR_SCROLLBAR
+    RGB(192, 192, 192),  // COLOR_BACKGROUND
+    RGB(0, 0, 128),      // COLOR_ACTIVECAPTION
+    RGB(255, 255, 255),  // COLOR_INACTIVECAPTION
+    RGB(255, 255, 255),  // COLOR_MENU
+    RGB(255, 255, 255),  // COLOR_WINDOW
+    RGB(0, 0, 0),        // COLOR_WINDOWFRAME
+    RGB(0, 0, 0),        // COLOR_MENUTEXT
+    RGB(0, 0, 0),        // COLOR_WINDOWTEXT
+    RGB(255, 255, 255),  // COLOR_CAPTIONTEXT
+    RGB(192, 192, 192),  // COLOR_ACTIVEBORDER
+    RGB(192, 192, 192),  // COLOR_INACTIVEBORDER
+    RGB(255, 255, 255),  // COLOR_APPWORKSPACE
+    RGB(0, 0, 128),      // COLOR_HIGHLIGHT
+    RGB(255, 255, 255),  // COLOR_HIGHLIGHTTEXT
+    RGB(192, 192, 192),  // COLOR_BTNFACE
+    RGB(128, 128, 128),  // COLOR_BTNSHADOW
+    RGB(128, 128, 128),  // COLOR_GRAYTEXT
+    RGB(0, 0, 0),        // COLOR_BTNTEXT
+    RGB(0, 0, 0),        // COLOR_INACTIVECAPTIONTEXT
+    RGB(255, 255, 255),  // COLOR_BTNHIGHLIGHT
 };
 
 // Made on first use, deleted with the session.
@@ -118,6 +118,4 @@ int GetSystemMetrics(int index) {
     }
 }
 
-LONG GetDialogBaseUnits(void) {
-    return MAKELONG(dw::gdi::SystemFontAverageWidth(), dw::gdi::SystemFontCellHeight());
-}
+LONG GetDialogBaseUnits(void) { return MAKELONG(dw::gdi::SystemFontAverageWidth(), dw::gdi::SystemFontCellHeight()); }

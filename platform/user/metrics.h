@@ -5,7 +5,7 @@
 
 namespace dw::user {
 
-inline constexpr int kCaptionHeight = 20;   // SM_CYCAPTION: the bar and its lower line
+inline constexpr int kCaptionHeight = 20;  // SM_CYCAPTION: the bar and its lower line
 inline constexpr int kBorder = 1;
 inline constexpr int kDialogFrame = 4;
 inline constexpr int kThickFrame = 4;

@@ -8,9 +8,9 @@
 namespace dw::user {
 
 enum class ModalEnd {
-    Done,         // `done` said so
-    WindowGone,   // the modal window was destroyed (also by a clean end)
-    Quit,         // WM_QUIT was read; it has been posted again for the loop outside
+    Done,        // `done` said so
+    WindowGone,  // the modal window was destroyed (also by a clean end)
+    Quit,        // WM_QUIT was read; it has been posted again for the loop outside
 };
 
 // Reads messages (waiting while there are none) until `done` returns true or the window is

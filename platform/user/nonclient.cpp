@@ -61,7 +61,7 @@ void PaintCaption(HDC dc, const Window& window, const FrameLayout& layout) {
     const int left = f;
     const int right = window.width() - f;
     const int top = f;
-    const int bar = layout.caption - 1;   // the bar; one line below it
+    const int bar = layout.caption - 1;  // the bar; one line below it
     const bool active = window.captionActive;
     Fill(dc, left, top + bar, right, top + bar + 1, COLOR_WINDOWFRAME);
     int textLeft = left;
@@ -79,13 +79,12 @@ void PaintCaption(HDC dc, const Window& window, const FrameLayout& layout) {
     }
     Fill(dc, textLeft, top, right, top + bar, active ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
     if (window.text.empty()) return;
-    RECT textRect{static_cast<int16_t>(textLeft + 2), static_cast<int16_t>(top),
-                  static_cast<int16_t>(right - 2), static_cast<int16_t>(top + bar)};
+    RECT textRect{static_cast<int16_t>(textLeft + 2), static_cast<int16_t>(top), static_cast<int16_t>(right - 2),
+                  static_cast<int16_t>(top + bar)};
     HGDIOBJ oldFont = SelectObject(dc, CaptionFont());
     SetTextColor(dc, GetSysColor(active ? COLOR_CAPTIONTEXT : COLOR_INACTIVECAPTIONTEXT));
     SetBkMode(dc, TRANSPARENT);
-    DrawText(dc, window.text.c_str(), -1, &textRect,
-             DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    DrawText(dc, window.text.c_str(), -1, &textRect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     SelectObject(dc, oldFont);
 }
 
@@ -94,8 +93,7 @@ void PaintCaption(HDC dc, const Window& window, const FrameLayout& layout) {
 FrameLayout FrameLayoutOf(DWORD style, DWORD exStyle, bool topLevel) {
     FrameLayout layout;
     const bool dlgFrameOnly = (style & WS_DLGFRAME) && !(style & WS_BORDER);
-    layout.dialogFrame = (exStyle & WS_EX_DLGMODALFRAME) || (topLevel && (style & DS_MODALFRAME)) ||
-                         dlgFrameOnly;
+    layout.dialogFrame = (exStyle & WS_EX_DLGMODALFRAME) || (topLevel && (style & DS_MODALFRAME)) || dlgFrameOnly;
     layout.thickFrame = !layout.dialogFrame && (style & WS_THICKFRAME);
     if (layout.dialogFrame) {
         layout.frame = kDialogFrame;
@@ -128,24 +126,20 @@ bool HasNonClientArea(const Window& window) {
 int NonClientHitTest(const Window& window, POINT screen) {
     const RECT windowRect = WindowRectOnScreen(window);
     if (!PtInRect(&windowRect, screen)) return HTNOWHERE;
-    const POINT p{static_cast<int16_t>(screen.x - windowRect.left),
-                  static_cast<int16_t>(screen.y - windowRect.top)};
+    const POINT p{static_cast<int16_t>(screen.x - windowRect.left), static_cast<int16_t>(screen.y - windowRect.top)};
     const RECT client = ClientRectInWindow(window);
     if (PtInRect(&client, p)) return HTCLIENT;
     const FrameLayout f = FrameLayoutOf(window.style, window.exStyle, window.topLevel());
     const int w = window.width();
     const int h = window.height();
-    if (f.caption && p.y >= f.frame && p.y < f.frame + f.caption && p.x >= f.frame &&
-        p.x < w - f.frame) {
+    if (f.caption && p.y >= f.frame && p.y < f.frame + f.caption && p.x >= f.frame && p.x < w - f.frame) {
         if ((window.style & WS_SYSMENU) && p.x < f.frame + f.caption) return HTSYSMENU;
         return HTCAPTION;
     }
-    if (f.vscroll && p.x >= w - f.frame - f.vscroll && p.x < w - f.frame && p.y >= client.top &&
-        p.y < client.bottom) {
+    if (f.vscroll && p.x >= w - f.frame - f.vscroll && p.x < w - f.frame && p.y >= client.top && p.y < client.bottom) {
         return HTVSCROLL;
     }
-    if (f.hscroll && p.y >= h - f.frame - f.hscroll && p.y < h - f.frame && p.x >= client.left &&
-        p.x < client.right) {
+    if (f.hscroll && p.y >= h - f.frame - f.hscroll && p.y < h - f.frame && p.x >= client.left && p.x < client.right) {
         return HTHSCROLL;
     }
     return HTBORDER;
@@ -162,13 +156,11 @@ void PaintNonClient(HWND hwnd) {
     if (f.dialogFrame) {
         // Black outside and inside; between them the caption's colour, as a 3.1 dialog has.
         Frame(dc, 0, 0, w, h, 1, COLOR_WINDOWFRAME);
-        Frame(dc, 1, 1, w - 1, h - 1, f.frame - 2,
-              window->captionActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
+        Frame(dc, 1, 1, w - 1, h - 1, f.frame - 2, window->captionActive ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION);
         Frame(dc, f.frame - 1, f.frame - 1, w - f.frame + 1, h - f.frame + 1, 1, COLOR_WINDOWFRAME);
     } else if (f.thickFrame) {
         Frame(dc, 0, 0, w, h, 1, COLOR_WINDOWFRAME);
-        Frame(dc, 1, 1, w - 1, h - 1, f.frame - 2,
-              window->captionActive ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
+        Frame(dc, 1, 1, w - 1, h - 1, f.frame - 2, window->captionActive ? COLOR_ACTIVEBORDER : COLOR_INACTIVEBORDER);
         Frame(dc, f.frame - 1, f.frame - 1, w - f.frame + 1, h - f.frame + 1, 1, COLOR_WINDOWFRAME);
     } else if (f.frame) {
         Frame(dc, 0, 0, w, h, f.frame, COLOR_WINDOWFRAME);
@@ -177,8 +169,7 @@ void PaintNonClient(HWND hwnd) {
     const RECT client = ClientRectInWindow(*window);
     if (f.vscroll) Fill(dc, client.right, client.top, client.right + f.vscroll, client.bottom, COLOR_SCROLLBAR);
     if (f.hscroll) {
-        Fill(dc, client.left, client.bottom, client.right + f.vscroll, client.bottom + f.hscroll,
-             COLOR_SCROLLBAR);
+        Fill(dc, client.left, client.bottom, client.right + f.vscroll, client.bottom + f.hscroll, COLOR_SCROLLBAR);
     }
     ReleaseWindowDC(dc);
 }

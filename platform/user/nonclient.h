@@ -6,12 +6,12 @@
 namespace dw::user {
 
 struct FrameLayout {
-    int frame = 0;            // thickness of the frame on every side
-    bool dialogFrame = false; // the modal-dialog frame
+    int frame = 0;             // thickness of the frame on every side
+    bool dialogFrame = false;  // the modal-dialog frame
     bool thickFrame = false;
-    int caption = 0;          // height of the caption bar with its lower line
-    int vscroll = 0;          // width of the vertical scroll-bar strip
-    int hscroll = 0;          // height of the horizontal one
+    int caption = 0;  // height of the caption bar with its lower line
+    int vscroll = 0;  // width of the vertical scroll-bar strip
+    int hscroll = 0;  // height of the horizontal one
 };
 
 FrameLayout FrameLayoutOf(DWORD style, DWORD exStyle, bool topLevel);

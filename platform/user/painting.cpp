@@ -30,8 +30,7 @@ RECT Clip(const RECT& a, const RECT& b) {
 RECT WindowAreaInSurface(const Window& window, bool clientOnly) {
     const POINT origin = WindowOriginInSurface(window);
     RECT area = clientOnly ? ClientRectInWindow(window)
-                           : RECT{0, 0, static_cast<int16_t>(window.width()),
-                                  static_cast<int16_t>(window.height())};
+                           : RECT{0, 0, static_cast<int16_t>(window.width()), static_cast<int16_t>(window.height())};
     OffsetRect(&area, origin.x, origin.y);
     return area;
 }
@@ -97,8 +96,8 @@ void PaintNow(HWND hwnd) {
 
 video::Surface* SurfaceOf(Window& topLevel) {
     if (!topLevel.surface) {
-        topLevel.surface = std::make_unique<video::Surface>(std::max(1, topLevel.width()),
-                                                            std::max(1, topLevel.height()));
+        topLevel.surface =
+            std::make_unique<video::Surface>(std::max(1, topLevel.width()), std::max(1, topLevel.height()));
     }
     return topLevel.surface.get();
 }
@@ -210,7 +209,6 @@ void OnSurfaceChanged(HWND window) {
     Window* top = Find(TopLevelOf(window));
     if (top && top->visible()) ScreenChanged();
 }
-
 
 }  // namespace dw::user
 

@@ -19,9 +19,7 @@ void CopyRect(LPRECT dst, LPCRECT src) {
     if (dst && src) *dst = *src;
 }
 
-BOOL IsRectEmpty(LPCRECT rect) {
-    return !rect || rect->right <= rect->left || rect->bottom <= rect->top;
-}
+BOOL IsRectEmpty(LPCRECT rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b) {
     if (!dst || !a || !b) return FALSE;
@@ -42,8 +40,8 @@ BOOL UnionRect(LPRECT dst, LPCRECT a, LPCRECT b) {
     } else if (IsRectEmpty(b)) {
         *dst = *a;
     } else {
-        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top),
-                    std::max(a->right, b->right), std::max(a->bottom, b->bottom)};
+        *dst = RECT{std::min(a->left, b->left), std::min(a->top, b->top), std::max(a->right, b->right),
+                    std::max(a->bottom, b->bottom)};
     }
     return !IsRectEmpty(dst);
 }
@@ -59,11 +57,9 @@ void InflateRect(LPRECT rect, int dx, int dy) {
 }
 
 BOOL PtInRect(LPCRECT rect, POINT point) {
-    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top &&
-           point.y < rect->bottom;
+    return rect && point.x >= rect->left && point.x < rect->right && point.y >= rect->top && point.y < rect->bottom;
 }
 
 BOOL EqualRect(LPCRECT a, LPCRECT b) {
-    return a && b && a->left == b->left && a->top == b->top && a->right == b->right &&
-           a->bottom == b->bottom;
+    return a && b && a->left == b->left && a->top == b->top && a->right == b->right && a->bottom == b->bottom;
 }

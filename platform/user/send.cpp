@@ -12,14 +12,13 @@ namespace dw::user {
 namespace {
 
 struct RegisteredMessages {
-    std::map<std::string, UINT> byName;   // names upper-cased with the ANSI rules
+    std::map<std::string, UINT> byName;  // names upper-cased with the ANSI rules
     UINT next = 0xC000;
 };
 
 RegisteredMessages& Registered() { return State().table<RegisteredMessages>(); }
 
 }  // namespace
-
 
 }  // namespace dw::user
 
@@ -56,7 +55,7 @@ UINT RegisterWindowMessage(LPCSTR name) {
     RegisteredMessages& registered = Registered();
     auto it = registered.byName.find(key);
     if (it != registered.byName.end()) return it->second;
-    if (registered.next == 0) return 0;   // all 16384 numbers are taken
+    if (registered.next == 0) return 0;  // all 16384 numbers are taken
     const UINT number = registered.next;
     registered.next = registered.next == 0xFFFF ? 0 : static_cast<UINT>(registered.next + 1);
     registered.byName.emplace(key, number);

@@ -8,7 +8,7 @@ namespace dw::user {
 
 namespace {
 
-constexpr UINT kSeparator = 0x0800;   // MF_SEPARATOR
+constexpr UINT kSeparator = 0x0800;  // MF_SEPARATOR
 
 struct MenuItem {
     UINT id = 0;
@@ -65,7 +65,6 @@ void FreeSystemMenu(Window& window) {
     if (window.systemMenu) AllMenus().byHandle.erase(window.systemMenu);
     window.systemMenu = 0;
 }
-
 
 }  // namespace dw::user
 

@@ -15,8 +15,8 @@ struct Timer {
     UINT id = 0;
     DWORD elapse = 1;
     TIMERPROC proc = nullptr;
-    DWORD last = 0;       // when it was set or last taken
-    LPARAM token = 0;     // the lParam of its WM_TIMER when it has a procedure
+    DWORD last = 0;    // when it was set or last taken
+    LPARAM token = 0;  // the lParam of its WM_TIMER when it has a procedure
 };
 
 struct TimerTable {
@@ -32,8 +32,7 @@ DWORD Elapsed(const Timer& timer, DWORD now) { return now - timer.last; }
 
 std::vector<Timer>::iterator FindTimer(HWND hwnd, UINT id) {
     auto& timers = Table().timers;
-    return std::find_if(timers.begin(), timers.end(),
-                        [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
+    return std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.hwnd == hwnd && t.id == id; });
 }
 
 }  // namespace
@@ -68,7 +67,8 @@ int MillisecondsUntilNextTimer() {
     int soonest = -1;
     for (const Timer& timer : Table().timers) {
         const DWORD elapsed = Elapsed(timer, now);
-        const int wait = elapsed >= timer.elapse ? 0 : static_cast<int>(std::min<DWORD>(timer.elapse - elapsed, 0x7FFFFFFF));
+        const int wait =
+            elapsed >= timer.elapse ? 0 : static_cast<int>(std::min<DWORD>(timer.elapse - elapsed, 0x7FFFFFFF));
         if (soonest < 0 || wait < soonest) soonest = wait;
     }
     return soonest;
@@ -89,7 +89,6 @@ bool CallTimerProc(const MSG& msg) {
     }
     return false;
 }
-
 
 }  // namespace dw::user
 

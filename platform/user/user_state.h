@@ -28,7 +28,9 @@ public:
     ~UserState();
 
     template <class T>
-    T& table() { return tables_.get<T>(); }
+    T& table() {
+        return tables_.get<T>();
+    }
 
 private:
     kernel::CurrentRecord<UserState> current_{this};

@@ -100,8 +100,7 @@ POINT WindowOriginInSurface(const Window& window) {
     if (window.topLevel()) return POINT{0, 0};
     const Window* top = Find(TopLevelOf(window.handle));
     const POINT origin = WindowOriginOnScreen(window);
-    return POINT{static_cast<int16_t>(origin.x - top->rect.left),
-                 static_cast<int16_t>(origin.y - top->rect.top)};
+    return POINT{static_cast<int16_t>(origin.x - top->rect.left), static_cast<int16_t>(origin.y - top->rect.top)};
 }
 
 RECT WindowRectOnScreen(const Window& window) {
@@ -111,8 +110,7 @@ RECT WindowRectOnScreen(const Window& window) {
 }
 
 RECT ClientRectInWindow(const Window& window) {
-    return ClientAreaOf(window.style, window.exStyle, window.topLevel(), window.width(),
-                        window.height());
+    return ClientAreaOf(window.style, window.exStyle, window.topLevel(), window.width(), window.height());
 }
 
 RECT ClientRectOnScreen(const Window& window) {

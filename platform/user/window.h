@@ -14,28 +14,27 @@
 
 namespace dw::user {
 
-
 struct Window {
     HWND handle = 0;
-    WindowClass* windowClass = nullptr;   // never null; a class outlives its windows
+    WindowClass* windowClass = nullptr;  // never null; a class outlives its windows
     WNDPROC proc = nullptr;
     DWORD style = 0;
     DWORD exStyle = 0;
     HINSTANCE instance = 0;
-    HWND parent = 0;    // child windows only
-    HWND owner = 0;     // top-level windows only
-    WORD id = 0;        // child windows only
-    RECT rect{};        // in the parent's client coordinates; screen coordinates at the top
+    HWND parent = 0;  // child windows only
+    HWND owner = 0;   // top-level windows only
+    WORD id = 0;      // child windows only
+    RECT rect{};      // in the parent's client coordinates; screen coordinates at the top
     std::string text;
     std::vector<BYTE> extra;
-    std::vector<HWND> children;   // top of the z-order first, which is creation order
+    std::vector<HWND> children;  // top of the z-order first, which is creation order
 
     // Painting: the part of the client area to be painted, as one rectangle (client
     // coordinates), and whether the background must be erased first.
     bool updatePending = false;
     RECT update{};
     bool erasePending = false;
-    bool ncPending = false;   // the frame must be painted before the next WM_PAINT
+    bool ncPending = false;  // the frame must be painted before the next WM_PAINT
     // How the caption looks now: DefWindowProc's WM_NCACTIVATE changes it.
     bool captionActive = false;
     // Top-level windows draw into a surface of their own size, made when first needed.
@@ -63,7 +62,7 @@ public:
     // Gives the window a handle (the desktop gets kDesktop); 0 when every handle is in use.
     HWND add(std::unique_ptr<Window> window, bool desktop = false);
     void remove(HWND hwnd);
-    bool live(HWND hwnd) const;   // any thread
+    bool live(HWND hwnd) const;  // any thread
     std::vector<HWND> handles() const;
     // Top-level windows, the top of the z-order first (the desktop is not among them).
     std::vector<HWND>& zOrder() { return zOrder_; }

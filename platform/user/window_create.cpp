@@ -33,9 +33,8 @@ void ApplyDefaults(bool child, int& x, int& y, int& width, int& height) {
 
 using namespace dw::user;
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE hInstance,
-                    void* param) {
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param) {
     WindowClass* cls = Classes().find(className, hInstance);
     if (!cls) return 0;
     if (parent == WindowTable::kDesktop) parent = 0;
@@ -61,7 +60,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     if (!hwnd) return 0;
     ++cls->windows;
     if (child) {
-        Find(parent)->children.push_back(hwnd);   // the bottom: creation order is z-order
+        Find(parent)->children.push_back(hwnd);  // the bottom: creation order is z-order
     } else {
         InsertTopLevel(hwnd);
     }
@@ -94,8 +93,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD st
     return Find(hwnd) ? hwnd : 0;
 }
 
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param) {
-    return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menu,
-                          hInstance, param);
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height, HWND parent,
+                  HMENU menu, HINSTANCE hInstance, void* param) {
+    return CreateWindowEx(0, className, windowName, style, x, y, width, height, parent, menu, hInstance, param);
 }

@@ -17,12 +17,10 @@ void SendMoveAndSize(HWND hwnd) {
     Window* window = Find(hwnd);
     if (!window) return;
     const RECT client = ClientRectInWindow(*window);
-    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                MAKELONG(client.right - client.left, client.bottom - client.top));
+    SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(client.right - client.left, client.bottom - client.top));
     window = Find(hwnd);
     if (!window) return;
-    SendMessage(hwnd, WM_MOVE, 0,
-                MAKELONG(window->rect.left + client.left, window->rect.top + client.top));
+    SendMessage(hwnd, WM_MOVE, 0, MAKELONG(window->rect.left + client.left, window->rect.top + client.top));
 }
 
 void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint) {
@@ -46,8 +44,7 @@ void PlaceWindow(HWND hwnd, const RECT& rect, bool repaint) {
     if (showing) CursorShapeMayHaveChanged();
     const RECT client = ClientRectInWindow(*window);
     if (sized) {
-        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED,
-                    MAKELONG(client.right - client.left, client.bottom - client.top));
+        SendMessage(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(client.right - client.left, client.bottom - client.top));
     }
     if (moved && (window = Find(hwnd)) != nullptr) {
         SendMessage(hwnd, WM_MOVE, 0, MAKELONG(window->rect.left + client.left, window->rect.top + client.top));

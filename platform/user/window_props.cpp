@@ -17,7 +17,7 @@ namespace {
 // procedure instance made here per window procedure.
 struct ProcAddress {
     FARPROC address = 0;
-    bool made = false;   // made here, so freed here
+    bool made = false;  // made here, so freed here
 };
 
 // The procedure instances made here belong to the kernel's process-wide table, so they are
@@ -63,7 +63,8 @@ WORD GetWindowWord(HWND hwnd, int index) {
     default: break;
     }
     WORD value = 0;
-    if (ExtraRange(*window, index, sizeof(value))) std::memcpy(&value, &window->extra[static_cast<size_t>(index)], sizeof(value));
+    if (ExtraRange(*window, index, sizeof(value)))
+        std::memcpy(&value, &window->extra[static_cast<size_t>(index)], sizeof(value));
     return value;
 }
 
@@ -78,7 +79,8 @@ WORD SetWindowWord(HWND hwnd, int index, WORD value) {
         if (window->topLevel() && (value == 0 || Find(value))) window->owner = TopLevelOf(value);
         break;
     default:
-        if (ExtraRange(*window, index, sizeof(value))) std::memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof(value));
+        if (ExtraRange(*window, index, sizeof(value)))
+            std::memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof(value));
         break;
     }
     return previous;
@@ -97,7 +99,8 @@ LONG GetWindowLong(HWND hwnd, int index) {
     default: break;
     }
     LONG value = 0;
-    if (ExtraRange(*window, index, sizeof(value))) std::memcpy(&value, &window->extra[static_cast<size_t>(index)], sizeof(value));
+    if (ExtraRange(*window, index, sizeof(value)))
+        std::memcpy(&value, &window->extra[static_cast<size_t>(index)], sizeof(value));
     return value;
 }
 
@@ -120,7 +123,8 @@ LONG SetWindowLong(HWND hwnd, int index, LONG value) {
     case GWW_HWNDPARENT:
     case GWW_ID: SetWindowWord(hwnd, index, static_cast<WORD>(value)); break;
     default:
-        if (ExtraRange(*window, index, sizeof(value))) std::memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof(value));
+        if (ExtraRange(*window, index, sizeof(value)))
+            std::memcpy(&window->extra[static_cast<size_t>(index)], &value, sizeof(value));
         break;
     }
     return previous;
@@ -133,13 +137,11 @@ void SetWindowText(HWND hwnd, LPCSTR text) {
 int GetWindowText(HWND hwnd, LPSTR buffer, int maxCount) {
     if (!buffer || maxCount <= 0) return 0;
     buffer[0] = 0;
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount),
-                                        static_cast<LPARAM>(FarAddress(buffer))));
+    return static_cast<int>(
+        SendMessage(hwnd, WM_GETTEXT, static_cast<WPARAM>(maxCount), static_cast<LPARAM>(FarAddress(buffer))));
 }
 
-int GetWindowTextLength(HWND hwnd) {
-    return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0));
-}
+int GetWindowTextLength(HWND hwnd) { return static_cast<int>(SendMessage(hwnd, WM_GETTEXTLENGTH, 0, 0)); }
 
 HWND GetParent(HWND hwnd) {
     Window* window = Find(hwnd);

@@ -50,18 +50,12 @@ BOOL ShowWindow(HWND hwnd, int cmdShow) {
     if (!window || hwnd == WindowTable::kDesktop) return FALSE;
     const BOOL wasVisible = window->visible() ? TRUE : FALSE;
     switch (cmdShow) {
-    case SW_HIDE:
-        HideWindowNow(hwnd, true);
-        break;
+    case SW_HIDE: HideWindowNow(hwnd, true); break;
     case SW_SHOWNOACTIVATE:
     case SW_SHOWNA:
     case SW_SHOWMINIMIZED:
-    case SW_MINIMIZE:
-        ShowWindowNow(hwnd, false);
-        break;
-    default:
-        ShowWindowNow(hwnd, true);
-        break;
+    case SW_MINIMIZE: ShowWindowNow(hwnd, false); break;
+    default: ShowWindowNow(hwnd, true); break;
     }
     return wasVisible;
 }

@@ -17,9 +17,7 @@ std::vector<HWND>* SiblingList(HWND hwnd) {
     return parent ? &parent->children : nullptr;
 }
 
-void Erase(std::vector<HWND>& list, HWND hwnd) {
-    list.erase(std::remove(list.begin(), list.end(), hwnd), list.end());
-}
+void Erase(std::vector<HWND>& list, HWND hwnd) { list.erase(std::remove(list.begin(), list.end(), hwnd), list.end()); }
 
 // Where the band of hwnd begins: 0 for topmost windows, else after the last topmost one.
 size_t BandStart(const std::vector<HWND>& list, bool topmost) {

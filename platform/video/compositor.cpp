@@ -85,7 +85,8 @@ const std::vector<PixelRect>& Compositor::compose(const std::vector<Layer>& laye
             damage_.push_back(placed);
             continue;
         }
-        for (size_t k = before; k < damage_.size(); ++k) damage_[k] = damage_[k].offset(layer.x, layer.y).intersect(placed);
+        for (size_t k = before; k < damage_.size(); ++k)
+            damage_[k] = damage_[k].offset(layer.x, layer.y).intersect(placed);
     }
     if (whole) {
         damage_.assign(1, all);
@@ -103,7 +104,8 @@ const std::vector<PixelRect>& Compositor::compose(const std::vector<Layer>& laye
         if (l.surface == nullptr) {
             seen_.push_back({0, 0, 0, 0, 0, 0});
         } else {
-            seen_.push_back({l.surface->id(), l.surface->changeSerial(), l.x, l.y, l.surface->width(), l.surface->height()});
+            seen_.push_back(
+                {l.surface->id(), l.surface->changeSerial(), l.x, l.y, l.surface->width(), l.surface->height()});
         }
     }
     return damage_;

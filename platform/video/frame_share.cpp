@@ -22,7 +22,7 @@ struct FrameShare::Header {
 
 namespace {
 
-constexpr uint32_t kMagic = 0x53465744;   // "DWFS"
+constexpr uint32_t kMagic = 0x53465744;  // "DWFS"
 constexpr uint32_t kLargestSide = 16384;
 
 }  // namespace
@@ -52,7 +52,7 @@ bool FrameShare::publishTo(const std::string& path, int width, int height) {
     ::close(fd);
     if (!ok) return false;
     auto* header = static_cast<Header*>(map_);
-    header->sequence.fetch_add(1);   // odd: not whole while the size changes
+    header->sequence.fetch_add(1);  // odd: not whole while the size changes
     header->magic = kMagic;
     header->width = static_cast<uint32_t>(width);
     header->height = static_cast<uint32_t>(height);
@@ -62,9 +62,12 @@ bool FrameShare::publishTo(const std::string& path, int width, int height) {
 void FrameShare::publish(const Surface& frame) {
     if (!map_) return;
     auto* header = static_cast<Header*>(map_);
-    if (header->width != static_cast<uint32_t>(frame.width()) || header->height != static_cast<uint32_t>(frame.height())) return;
+    if (header->width != static_cast<uint32_t>(frame.width()) ||
+        header->height != static_cast<uint32_t>(frame.height()))
+        return;
     if (header->sequence.load() % 2 == 0) header->sequence.fetch_add(1);
-    std::memcpy(reinterpret_cast<uint32_t*>(header + 1), frame.pixels(), static_cast<size_t>(frame.width()) * frame.height() * sizeof(uint32_t));
+    std::memcpy(reinterpret_cast<uint32_t*>(header + 1), frame.pixels(),
+                static_cast<size_t>(frame.width()) * frame.height() * sizeof(uint32_t));
     header->sequence.fetch_add(1);
 }
 
@@ -93,7 +96,7 @@ bool FrameShare::readNewer(const std::string& path, Surface& into) {
         uint32_t* to = into.row(y);
         for (int x = 0; x < into.width(); ++x) to[x] = from[static_cast<uint64_t>(x) * width / into.width()];
     }
-    if (header->sequence.load() != before) return false;   // written meanwhile: next time
+    if (header->sequence.load() != before) return false;  // written meanwhile: next time
     lastSequence_ = before;
     return true;
 }

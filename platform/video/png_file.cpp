@@ -34,8 +34,7 @@ std::string TemporaryNameFor(const std::string& path) {
 
 }  // namespace
 
-bool WritePngAtomically(const std::string& path, int width, int height, const uint32_t* pixels,
-                        std::string& error) {
+bool WritePngAtomically(const std::string& path, int width, int height, const uint32_t* pixels, std::string& error) {
     const std::vector<uint8_t> rgb = ToRgb(width, height, pixels);
     const std::string temporary = TemporaryNameFor(path);
     // O_EXCL: never write through something that is already there under the temporary name.

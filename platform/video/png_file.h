@@ -17,8 +17,7 @@ struct Picture {
 // Writes an 8-bit RGB PNG to a new file beside `path` and renames it over `path`, so that a
 // reader sees the old picture or the new one, never part of one. On failure returns false,
 // leaves `path` as it was, and says why in `error`.
-bool WritePngAtomically(const std::string& path, int width, int height, const uint32_t* pixels,
-                        std::string& error);
+bool WritePngAtomically(const std::string& path, int width, int height, const uint32_t* pixels, std::string& error);
 
 // Reads any PNG as 0x00RRGGBB (alpha dropped); nothing when the file is missing or unreadable.
 std::optional<Picture> ReadPng(const std::string& path);

@@ -20,14 +20,14 @@ struct InputEvent {
     Kind kind = Kind::MouseMove;
     int x = 0;
     int y = 0;
-    int button = 0;          // 0 left, 1 right, 2 middle
+    int button = 0;  // 0 left, 1 right, 2 middle
     bool doubleClick = false;
     int virtualKey = 0;
     bool alt = false;
     bool shift = false;
     bool ctrl = false;
     bool repeat = false;
-    char character = 0;      // Windows ANSI (code page 1252) for Kind::Character
+    char character = 0;  // Windows ANSI (code page 1252) for Kind::Character
 };
 // Keys arrive as KeyDown/KeyUp with their virtual key. Characters arrive as Character events
 // after the KeyDown that typed them, one per code-page-1252 character; Enter, Esc, Tab and
@@ -46,7 +46,7 @@ struct Layer {
 inline constexpr uint32_t kDesktopColor = 0x00008080;  // RGB(0, 128, 128)
 
 struct ScreenConfig {
-    std::string backend;       // "sdl" or "headless"
+    std::string backend;  // "sdl" or "headless"
     int width = 640;
     int height = 480;
     bool sizeGiven = false;    // DW_SCREEN was set
@@ -61,11 +61,13 @@ struct ScreenConfig {
 ScreenConfig ScreenConfigFromEnvironment();
 // The same, from any variable lookup (returns null for an unset variable), reporting on
 // `errors`. DISPLAY and WAYLAND_DISPLAY are looked up to tell whether a display is present.
-ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup,
-                              std::ostream& errors);
+ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup, std::ostream& errors);
 // "WIDTHxHEIGHT" with both numbers from 1 to kMaxScreenSide; nothing for anything else.
 inline constexpr int kMaxScreenSide = 16384;
-struct ScreenSize { int width; int height; };
+struct ScreenSize {
+    int width;
+    int height;
+};
 std::optional<ScreenSize> ParseScreenSize(std::string_view text);
 
 class Screen {

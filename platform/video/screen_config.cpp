@@ -44,8 +44,7 @@ std::optional<ScreenSize> ParseScreenSize(std::string_view text) {
     return ScreenSize{*width, *height};
 }
 
-ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup,
-                              std::ostream& errors) {
+ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup, std::ostream& errors) {
     ScreenConfig config;
     const bool displayPresent = IsSet(lookup("DISPLAY")) || IsSet(lookup("WAYLAND_DISPLAY"));
     const std::string defaultBackend = displayPresent ? "sdl" : "headless";
@@ -70,8 +69,8 @@ ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& loo
             config.height = size->height;
             config.sizeGiven = true;
         } else {
-            errors << "DW_SCREEN=\"" << screen << "\" is not WIDTHxHEIGHT with sides from 1 to "
-                   << kMaxScreenSide << "; using the default size\n";
+            errors << "DW_SCREEN=\"" << screen << "\" is not WIDTHxHEIGHT with sides from 1 to " << kMaxScreenSide
+                   << "; using the default size\n";
         }
     }
 

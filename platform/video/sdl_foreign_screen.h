@@ -56,7 +56,9 @@ private:
         bool started = false;
         ~VideoSubsystem();
     };
-    struct WindowDeleter { void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); } };
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
 
     SdlForeignScreen() = default;
     // Ends the program once when the window is gone; otherwise follows its size.
@@ -71,9 +73,9 @@ private:
     Compositor compositor_;
     Display* xDisplay_ = nullptr;
     unsigned long xWindow_ = 0;
-    int wakeFd_ = -1;                      // an eventfd: wake() from any thread
+    int wakeFd_ = -1;  // an eventfd: wake() from any thread
     InputQueue injected_;
-    std::deque<InputEvent> ended_;         // the Quit of a lost window
+    std::deque<InputEvent> ended_;  // the Quit of a lost window
     bool lost_ = false;
     uint64_t lastCheckMs_ = 0;
     std::atomic<int> cursorX_{0};

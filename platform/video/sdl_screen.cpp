@@ -81,8 +81,8 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         height = mode.h;
         flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
     }
-    screen->window_.reset(SDL_CreateWindow("Driftwhorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                           width, height, flags));
+    screen->window_.reset(
+        SDL_CreateWindow("Driftwhorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
     if (!screen->window_) {
         error = std::string("SDL cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -97,8 +97,8 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         return nullptr;
     }
     // XRGB8888: the same 0x00RRGGBB words as the surfaces, uploaded without conversion.
-    screen->texture_.reset(SDL_CreateTexture(screen->renderer_.get(), SDL_PIXELFORMAT_RGB888,
-                                             SDL_TEXTUREACCESS_STREAMING, width, height));
+    screen->texture_.reset(
+        SDL_CreateTexture(screen->renderer_.get(), SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height));
     if (!screen->texture_) {
         error = std::string("SDL cannot make the screen's texture: ") + SDL_GetError();
         return nullptr;
@@ -162,9 +162,8 @@ void SdlScreen::maintainHold(bool now) {
     if (keyboardRequired_ && grab_->keyboardUnheldMs(ms) >= static_cast<uint64_t>(kKeyboardHoldLimitMs)) {
         // A protected saver that others can type past protects nothing: it ends instead.
         holdFailed_ = true;
-        std::cerr << program_invocation_short_name << ": cannot hold the keyboard for "
-                  << kKeyboardHoldLimitMs / 1000 << " s (" << grab_->keyboardFailure()
-                  << "); a password-protected saver does not run without it\n";
+        std::cerr << program_invocation_short_name << ": cannot hold the keyboard for " << kKeyboardHoldLimitMs / 1000
+                  << " s (" << grab_->keyboardFailure() << "); a password-protected saver does not run without it\n";
         InputEvent quit;
         quit.kind = InputEvent::Kind::Quit;
         translated_.push_back(quit);
@@ -222,7 +221,8 @@ bool SdlScreen::showOnWindowSurface(const std::vector<PixelRect>& damage) {
 
 void SdlScreen::render() {
     if (textureStale_) {
-        SDL_UpdateTexture(texture_.get(), nullptr, std::as_const(*frame_).pixels(), frame_->width() * static_cast<int>(sizeof(uint32_t)));
+        SDL_UpdateTexture(texture_.get(), nullptr, std::as_const(*frame_).pixels(),
+                          frame_->width() * static_cast<int>(sizeof(uint32_t)));
         textureStale_ = false;
     }
     int outputWidth = 0;
@@ -267,7 +267,7 @@ void SdlScreen::translate(const SDL_Event& e) {
             event.kind = Kind::Quit;
             translated_.push_back(event);
         } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            maintainHold(true);   // another client took the focus: take the keyboard back now
+            maintainHold(true);  // another client took the focus: take the keyboard back now
         } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
             render();
         }

@@ -52,9 +52,15 @@ private:
         bool started = false;
         ~VideoSubsystem();
     };
-    struct WindowDeleter { void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); } };
-    struct RendererDeleter { void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); } };
-    struct TextureDeleter { void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); } };
+    struct WindowDeleter {
+        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
+    };
+    struct RendererDeleter {
+        void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
+    };
+    struct TextureDeleter {
+        void operator()(SDL_Texture* t) const { SDL_DestroyTexture(t); }
+    };
 
     SdlScreen() = default;
     // Puts the frame's rectangles in `damage` on the window (the present path; every way of
@@ -80,19 +86,19 @@ private:
     std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
     std::unique_ptr<Surface> frame_;
     Compositor compositor_;
-    bool textureStale_ = false;           // frame_ went to the window surface, not the texture
+    bool textureStale_ = false;  // frame_ went to the window surface, not the texture
     uint32_t wakeEventType_ = 0;
     std::atomic<bool> wakePending_{false};
-    InputQueue injected_;                 // from injectInput, any thread
-    std::deque<InputEvent> translated_;   // from SDL, this thread only
+    InputQueue injected_;                // from injectInput, any thread
+    std::deque<InputEvent> translated_;  // from SDL, this thread only
     std::atomic<int> cursorX_{0};
     std::atomic<int> cursorY_{0};
     std::atomic<uint64_t> beeps_{0};
     SdlBeeper beeper_;
     std::unique_ptr<SnapshotWriter> snapshot_;
-    Display* xDisplay_ = nullptr;          // SDL's own X connection, when SDL runs on X
+    Display* xDisplay_ = nullptr;  // SDL's own X connection, when SDL runs on X
     unsigned long xWindow_ = 0;
-    std::unique_ptr<XInputGrab> grab_;     // while input is held
+    std::unique_ptr<XInputGrab> grab_;  // while input is held
     bool keyboardRequired_ = false;
     bool holdFailed_ = false;
 };

@@ -23,8 +23,7 @@ void SnapshotWriter::submit(const Surface& frame) {
         std::lock_guard lock(mutex_);
         pending_.width = frame.width();
         pending_.height = frame.height();
-        pending_.pixels.assign(frame.pixels(),
-                               frame.pixels() + static_cast<size_t>(frame.width()) * frame.height());
+        pending_.pixels.assign(frame.pixels(), frame.pixels() + static_cast<size_t>(frame.width()) * frame.height());
         pending_.sequence = nextSequence_++;
     }
     changed_.notify_all();

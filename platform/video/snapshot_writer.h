@@ -43,14 +43,14 @@ private:
     const std::string path_;
     mutable std::mutex mutex_;
     std::condition_variable_any changed_;
-    Frame pending_;                  // the newest frame handed over
+    Frame pending_;  // the newest frame handed over
     uint64_t nextSequence_ = 1;
     uint64_t writtenSequence_ = 0;   // newest frame in the file
     Clock::time_point lastWrite_{};  // start of the last background write
     uint64_t writes_ = 0;
     bool errorReported_ = false;
-    std::mutex fileMutex_;           // one writer of the file at a time
-    std::jthread worker_;            // last: starts after everything it uses
+    std::mutex fileMutex_;  // one writer of the file at a time
+    std::jthread worker_;   // last: starts after everything it uses
 };
 
 }  // namespace dw::video

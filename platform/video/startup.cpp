@@ -31,7 +31,7 @@ VideoState::VideoState(const ScreenConfig& config) : screen_(OpenScreen(config))
 
 VideoState::~VideoState() {
     screen_->writeSnapshot();
-    PublishScreen(nullptr);   // out of every other thread's reach before it goes
+    PublishScreen(nullptr);  // out of every other thread's reach before it goes
 }
 
 }  // namespace dw::video

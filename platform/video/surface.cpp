@@ -36,8 +36,7 @@ public:
     uint32_t* take(size_t count, Contents& contents) {
         {
             std::lock_guard lock(mutex_);
-            auto it = std::find_if(free_.begin(), free_.end(),
-                                   [count](const Entry& e) { return e.count == count; });
+            auto it = std::find_if(free_.begin(), free_.end(), [count](const Entry& e) { return e.count == count; });
             if (it != free_.end()) {
                 uint32_t* p = it->pixels;
                 contents = std::move(it->contents);
@@ -59,8 +58,7 @@ public:
             if (size > kMaxBytes) {
                 evicted.push_back(p);
             } else {
-                while (!free_.empty() &&
-                       (free_.size() >= kMaxBuffers || bytes_ + size > kMaxBytes)) {
+                while (!free_.empty() && (free_.size() >= kMaxBuffers || bytes_ + size > kMaxBytes)) {
                     evicted.push_back(free_.front().pixels);
                     bytes_ -= free_.front().count * sizeof(uint32_t);
                     free_.pop_front();
@@ -332,8 +330,8 @@ void Surface::copyRows(const PixelRect& r, const Surface& src, int dx, int dy) {
 bool Surface::changesSince(uint64_t serial, std::vector<PixelRect>& out) const {
     settle();
     if (serial < floor_ || serial > serial_ || !DamageTracking()) return false;
-    auto first = std::upper_bound(log_.begin(), log_.end(), serial,
-                                  [](uint64_t s, const Change& c) { return s < c.serial; });
+    auto first =
+        std::upper_bound(log_.begin(), log_.end(), serial, [](uint64_t s, const Change& c) { return s < c.serial; });
     for (auto it = first; it != log_.end(); ++it) out.push_back(it->rect);
     return true;
 }

@@ -118,9 +118,9 @@ private:
 // The pool behind surface memory: released pixel buffers are kept (up to a bound on count and
 // bytes) and handed to the next surface of the same pixel count.
 struct SurfacePoolStats {
-    uint64_t allocations = 0;   // buffers that had to be allocated
-    uint64_t reuses = 0;        // buffers taken from the pool
-    size_t pooledBuffers = 0;   // buffers waiting in the pool now
+    uint64_t allocations = 0;  // buffers that had to be allocated
+    uint64_t reuses = 0;       // buffers taken from the pool
+    size_t pooledBuffers = 0;  // buffers waiting in the pool now
     size_t pooledBytes = 0;
 };
 SurfacePoolStats GetSurfacePoolStats();

@@ -32,10 +32,10 @@ void XInputGrab::maintain(uint64_t nowMs, bool now) {
     // input unchanged; everyone else sees none.
     keyboardStatus_ = XGrabKeyboard(display_, window_, True, GrabModeAsync, GrabModeAsync, CurrentTime);
     const bool keyboard = keyboardStatus_ == GrabSuccess;
-    if (!keyboard && keyboardHeld_) unheldSinceMs_ = nowMs;   // lost since the last look
+    if (!keyboard && keyboardHeld_) unheldSinceMs_ = nowMs;  // lost since the last look
     keyboardHeld_ = keyboard;
-    pointerHeld_ = XGrabPointer(display_, window_, True, kPointerEvents, GrabModeAsync, GrabModeAsync, None,
-                                None, CurrentTime) == GrabSuccess;
+    pointerHeld_ = XGrabPointer(display_, window_, True, kPointerEvents, GrabModeAsync, GrabModeAsync, None, None,
+                                CurrentTime) == GrabSuccess;
 }
 
 uint64_t XInputGrab::keyboardUnheldMs(uint64_t nowMs) const {

@@ -21,9 +21,9 @@ struct DeskLogin {
     std::string network = "0000BEEF";
     std::string user;
     std::string password;
-    std::string windows;      // the desktop's Windows directory
-    std::string folder;       // for the accounts file and the server's state
-    std::string logPath;      // the programs' output
+    std::string windows;  // the desktop's Windows directory
+    std::string folder;   // for the accounts file and the server's state
+    std::string logPath;  // the programs' output
 };
 
 // Adds the account, starts the server and logs the desktop in, trying nwlogin again until it

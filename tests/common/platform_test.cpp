@@ -7,7 +7,9 @@
 namespace testsupport {
 
 PlatformTest::PlatformTest(int width, int height, const std::string& subfolder)
-    : folder_("dwplatform"), width_(width), height_(height),
+    : folder_("dwplatform"),
+      width_(width),
+      height_(height),
       windows_(subfolder.empty() ? folder_.path() : folder_.file(subfolder)) {
     std::filesystem::create_directories(windows_);
 }

@@ -25,10 +25,10 @@ std::unique_ptr<XServer> XServer::Start(int width, int height, const std::string
     const std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "x24";
     ChildProcess::Options options;
     options.inheritFd = fds[1];
-    server->server_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", geometry, "-nolisten",
-                                 "tcp", "-noreset"},
-        std::map<std::string, std::string>{}, logPath, options);
+    server->server_ =
+        std::make_unique<ChildProcess>(std::vector<std::string>{xvfb, "-displayfd", std::to_string(fds[1]), "-screen",
+                                                                "0", geometry, "-nolisten", "tcp", "-noreset"},
+                                       std::map<std::string, std::string>{}, logPath, options);
     ::close(fds[1]);
     std::string number;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);

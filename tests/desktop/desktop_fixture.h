@@ -57,7 +57,8 @@ protected:
         x_.reset();
         if (HasFailure()) {
             for (const auto& entry : std::filesystem::directory_iterator(dir_.path())) {
-                if (entry.path().extension() == ".out") std::cerr << entry.path().filename() << ":\n" << ReadFile(entry.path()) << "\n";
+                if (entry.path().extension() == ".out")
+                    std::cerr << entry.path().filename() << ":\n" << ReadFile(entry.path()) << "\n";
             }
         }
     }

@@ -13,8 +13,8 @@ constexpr const char* kStarted = "idle: started";
 class DwdeskIdleTest : public DesktopTest {
 protected:
     void Configure(bool active, const std::string& saver) {
-        std::ofstream(windows_ + "/WIN.INI") << "[windows]\nScreenSaveActive=" << (active ? 1 : 0)
-                                             << "\nScreenSaveTimeOut=1\n";
+        std::ofstream(windows_ + "/WIN.INI")
+            << "[windows]\nScreenSaveActive=" << (active ? 1 : 0) << "\nScreenSaveTimeOut=1\n";
         std::ofstream(windows_ + "/SYSTEM.INI") << "[boot]\nSCRNSAVE.EXE=" << saver << "\n";
     }
     bool KeyboardFree() { return x_->run({Program("dwxwitness"), "trygrab"}) == 0; }
@@ -31,7 +31,7 @@ TEST_F(DwdeskIdleTest, TheSaverStartsAfterTheIdleTimeAgainAfterADismissalAndEnds
     Child& desk = start("dwdesk", {"dwdesk"});
     ASSERT_TRUE(desk.waitOutput(kStarted));
     ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound)) << "the saver never came up";
-    ASSERT_EQ(x_->xdotool({"key", "a"}), 0);   // dismisses the unprotected saver
+    ASSERT_EQ(x_->xdotool({"key", "a"}), 0);  // dismisses the unprotected saver
     ASSERT_TRUE(desk.waitOutput("ended with exit value 0")) << desk.output();
     ASSERT_TRUE(desk.waitOutput(kStarted, kBound, 2)) << desk.output();
 
@@ -48,8 +48,8 @@ TEST_F(DwdeskIdleTest, TheSaverStartsAfterTheIdleTimeAgainAfterADismissalAndEnds
 
 struct Held {
     const char* name;
-    bool active;          // ScreenSaveActive at the start
-    bool suspended;       // another client suspends the screen saver
+    bool active;     // ScreenSaveActive at the start
+    bool suspended;  // another client suspends the screen saver
 };
 
 class DwdeskHeldOffTest : public DwdeskIdleTest, public ::testing::WithParamInterface<Held> {};

@@ -19,7 +19,8 @@ protected:
     int Run(std::vector<std::string> args, std::string* out = nullptr) {
         args.insert(args.begin(), Program("dwdesk"));
         const std::string path = dir_.file("run" + std::to_string(++runs_) + ".out");
-        Child child(std::move(args), {{"DW_WINDIR", windows_}, {"PATH", bin_}}, path, testsupport::WithoutTestDisplay());
+        Child child(std::move(args), {{"DW_WINDIR", windows_}, {"PATH", bin_}}, path,
+                    testsupport::WithoutTestDisplay());
         const int exit = child.waitExit(kBound).value_or(-1);
         if (out) *out = child.output();
         return exit;
@@ -38,7 +39,10 @@ TEST_F(DwdeskOptionsTest, VersionHelpAndRefusals) {
     EXPECT_EQ(out, std::string("dwdesk ") + DW_VERSION + "\n");
     EXPECT_EQ(Run({"--help"}, &out), 0);
     EXPECT_NE(out.find("--select PROGRAM"), std::string::npos);
-    struct Refusal { std::vector<std::string> args; const char* says; };
+    struct Refusal {
+        std::vector<std::string> args;
+        const char* says;
+    };
     for (const Refusal& r : std::vector<Refusal>{{{"--timeout", "0"}, "from 1 to 32767"},
                                                  {{"--timeout", "32768"}, "from 1 to 32767"},
                                                  {{"--timeout", "10s"}, "from 1 to 32767"},
@@ -66,7 +70,8 @@ TEST_F(DwdeskOptionsTest, TimeoutSelectAndListWriteAndReadTheProfiles) {
     EXPECT_EQ(out, "Driftwhorl\t" + windows_ + "/driftwhorl.scr\nDriftwhorl\t" + bin_ + "/driftwhorl\n");
 
     EXPECT_EQ(Run({"--select", "driftwhorl"}, &out), 0) << out;
-    EXPECT_NE(Profile("SYSTEM.INI").find("SCRNSAVE.EXE=" + bin_ + "/driftwhorl"), std::string::npos) << Profile("SYSTEM.INI");
+    EXPECT_NE(Profile("SYSTEM.INI").find("SCRNSAVE.EXE=" + bin_ + "/driftwhorl"), std::string::npos)
+        << Profile("SYSTEM.INI");
     EXPECT_NE(Profile("WIN.INI").find("ScreenSaveActive=1"), std::string::npos) << Profile("WIN.INI");
     EXPECT_EQ(Run({"--active", "0"}), 0);
     EXPECT_NE(Profile("WIN.INI").find("ScreenSaveActive=0"), std::string::npos) << Profile("WIN.INI");

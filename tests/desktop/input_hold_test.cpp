@@ -22,7 +22,7 @@ TEST_F(InputHoldTest, AProtectedSaverLeavesNoKeyOrClickToAnotherClient) {
 
     Child& saver = start("saver", {"driftwhorl", "/s"});
     ASSERT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound)) << "the saver never held the keyboard";
-    counter.sendLine("focus");   // another client's XSetInputFocus
+    counter.sendLine("focus");  // another client's XSetInputFocus
     ASSERT_TRUE(counter.waitOutput("focused"));
     ASSERT_EQ(x_->xdotool({"key", "alt+Tab"}), 0);
     ASSERT_EQ(x_->xdotool({"type", "abc"}), 0);
@@ -41,9 +41,9 @@ TEST_F(InputHoldTest, AProtectedSaverLeavesNoKeyOrClickToAnotherClient) {
 
 struct HeldElsewhere {
     const char* name;
-    int holdMs;           // another client holds keyboard and pointer this long from the start
+    int holdMs;  // another client holds keyboard and pointer this long from the start
     bool protectedSaver;
-    bool saverEnds;       // with exit value 3 and the reason; else it holds the keyboard afterwards
+    bool saverEnds;  // with exit value 3 and the reason; else it holds the keyboard afterwards
 };
 
 class HeldElsewhereTest : public InputHoldTest, public ::testing::WithParamInterface<HeldElsewhere> {};
@@ -58,13 +58,16 @@ TEST_P(HeldElsewhereTest, TheSaverTakesTheKeyboardWhenFreedOrEndsWhenItMustHaveI
         const std::optional<int> exit = saver.waitExit(kBound);
         ASSERT_TRUE(exit.has_value()) << saver.output();
         EXPECT_EQ(*exit, 3);
-        EXPECT_NE(saver.output().find("cannot hold the keyboard for 4 s (another X client holds the keyboard)"), std::string::npos)
+        EXPECT_NE(saver.output().find("cannot hold the keyboard for 4 s (another X client holds the keyboard)"),
+                  std::string::npos)
             << saver.output();
-        EXPECT_FALSE(holder.output().find("released") != std::string::npos) << "it ended only after the grab was released";
+        EXPECT_FALSE(holder.output().find("released") != std::string::npos)
+            << "it ended only after the grab was released";
         return;
     }
     ASSERT_TRUE(holder.waitOutput("released"));
-    EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound)) << "the saver did not take the keyboard once it was free";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !KeyboardFree(); }, kBound))
+        << "the saver did not take the keyboard once it was free";
     EXPECT_TRUE(saver.running()) << saver.output();
     saver.stop();
 }

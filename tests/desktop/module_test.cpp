@@ -16,7 +16,7 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (Which("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
         LogIn();
-        Protect(true);   // a prompt would show, were the module to ask for one
+        Protect(true);  // a prompt would show, were the module to ask for one
     }
     // The share of black pixels in the part of `window` from (left, top) to (right, bottom).
     double BlackShare(const std::string& window, int left, int top, int right, int bottom) {
@@ -42,8 +42,8 @@ protected:
 
 struct Way {
     const char* name;
-    bool root;            // -root: draws into the root window
-    bool environment;     // the window comes in XSCREENSAVER_WINDOW
+    bool root;         // -root: draws into the root window
+    bool environment;  // the window comes in XSCREENSAVER_WINDOW
 };
 
 class ModuleWayTest : public ModuleTest, public ::testing::WithParamInterface<Way> {};
@@ -61,7 +61,7 @@ TEST_P(ModuleWayTest, TheModuleDrawsIntoTheWindowItIsGiven) {
         target = ReadyWindow(witness("window", {"window", "320", "240"}, "ready"));
         ASSERT_LT(BlackShare(target, 0, 0, 320, 240), 0.1);
         if (w.environment) {
-            argv.push_back("-root");   // as the framework starts it: its window wins over the root
+            argv.push_back("-root");  // as the framework starts it: its window wins over the root
             env["XSCREENSAVER_WINDOW"] = target;
         } else {
             argv.insert(argv.end(), {"-window-id", target});

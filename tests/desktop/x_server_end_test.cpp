@@ -11,7 +11,7 @@ struct Case {
     const char* name;
     std::vector<std::string> argv;
     bool needsLogin;
-    bool intoWindow;     // a -window-id module, into a witness's window
+    bool intoWindow;  // a -window-id module, into a witness's window
 };
 
 class XServerEndTest : public DesktopTest, public ::testing::WithParamInterface<Case> {};
@@ -31,7 +31,8 @@ TEST_P(XServerEndTest, TheProgramEndsWithAMessageWhenTheServerIsKilled) {
     ASSERT_TRUE(testsupport::WaitFor(
         [&] {
             struct stat info {};
-            return !program.running() || ::stat(snapshot.c_str(), &info) == 0 || program.output().find("dwdesk:") != std::string::npos;
+            return !program.running() || ::stat(snapshot.c_str(), &info) == 0 ||
+                   program.output().find("dwdesk:") != std::string::npos;
         },
         kBound));
     ASSERT_TRUE(program.running()) << program.output();

@@ -70,18 +70,19 @@ TEST_F(Controls, EditLimitRefusesThe21stCharacterWithABeep) {
     std::string text;
     size_t beepsBefore = 0;
     size_t beepsAfter = 0;
-    Run(kFields, notes.handler(), {
-        [&](HWND dialog) {
-            SendDlgItemMessage(dialog, kMessage, EM_LIMITTEXT, 20, 0);
-            beepsBefore = dwtest::Beeps().size();
-            Type("abcdefghijklmnopqrstu");   // 21 characters
-        },
-        [&](HWND dialog) {
-            text = TextOf(dialog, kMessage);
-            beepsAfter = dwtest::Beeps().size();
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, notes.handler(),
+        {
+            [&](HWND dialog) {
+                SendDlgItemMessage(dialog, kMessage, EM_LIMITTEXT, 20, 0);
+                beepsBefore = dwtest::Beeps().size();
+                Type("abcdefghijklmnopqrstu");  // 21 characters
+            },
+            [&](HWND dialog) {
+                text = TextOf(dialog, kMessage);
+                beepsAfter = dwtest::Beeps().size();
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_EQ(text, "abcdefghijklmnopqrst");
     EXPECT_EQ(beepsAfter, beepsBefore + 1);
     EXPECT_EQ(notes.count(kMessage, EN_MAXTEXT), 1);
@@ -95,29 +96,30 @@ TEST_F(Controls, EditingKeysSelectionAndSetText) {
     std::string afterKeys;
     LRESULT selection = 0;
     std::string afterSetText;
-    Run(kFields, notes.handler(), {
-        [](HWND) { Type("hello world"); },
-        [](HWND) {
-            Key(VK_HOME);
-            Key(VK_DELETE);          // "ello world"
-            Key(VK_END);
-            Key(VK_BACK);            // "ello worl"
-            dwtest::PressKey(VK_SHIFT, true);
-            Key(VK_LEFT);
-            Key(VK_LEFT);
-            dwtest::PressKey(VK_SHIFT, false);
-            Type("LD");              // "ello woLD"
-        },
-        [&](HWND dialog) {
-            afterKeys = TextOf(dialog, kMessage);
-            SendDlgItemMessage(dialog, kMessage, EM_SETSEL, 0, MAKELONG(1, 4));
-            selection = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
-            const int changes = notes.count(kMessage, EN_CHANGE);
-            SetDlgItemText(dialog, kMessage, "set");
-            afterSetText = TextOf(dialog, kMessage) + (notes.count(kMessage, EN_CHANGE) == changes + 1 ? "+" : "-");
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, notes.handler(),
+        {
+            [](HWND) { Type("hello world"); },
+            [](HWND) {
+                Key(VK_HOME);
+                Key(VK_DELETE);  // "ello world"
+                Key(VK_END);
+                Key(VK_BACK);  // "ello worl"
+                dwtest::PressKey(VK_SHIFT, true);
+                Key(VK_LEFT);
+                Key(VK_LEFT);
+                dwtest::PressKey(VK_SHIFT, false);
+                Type("LD");  // "ello woLD"
+            },
+            [&](HWND dialog) {
+                afterKeys = TextOf(dialog, kMessage);
+                SendDlgItemMessage(dialog, kMessage, EM_SETSEL, 0, MAKELONG(1, 4));
+                selection = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
+                const int changes = notes.count(kMessage, EN_CHANGE);
+                SetDlgItemText(dialog, kMessage, "set");
+                afterSetText = TextOf(dialog, kMessage) + (notes.count(kMessage, EN_CHANGE) == changes + 1 ? "+" : "-");
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_EQ(afterKeys, "ello woLD");
     EXPECT_EQ(selection, MAKELONG(1, 4));
     EXPECT_EQ(afterSetText, "set+") << "WM_SETTEXT tells the parent of the change";
@@ -126,30 +128,31 @@ TEST_F(Controls, EditingKeysSelectionAndSetText) {
 TEST_F(Controls, MouseDragSelectsAndDoubleClickTakesAWord) {
     LRESULT dragged = 0;
     LRESULT word = 0;
-    Run(kFields, Notes().handler(), {
-        [](HWND dialog) { SetDlgItemText(dialog, kMessage, "one two three"); },
-        [](HWND dialog) {
-            const HWND edit = GetDlgItem(dialog, kMessage);
-            RECT r;
-            GetClientRect(edit, &r);
-            Down(edit, 1, r.bottom / 2);          // before the first character
-            MoveTo(edit, r.right - 2, r.bottom / 2);   // past the last one
-            Up(edit, r.right - 2, r.bottom / 2);
-        },
-        [&](HWND dialog) {
-            dragged = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
-            const HWND edit = GetDlgItem(dialog, kMessage);
-            const HDC dc = GetDC(edit);
-            SelectObject(dc, static_cast<HFONT>(SendMessage(edit, WM_GETFONT, 0, 0)));
-            const int x = 1 + LOWORD(GetTextExtent(dc, "one tw", 6));
-            ReleaseDC(edit, dc);
-            RECT r;
-            GetClientRect(edit, &r);
-            SendMessage(edit, WM_LBUTTONDBLCLK, 0, MAKELONG(x, r.bottom / 2));
-            word = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, Notes().handler(),
+        {
+            [](HWND dialog) { SetDlgItemText(dialog, kMessage, "one two three"); },
+            [](HWND dialog) {
+                const HWND edit = GetDlgItem(dialog, kMessage);
+                RECT r;
+                GetClientRect(edit, &r);
+                Down(edit, 1, r.bottom / 2);              // before the first character
+                MoveTo(edit, r.right - 2, r.bottom / 2);  // past the last one
+                Up(edit, r.right - 2, r.bottom / 2);
+            },
+            [&](HWND dialog) {
+                dragged = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
+                const HWND edit = GetDlgItem(dialog, kMessage);
+                const HDC dc = GetDC(edit);
+                SelectObject(dc, static_cast<HFONT>(SendMessage(edit, WM_GETFONT, 0, 0)));
+                const int x = 1 + LOWORD(GetTextExtent(dc, "one tw", 6));
+                ReleaseDC(edit, dc);
+                RECT r;
+                GetClientRect(edit, &r);
+                SendMessage(edit, WM_LBUTTONDBLCLK, 0, MAKELONG(x, r.bottom / 2));
+                word = SendDlgItemMessage(dialog, kMessage, EM_GETSEL, 0, 0);
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_EQ(dragged, MAKELONG(0, 13));
     EXPECT_EQ(word, MAKELONG(4, 7));
 }
@@ -157,20 +160,21 @@ TEST_F(Controls, MouseDragSelectsAndDoubleClickTakesAWord) {
 TEST_F(Controls, PasswordFieldShowsStarsReturnsTheTextAndIsNotCopied) {
     std::string typed;
     std::optional<std::string> clip;
-    Run(kFields, Notes().handler(), {
-        [](HWND dialog) { SetFocus(GetDlgItem(dialog, kPassword)); },
-        [](HWND) { Type("Secret"); },
-        [&](HWND dialog) {
-            typed = TextOf(dialog, kPassword);
-            dw::controls::SetClipboardText("before");
-            SendDlgItemMessage(dialog, kPassword, EM_SETSEL, 0, MAKELONG(0, -1));
-            SendDlgItemMessage(dialog, kPassword, WM_COPY, 0, 0);
-            SendDlgItemMessage(dialog, kPassword, WM_CUT, 0, 0);
-            clip = dw::controls::ClipboardText();
-            typed += "|" + TextOf(dialog, kPassword);
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, Notes().handler(),
+        {
+            [](HWND dialog) { SetFocus(GetDlgItem(dialog, kPassword)); },
+            [](HWND) { Type("Secret"); },
+            [&](HWND dialog) {
+                typed = TextOf(dialog, kPassword);
+                dw::controls::SetClipboardText("before");
+                SendDlgItemMessage(dialog, kPassword, EM_SETSEL, 0, MAKELONG(0, -1));
+                SendDlgItemMessage(dialog, kPassword, WM_COPY, 0, 0);
+                SendDlgItemMessage(dialog, kPassword, WM_CUT, 0, 0);
+                clip = dw::controls::ClipboardText();
+                typed += "|" + TextOf(dialog, kPassword);
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_EQ(typed, "Secret|Secret");
     EXPECT_EQ(clip, std::optional<std::string>("before"));
 }
@@ -180,17 +184,18 @@ TEST_F(Controls, WithoutAutoScrollTypingStopsAtTheEdgeWithItScrolls) {
     std::string narrow;
     std::string scrolling;
     const std::string longText(40, 'm');
-    Run(kFields, notes.handler(), {
-        [](HWND dialog) { SetFocus(GetDlgItem(dialog, kNarrow)); },
-        [&](HWND) { Type(longText); },
-        [](HWND dialog) { SetFocus(GetDlgItem(dialog, kNarrowScroll)); },
-        [&](HWND) { Type(longText); },
-        [&](HWND dialog) {
-            narrow = TextOf(dialog, kNarrow);
-            scrolling = TextOf(dialog, kNarrowScroll);
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, notes.handler(),
+        {
+            [](HWND dialog) { SetFocus(GetDlgItem(dialog, kNarrow)); },
+            [&](HWND) { Type(longText); },
+            [](HWND dialog) { SetFocus(GetDlgItem(dialog, kNarrowScroll)); },
+            [&](HWND) { Type(longText); },
+            [&](HWND dialog) {
+                narrow = TextOf(dialog, kNarrow);
+                scrolling = TextOf(dialog, kNarrowScroll);
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_GT(narrow.size(), 0u);
     EXPECT_LT(narrow.size(), 20u) << "30 dialog units hold only a few characters";
     EXPECT_GE(notes.count(kNarrow, EN_MAXTEXT), 1);
@@ -202,18 +207,19 @@ TEST_F(Controls, PasteStopsAtALineBreakAndCopyCutWork) {
     std::string pasted;
     std::optional<std::string> copied;
     std::string afterCut;
-    Run(kFields, Notes().handler(), {
-        [&](HWND dialog) {
-            dw::controls::SetClipboardText("first line\r\nsecond line");
-            SendDlgItemMessage(dialog, kMessage, WM_PASTE, 0, 0);
-            pasted = TextOf(dialog, kMessage);
-            SendDlgItemMessage(dialog, kMessage, EM_SETSEL, 0, MAKELONG(0, 5));
-            SendDlgItemMessage(dialog, kMessage, WM_CUT, 0, 0);
-            copied = dw::controls::ClipboardText();
-            afterCut = TextOf(dialog, kMessage);
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, Notes().handler(),
+        {
+            [&](HWND dialog) {
+                dw::controls::SetClipboardText("first line\r\nsecond line");
+                SendDlgItemMessage(dialog, kMessage, WM_PASTE, 0, 0);
+                pasted = TextOf(dialog, kMessage);
+                SendDlgItemMessage(dialog, kMessage, EM_SETSEL, 0, MAKELONG(0, 5));
+                SendDlgItemMessage(dialog, kMessage, WM_CUT, 0, 0);
+                copied = dw::controls::ClipboardText();
+                afterCut = TextOf(dialog, kMessage);
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_EQ(pasted, "first line");
     EXPECT_EQ(copied, std::optional<std::string>("first"));
     EXPECT_EQ(afterCut, " line");
@@ -226,28 +232,29 @@ TEST_F(Controls, CheckBoxesAndRadioButtons) {
     UINT set = 9;
     UINT radioA = 9;
     UINT radioB = 9;
-    Run(kFields, notes.handler(), {
-        [](HWND dialog) {
-            RECT r;
-            GetClientRect(GetDlgItem(dialog, kPlainCheck), &r);
-            Click(GetDlgItem(dialog, kPlainCheck), 5, r.bottom / 2);
-            Click(GetDlgItem(dialog, kAutoCheck), 5, r.bottom / 2);
-        },
-        [&](HWND dialog) {
-            plainAfterClick = IsDlgButtonChecked(dialog, kPlainCheck);
-            autoAfterClick = IsDlgButtonChecked(dialog, kAutoCheck);
-            CheckDlgButton(dialog, kPlainCheck, 1);
-            set = IsDlgButtonChecked(dialog, kPlainCheck);
-            CheckDlgButton(dialog, kRadioA, 1);
-            SetFocus(GetDlgItem(dialog, kRadioA));
-            Key(VK_RIGHT);   // the arrow moves to B in the group and checks it
-        },
-        [&](HWND dialog) {
-            radioA = IsDlgButtonChecked(dialog, kRadioA);
-            radioB = IsDlgButtonChecked(dialog, kRadioB);
-            EndDialog(dialog, 0);
-        },
-    });
+    Run(kFields, notes.handler(),
+        {
+            [](HWND dialog) {
+                RECT r;
+                GetClientRect(GetDlgItem(dialog, kPlainCheck), &r);
+                Click(GetDlgItem(dialog, kPlainCheck), 5, r.bottom / 2);
+                Click(GetDlgItem(dialog, kAutoCheck), 5, r.bottom / 2);
+            },
+            [&](HWND dialog) {
+                plainAfterClick = IsDlgButtonChecked(dialog, kPlainCheck);
+                autoAfterClick = IsDlgButtonChecked(dialog, kAutoCheck);
+                CheckDlgButton(dialog, kPlainCheck, 1);
+                set = IsDlgButtonChecked(dialog, kPlainCheck);
+                CheckDlgButton(dialog, kRadioA, 1);
+                SetFocus(GetDlgItem(dialog, kRadioA));
+                Key(VK_RIGHT);  // the arrow moves to B in the group and checks it
+            },
+            [&](HWND dialog) {
+                radioA = IsDlgButtonChecked(dialog, kRadioA);
+                radioB = IsDlgButtonChecked(dialog, kRadioB);
+                EndDialog(dialog, 0);
+            },
+        });
     EXPECT_EQ(plainAfterClick, 0u) << "a plain check box leaves the checking to its owner";
     EXPECT_EQ(notes.count(kPlainCheck, BN_CLICKED), 1);
     EXPECT_EQ(autoAfterClick, 1u);
@@ -259,15 +266,16 @@ TEST_F(Controls, CheckBoxesAndRadioButtons) {
 
 TEST_F(Controls, ButtonClickNeedsTheReleaseInside) {
     Notes notes;
-    Run(kFields, notes.handler(), {
-        [](HWND dialog) {
-            const HWND ok = GetDlgItem(dialog, IDOK);
-            Down(ok, 5, 5);
-            MoveTo(ok, 200, 200);
-            Up(ok, 200, 200);
-        },
-        [](HWND dialog) { EndDialog(dialog, 0); },
-    });
+    Run(kFields, notes.handler(),
+        {
+            [](HWND dialog) {
+                const HWND ok = GetDlgItem(dialog, IDOK);
+                Down(ok, 5, 5);
+                MoveTo(ok, 200, 200);
+                Up(ok, 200, 200);
+            },
+            [](HWND dialog) { EndDialog(dialog, 0); },
+        });
     EXPECT_EQ(notes.count(IDOK, BN_CLICKED), 0);
 }
 
@@ -278,13 +286,13 @@ TEST_F(Controls, IconStaticTakesAnIconAndItsSize) {
     RECT size{};
     HICON icon = 0;
     Run(kFields, Notes().handler(), {[&](HWND dialog) {
-        icon = LoadIcon(0, IDI_EXCLAMATION);
-        before = static_cast<HICON>(SendDlgItemMessage(dialog, kIcon, STM_GETICON, 0, 0));
-        previous = static_cast<HICON>(SendDlgItemMessage(dialog, kIcon, STM_SETICON, icon, 0));
-        after = static_cast<HICON>(SendDlgItemMessage(dialog, kIcon, STM_GETICON, 0, 0));
-        GetClientRect(GetDlgItem(dialog, kIcon), &size);
-        EndDialog(dialog, 0);
-    }});
+            icon = LoadIcon(0, IDI_EXCLAMATION);
+            before = static_cast<HICON>(SendDlgItemMessage(dialog, kIcon, STM_GETICON, 0, 0));
+            previous = static_cast<HICON>(SendDlgItemMessage(dialog, kIcon, STM_SETICON, icon, 0));
+            after = static_cast<HICON>(SendDlgItemMessage(dialog, kIcon, STM_GETICON, 0, 0));
+            GetClientRect(GetDlgItem(dialog, kIcon), &size);
+            EndDialog(dialog, 0);
+        }});
     ASSERT_NE(icon, 0);
     EXPECT_EQ(before, 0);
     EXPECT_EQ(previous, 0);
@@ -294,25 +302,30 @@ TEST_F(Controls, IconStaticTakesAnIconAndItsSize) {
 }
 
 TEST_F(Controls, DlgItemIntReadsOnlyNumbers) {
-    struct Case { const char* text; BOOL isSigned; UINT value; BOOL ok; };
+    struct Case {
+        const char* text;
+        BOOL isSigned;
+        UINT value;
+        BOOL ok;
+    };
     const Case cases[] = {
-        {"42", FALSE, 42, TRUE},      {"  7 ", FALSE, 7, TRUE},     {"-5", TRUE, static_cast<UINT>(-5), TRUE},
-        {"-5", FALSE, 0, FALSE},      {"12a", FALSE, 0, FALSE},     {"", FALSE, 0, FALSE},
-        {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE},  {"40000", TRUE, 0, FALSE},
+        {"42", FALSE, 42, TRUE},       {"  7 ", FALSE, 7, TRUE},   {"-5", TRUE, static_cast<UINT>(-5), TRUE},
+        {"-5", FALSE, 0, FALSE},       {"12a", FALSE, 0, FALSE},   {"", FALSE, 0, FALSE},
+        {"65535", FALSE, 65535, TRUE}, {"65536", FALSE, 0, FALSE}, {"40000", TRUE, 0, FALSE},
     };
     std::vector<std::pair<UINT, BOOL>> got;
     std::string roundTrip;
     Run(kFields, Notes().handler(), {[&](HWND dialog) {
-        for (const Case& c : cases) {
-            SetDlgItemText(dialog, kMessage, c.text);
-            BOOL ok = 2;
-            const UINT value = GetDlgItemInt(dialog, kMessage, &ok, c.isSigned);
-            got.emplace_back(value, ok);
-        }
-        SetDlgItemInt(dialog, kMessage, static_cast<UINT>(-12), TRUE);
-        roundTrip = TextOf(dialog, kMessage);
-        EndDialog(dialog, 0);
-    }});
+            for (const Case& c : cases) {
+                SetDlgItemText(dialog, kMessage, c.text);
+                BOOL ok = 2;
+                const UINT value = GetDlgItemInt(dialog, kMessage, &ok, c.isSigned);
+                got.emplace_back(value, ok);
+            }
+            SetDlgItemInt(dialog, kMessage, static_cast<UINT>(-12), TRUE);
+            roundTrip = TextOf(dialog, kMessage);
+            EndDialog(dialog, 0);
+        }});
     ASSERT_EQ(got.size(), std::size(cases));
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].second, cases[i].ok) << cases[i].text;
@@ -327,23 +340,31 @@ TEST_F(Controls, DlgItemIntReadsOnlyNumbers) {
 
 class ScrollBars : public DialogTest {
 protected:
-    struct Scroll { UINT code; int pos; };
+    struct Scroll {
+        UINT code;
+        int pos;
+    };
     std::vector<Scroll> seen;
     HWND parent = 0;
     HWND bar = 0;
 
     void SetUp() override {
         DialogTest::SetUp();
-        parent = MakeWindow([this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
-            if (message != WM_HSCROLL) return -12345;
-            EXPECT_EQ(HIWORD(lParam), bar);
-            seen.push_back({wParam, static_cast<int16_t>(LOWORD(lParam))});
-            // The parent moves the thumb, as the setup dialog does.
-            if (wParam == SB_LINEUP || wParam == SB_PAGEUP) SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) - 1, TRUE);
-            if (wParam == SB_LINEDOWN || wParam == SB_PAGEDOWN) SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 1, TRUE);
-            if (wParam == SB_THUMBTRACK || wParam == SB_THUMBPOSITION) SetScrollPos(bar, SB_CTL, LOWORD(lParam), TRUE);
-            return 0;
-        }, WS_POPUP | WS_VISIBLE, 20, 20, 400, 100);
+        parent = MakeWindow(
+            [this](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> LRESULT {
+                if (message != WM_HSCROLL) return -12345;
+                EXPECT_EQ(HIWORD(lParam), bar);
+                seen.push_back({wParam, static_cast<int16_t>(LOWORD(lParam))});
+                // The parent moves the thumb, as the setup dialog does.
+                if (wParam == SB_LINEUP || wParam == SB_PAGEUP)
+                    SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) - 1, TRUE);
+                if (wParam == SB_LINEDOWN || wParam == SB_PAGEDOWN)
+                    SetScrollPos(bar, SB_CTL, GetScrollPos(bar, SB_CTL) + 1, TRUE);
+                if (wParam == SB_THUMBTRACK || wParam == SB_THUMBPOSITION)
+                    SetScrollPos(bar, SB_CTL, LOWORD(lParam), TRUE);
+                return 0;
+            },
+            WS_POPUP | WS_VISIBLE, 20, 20, 400, 100);
         bar = CreateWindow("SCROLLBAR", "", WS_CHILD | WS_VISIBLE | SBS_HORZ, 10, 10, 182, 17, parent,
                            static_cast<HMENU>(503), instance(), nullptr);
         ASSERT_NE(bar, 0);
@@ -356,7 +377,9 @@ protected:
         for (const Scroll& s : seen) codes.push_back(s.code);
         return codes;
     }
-    bool Settled(size_t count) { return PumpUntil([&] { return seen.size() >= count; }); }
+    bool Settled(size_t count) {
+        return PumpUntil([&] { return seen.size() >= count; });
+    }
 };
 
 TEST_F(ScrollBars, RangeAndPositionAreKeptInTheRange) {
@@ -380,13 +403,13 @@ TEST_F(ScrollBars, RangeAndPositionAreKeptInTheRange) {
 
 TEST_F(ScrollBars, ArrowsAndShaftSendTheirCodesThenEndScroll) {
     const int middle = 8;
-    Click(bar, 3, middle);      // left arrow
+    Click(bar, 3, middle);  // left arrow
     ASSERT_TRUE(Settled(2));
-    Click(bar, 178, middle);    // right arrow
+    Click(bar, 178, middle);  // right arrow
     ASSERT_TRUE(Settled(4));
-    Click(bar, 20, middle);     // shaft left of the thumb (the thumb stands at 3 of 7)
+    Click(bar, 20, middle);  // shaft left of the thumb (the thumb stands at 3 of 7)
     ASSERT_TRUE(Settled(6));
-    Click(bar, 160, middle);    // shaft right of it
+    Click(bar, 160, middle);  // shaft right of it
     ASSERT_TRUE(Settled(8));
     const std::vector<UINT> expected = {SB_LINEUP, SB_ENDSCROLL, SB_LINEDOWN, SB_ENDSCROLL,
                                         SB_PAGEUP, SB_ENDSCROLL, SB_PAGEDOWN, SB_ENDSCROLL};
@@ -398,7 +421,7 @@ TEST_F(ScrollBars, DraggingTheThumbTracksThenSetsThePosition) {
     // Thumb of 17 pixels at position 3 of 7 in a shaft of 148: starts at 17 + 3 * 131 / 7.
     const int thumbStart = 17 + 3 * 131 / 7;
     Down(bar, thumbStart + 8, 8);
-    MoveTo(bar, thumbStart + 8 + 131 * 3 / 7, 8);   // three steps right: position 6
+    MoveTo(bar, thumbStart + 8 + 131 * 3 / 7, 8);  // three steps right: position 6
     Up(bar, thumbStart + 8 + 131 * 3 / 7, 8);
     ASSERT_TRUE(Settled(3));
     ASSERT_GE(seen.size(), 3u);

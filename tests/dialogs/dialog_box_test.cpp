@@ -31,15 +31,13 @@ Template Form() {
 // A dialog procedure that ends the dialog with the id of any button command it gets, and
 // keeps the button commands (not the edits' notifications).
 struct Recorder {
-    std::vector<std::pair<WPARAM, WORD>> commands;   // id, notification
+    std::vector<std::pair<WPARAM, WORD>> commands;  // id, notification
     DialogHandler handler(bool endOnButtons = true) {
         return [this, endOnButtons](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
             if (message == WM_INITDIALOG) return TRUE;
-            if (message != WM_COMMAND || wParam == kName || wParam == kCity || wParam == kNoStop)
-                return FALSE;
+            if (message != WM_COMMAND || wParam == kName || wParam == kCity || wParam == kNoStop) return FALSE;
             commands.emplace_back(wParam, HIWORD(lParam));
-            if (endOnButtons && (wParam == IDOK || wParam == IDCANCEL || wParam == kApply))
-                EndDialog(dialog, wParam);
+            if (endOnButtons && (wParam == IDOK || wParam == IDCANCEL || wParam == kApply)) EndDialog(dialog, wParam);
             return TRUE;
         };
     }
@@ -58,18 +56,22 @@ TEST_F(DialogBoxes, InitDialogGetsFocusControlAndParamThenFirstTabStopIsSelected
     LPARAM param = 0;
     int focus = 0;
     LRESULT selection = 0;
-    const int result = Run(kForm, [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
-        if (message == WM_INITDIALOG) {
-            given = GetDlgCtrlID(static_cast<HWND>(wParam));
-            param = lParam;
-            return TRUE;
-        }
-        return FALSE;
-    }, {[&](HWND dialog) {
-        focus = GetDlgCtrlID(GetFocus());
-        selection = SendDlgItemMessage(dialog, kName, EM_GETSEL, 0, 0);
-        EndDialog(dialog, 7);
-    }}, 0, 0x12345678);
+    const int result = Run(
+        kForm,
+        [&](HWND, UINT message, WPARAM wParam, LPARAM lParam) -> BOOL {
+            if (message == WM_INITDIALOG) {
+                given = GetDlgCtrlID(static_cast<HWND>(wParam));
+                param = lParam;
+                return TRUE;
+            }
+            return FALSE;
+        },
+        {[&](HWND dialog) {
+            focus = GetDlgCtrlID(GetFocus());
+            selection = SendDlgItemMessage(dialog, kName, EM_GETSEL, 0, 0);
+            EndDialog(dialog, 7);
+        }},
+        0, 0x12345678);
     EXPECT_EQ(result, 7);
     EXPECT_EQ(param, 0x12345678);
     EXPECT_EQ(given, kName) << "WM_INITDIALOG names the first tab stop";
@@ -79,13 +81,15 @@ TEST_F(DialogBoxes, InitDialogGetsFocusControlAndParamThenFirstTabStopIsSelected
 
 TEST_F(DialogBoxes, InitDialogReturningFalseKeepsTheFocusItSet) {
     int focus = 0;
-    Run(kForm, [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
-        if (message == WM_INITDIALOG) SetFocus(GetDlgItem(dialog, kCity));
-        return FALSE;
-    }, {[&](HWND dialog) {
-        focus = GetDlgCtrlID(GetFocus());
-        EndDialog(dialog, 0);
-    }});
+    Run(kForm,
+        [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
+            if (message == WM_INITDIALOG) SetFocus(GetDlgItem(dialog, kCity));
+            return FALSE;
+        },
+        {[&](HWND dialog) {
+            focus = GetDlgCtrlID(GetFocus());
+            EndDialog(dialog, 0);
+        }});
     EXPECT_EQ(focus, kCity);
 }
 
@@ -95,12 +99,24 @@ TEST_F(DialogBoxes, TabGoesRoundTheEnabledVisibleTabStopsAndShiftTabBack) {
     auto tab = [](HWND) { Key(VK_TAB); };
     auto backTab = [](HWND) { KeyWith(VK_SHIFT, VK_TAB); };
     Recorder recorder;
-    const int result = Run(kForm, recorder.handler(), {
-        note, tab, note, tab, note,
-        [](HWND dialog) { EnableWindow(GetDlgItem(dialog, kApply), FALSE); },
-        tab, note, tab, note, backTab, note, backTab, note,
-        [](HWND dialog) { EndDialog(dialog, 3); },
-    });
+    const int result = Run(kForm, recorder.handler(),
+                           {
+                               note,
+                               tab,
+                               note,
+                               tab,
+                               note,
+                               [](HWND dialog) { EnableWindow(GetDlgItem(dialog, kApply), FALSE); },
+                               tab,
+                               note,
+                               tab,
+                               note,
+                               backTab,
+                               note,
+                               backTab,
+                               note,
+                               [](HWND dialog) { EndDialog(dialog, 3); },
+                           });
     EXPECT_EQ(result, 3);
     const std::vector<int> expected = {kName, kCity, IDOK, IDCANCEL, kName, IDCANCEL, IDOK};
     EXPECT_EQ(seen, expected) << "no tab stop on 13, and Apply once disabled is passed over";
@@ -129,15 +145,17 @@ TEST_F(DialogBoxes, EscapeCancelsAndSpaceClicksTheFocusedButton) {
 
 TEST_F(DialogBoxes, CtrlEscapeIsTheTaskListNotCancel) {
     std::vector<WPARAM> commands;
-    const int result = Run(kForm, [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> BOOL {
-        if (message == WM_SYSCOMMAND) commands.push_back(wParam & 0xFFF0);
-        if (message == WM_COMMAND && wParam == IDCANCEL) EndDialog(dialog, IDCANCEL);
-        return message == WM_INITDIALOG || message == WM_SYSCOMMAND;
-    }, {
-        [](HWND) { KeyWith(VK_CONTROL, VK_ESCAPE); },
-        [](HWND) {},
-        [](HWND dialog) { EndDialog(dialog, 5); },
-    });
+    const int result = Run(kForm,
+                           [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+                               if (message == WM_SYSCOMMAND) commands.push_back(wParam & 0xFFF0);
+                               if (message == WM_COMMAND && wParam == IDCANCEL) EndDialog(dialog, IDCANCEL);
+                               return message == WM_INITDIALOG || message == WM_SYSCOMMAND;
+                           },
+                           {
+                               [](HWND) { KeyWith(VK_CONTROL, VK_ESCAPE); },
+                               [](HWND) {},
+                               [](HWND dialog) { EndDialog(dialog, 5); },
+                           });
     EXPECT_EQ(result, 5);
     EXPECT_EQ(commands, std::vector<WPARAM>{SC_TASKLIST});
 }
@@ -149,19 +167,20 @@ TEST_F(DialogBoxes, SetDefIdMovesTheDefaultAndItsLook) {
     DWORD cancelStyle = 0;
     DWORD cancelStyleOnApply = 0;
     Recorder recorder;
-    const int result = Run(kForm, recorder.handler(), {
-        [&](HWND dialog) {
-            before = SendMessage(dialog, DM_GETDEFID, 0, 0);
-            SendMessage(dialog, DM_SETDEFID, IDCANCEL, 0);
-            after = SendMessage(dialog, DM_GETDEFID, 0, 0);
-            okStyle = GetWindowLong(GetDlgItem(dialog, IDOK), GWL_STYLE) & 0x0F;
-            cancelStyle = GetWindowLong(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & 0x0F;
-            SetFocus(GetDlgItem(dialog, kApply));
-            cancelStyleOnApply = GetWindowLong(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & 0x0F;
-            SetFocus(GetDlgItem(dialog, kName));
-        },
-        [](HWND) { Key(VK_RETURN); },
-    });
+    const int result = Run(kForm, recorder.handler(),
+                           {
+                               [&](HWND dialog) {
+                                   before = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                                   SendMessage(dialog, DM_SETDEFID, IDCANCEL, 0);
+                                   after = SendMessage(dialog, DM_GETDEFID, 0, 0);
+                                   okStyle = GetWindowLong(GetDlgItem(dialog, IDOK), GWL_STYLE) & 0x0F;
+                                   cancelStyle = GetWindowLong(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & 0x0F;
+                                   SetFocus(GetDlgItem(dialog, kApply));
+                                   cancelStyleOnApply = GetWindowLong(GetDlgItem(dialog, IDCANCEL), GWL_STYLE) & 0x0F;
+                                   SetFocus(GetDlgItem(dialog, kName));
+                               },
+                               [](HWND) { Key(VK_RETURN); },
+                           });
     EXPECT_EQ(before, MAKELONG(IDOK, DC_HASDEFID));
     EXPECT_EQ(after, MAKELONG(IDCANCEL, DC_HASDEFID));
     EXPECT_EQ(okStyle, static_cast<DWORD>(BS_PUSHBUTTON));
@@ -172,12 +191,13 @@ TEST_F(DialogBoxes, SetDefIdMovesTheDefaultAndItsLook) {
 
 TEST_F(DialogBoxes, DisabledDefaultButtonIgnoresEnter) {
     Recorder recorder;
-    const int result = Run(kForm, recorder.handler(), {
-        [](HWND dialog) { EnableWindow(GetDlgItem(dialog, IDOK), FALSE); },
-        [](HWND) { Key(VK_RETURN); },
-        [](HWND) {},
-        [](HWND dialog) { EndDialog(dialog, 42); },
-    });
+    const int result = Run(kForm, recorder.handler(),
+                           {
+                               [](HWND dialog) { EnableWindow(GetDlgItem(dialog, IDOK), FALSE); },
+                               [](HWND) { Key(VK_RETURN); },
+                               [](HWND) {},
+                               [](HWND dialog) { EndDialog(dialog, 42); },
+                           });
     EXPECT_EQ(result, 42);
     EXPECT_TRUE(recorder.commands.empty());
 }
@@ -185,38 +205,40 @@ TEST_F(DialogBoxes, DisabledDefaultButtonIgnoresEnter) {
 TEST_F(DialogBoxes, MnemonicsChooseButtonsAndMoveFromLabelsToTheirFields) {
     int focusAfterLabel = 0;
     Recorder recorder;
-    const int result = Run(kForm, recorder.handler(), {
-        [](HWND dialog) { SetFocus(GetDlgItem(dialog, kCity)); },
-        [](HWND) { KeyWith(VK_MENU, 'N'); },
-        [&](HWND) { focusAfterLabel = GetDlgCtrlID(GetFocus()); },
-        [](HWND) { KeyWith(VK_MENU, 'A'); },
-    });
+    const int result = Run(kForm, recorder.handler(),
+                           {
+                               [](HWND dialog) { SetFocus(GetDlgItem(dialog, kCity)); },
+                               [](HWND) { KeyWith(VK_MENU, 'N'); },
+                               [&](HWND) { focusAfterLabel = GetDlgCtrlID(GetFocus()); },
+                               [](HWND) { KeyWith(VK_MENU, 'A'); },
+                           });
     EXPECT_EQ(focusAfterLabel, kName);
     EXPECT_EQ(result, kApply);
 }
 
 TEST_F(DialogBoxes, CloseArrivesAsCancel) {
     Recorder recorder;
-    EXPECT_EQ(Run(kForm, recorder.handler(), {[](HWND dialog) { SendMessage(dialog, WM_CLOSE, 0, 0); }}),
-              IDCANCEL);
+    EXPECT_EQ(Run(kForm, recorder.handler(), {[](HWND dialog) { SendMessage(dialog, WM_CLOSE, 0, 0); }}), IDCANCEL);
     Recorder bySystemMenu;
-    EXPECT_EQ(Run(kForm, bySystemMenu.handler(),
-                  {[](HWND dialog) { SendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
-              IDCANCEL);
+    EXPECT_EQ(
+        Run(kForm, bySystemMenu.handler(), {[](HWND dialog) { SendMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }}),
+        IDCANCEL);
 }
 
 TEST_F(DialogBoxes, DialogProcResultGoesThroughMsgResult) {
     LRESULT answer = 0;
-    Run(kForm, [](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
-        if (message == WM_USER + 50) {
-            SetWindowLong(dialog, DWL_MSGRESULT, 1234);
-            return TRUE;
-        }
-        return FALSE;
-    }, {[&](HWND dialog) {
-        answer = SendMessage(dialog, WM_USER + 50, 0, 0);
-        EndDialog(dialog, 0);
-    }});
+    Run(kForm,
+        [](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
+            if (message == WM_USER + 50) {
+                SetWindowLong(dialog, DWL_MSGRESULT, 1234);
+                return TRUE;
+            }
+            return FALSE;
+        },
+        {[&](HWND dialog) {
+            answer = SendMessage(dialog, WM_USER + 50, 0, 0);
+            EndDialog(dialog, 0);
+        }});
     EXPECT_EQ(answer, 1234);
 }
 
@@ -234,17 +256,19 @@ TEST_F(DialogBoxes, OwnerIsDisabledWhileTheDialogRunsThenEnabledAndActive) {
     BOOL enabledInside = TRUE;
     HWND ownerOfDialog = 0;
     Recorder recorder;
-    const int result = Run(kForm, recorder.handler(), {
-        [&](HWND dialog) {
-            enabledInside = IsWindowEnabled(owner);
-            ownerOfDialog = GetParent(dialog);
-        },
-        [&](HWND dialog) {
-            // The owner's timer keeps ticking behind the dialog.
-            PumpUntil([&] { return timerTicks >= 3 || !IsWindow(dialog); });
-            EndDialog(dialog, 9);
-        },
-    }, owner);
+    const int result = Run(kForm, recorder.handler(),
+                           {
+                               [&](HWND dialog) {
+                                   enabledInside = IsWindowEnabled(owner);
+                                   ownerOfDialog = GetParent(dialog);
+                               },
+                               [&](HWND dialog) {
+                                   // The owner's timer keeps ticking behind the dialog.
+                                   PumpUntil([&] { return timerTicks >= 3 || !IsWindow(dialog); });
+                                   EndDialog(dialog, 9);
+                               },
+                           },
+                           owner);
     EXPECT_EQ(result, 9);
     EXPECT_FALSE(enabledInside);
     EXPECT_EQ(ownerOfDialog, owner);
@@ -270,18 +294,18 @@ TEST_F(DialogBoxes, CleanEndClosesTheDialogAndItsOwner) {
     const HWND owner = MakeWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return -12345; });
     HWND dialogSeen = 0;
     const int result = Run(kForm, recorder.handler(), {[&](HWND dialog) {
-        dialogSeen = dialog;
-        dw::user::RequestCleanEnd();   // as SIGTERM does
-    }}, owner);
+                               dialogSeen = dialog;
+                               dw::user::RequestCleanEnd();  // as SIGTERM does
+                           }},
+                           owner);
     EXPECT_EQ(result, 0);
     EXPECT_FALSE(IsWindow(dialogSeen));
     EXPECT_FALSE(IsWindow(owner));
 }
 
 TEST_F(DialogBoxes, MissingTemplateOrProcedureFails) {
-    const FARPROC proc = MakeProcInstance(reinterpret_cast<PROC>(+[](HWND, UINT, WPARAM, LPARAM) -> BOOL {
-        return FALSE;
-    }), instance());
+    const FARPROC proc =
+        MakeProcInstance(reinterpret_cast<PROC>(+[](HWND, UINT, WPARAM, LPARAM) -> BOOL { return FALSE; }), instance());
     EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(999), 0, proc), -1);
     EXPECT_EQ(DialogBox(instance(), MAKEINTRESOURCE(kForm), 0, 0), -1);
     FreeProcInstance(proc);
@@ -318,19 +342,21 @@ TEST_F(DialogBoxes, FilterHookSeesDialogMessagesAndSwallowsF1) {
     editKeys.clear();
     const FARPROC recording = MakeProcInstance(reinterpret_cast<PROC>(RecordingEdit), instance());
     bool gotHelp = false;
-    const int result = Run(kForm, [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
-        if (message == WM_USER + 77) {
-            gotHelp = true;
-            EndDialog(dialog, 77);
-            return TRUE;
-        }
-        if (message == WM_INITDIALOG) {
-            editProc = static_cast<FARPROC>(SetWindowLong(GetDlgItem(dialog, kName), GWL_WNDPROC,
-                                                          static_cast<LONG>(recording)));
-            return TRUE;
-        }
-        return FALSE;
-    }, {[](HWND) { Key(VK_F2); }, [](HWND) { Key(VK_F1); }});
+    const int result = Run(kForm,
+                           [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
+                               if (message == WM_USER + 77) {
+                                   gotHelp = true;
+                                   EndDialog(dialog, 77);
+                                   return TRUE;
+                               }
+                               if (message == WM_INITDIALOG) {
+                                   editProc = static_cast<FARPROC>(SetWindowLong(GetDlgItem(dialog, kName), GWL_WNDPROC,
+                                                                                 static_cast<LONG>(recording)));
+                                   return TRUE;
+                               }
+                               return FALSE;
+                           },
+                           {[](HWND) { Key(VK_F2); }, [](HWND) { Key(VK_F1); }});
     UnhookWindowsHook(WH_MSGFILTER, hook);
     FreeProcInstance(hook);
     FreeProcInstance(recording);

@@ -79,8 +79,8 @@ std::vector<unsigned char> Encode(const Template& t) {
     b.word(t.y);
     b.word(t.cx);
     b.word(t.cy);
-    b.byte(0);   // no menu
-    b.byte(0);   // the dialog class
+    b.byte(0);  // no menu
+    b.byte(0);  // the dialog class
     b.text(t.caption);
     if (t.style & DS_SETFONT) {
         b.word(t.pointSize);
@@ -146,8 +146,8 @@ void DialogTest::TearDown() {
 }
 
 void DialogTest::Publish() {
-    table_ = dw::kernel::DwModuleResources{"DW", "SCRNSAVE :Test", 2048, 8192, entries_.data(),
-                                           static_cast<uint32_t>(entries_.size())};
+    table_ = dw::kernel::DwModuleResources{"DW", "SCRNSAVE :Test", 2048,
+                                           8192, entries_.data(),  static_cast<uint32_t>(entries_.size())};
     dw::kernel::UseModuleResources(&table_);
 }
 
@@ -163,8 +163,8 @@ void DialogTest::AddBitmap(uint16_t id, std::vector<unsigned char> bytes) {
     Publish();
 }
 
-int DialogTest::Run(uint16_t id, DialogHandler handler, std::vector<std::function<void(HWND)>> steps,
-                    HWND owner, LPARAM param) {
+int DialogTest::Run(uint16_t id, DialogHandler handler, std::vector<std::function<void(HWND)>> steps, HWND owner,
+                    LPARAM param) {
     size_t next = 0;
     int idleAfterSteps = 0;
     dwtest::SetDialogIdleAction([&](HWND dialog) {
@@ -184,12 +184,10 @@ int DialogTest::Run(uint16_t id, DialogHandler handler, std::vector<std::functio
     return result;
 }
 
-bool DialogTest::PumpUntil(const std::function<bool()>& done) {
-    return dwtest::PumpMessagesUntil(done, 5000);
-}
+bool DialogTest::PumpUntil(const std::function<bool()>& done) { return dwtest::PumpMessagesUntil(done, 5000); }
 
-HWND DialogTest::MakeWindow(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> handler, DWORD style, int x,
-                            int y, int width, int height) {
+HWND DialogTest::MakeWindow(std::function<LRESULT(HWND, UINT, WPARAM, LPARAM)> handler, DWORD style, int x, int y,
+                            int width, int height) {
     WNDCLASS wc{};
     if (!GetClassInfo(instance(), "DialogTestWindow", &wc)) {
         wc.lpfnWndProc = TestWindowProc;

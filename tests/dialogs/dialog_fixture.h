@@ -23,7 +23,7 @@ struct Item {
     int16_t x, y, cx, cy;
     uint16_t id;
     DWORD style;
-    std::string className;   // "BUTTON", "EDIT", "STATIC", "SCROLLBAR" or another class
+    std::string className;  // "BUTTON", "EDIT", "STATIC", "SCROLLBAR" or another class
     std::string text;
     std::optional<uint16_t> textId = std::nullopt;
 };
@@ -66,8 +66,8 @@ protected:
     // the dialog's loop is idle (each with the dialog); when they are done and the dialog is
     // still up after a while, it is ended with kTimedOut.
     static constexpr int kTimedOut = -99;
-    int Run(uint16_t id, DialogHandler handler, std::vector<std::function<void(HWND)>> steps,
-            HWND owner = 0, LPARAM param = 0);
+    int Run(uint16_t id, DialogHandler handler, std::vector<std::function<void(HWND)>> steps, HWND owner = 0,
+            LPARAM param = 0);
 
     // Messages pumped until `done` or a generous bound.
     static bool PumpUntil(const std::function<bool()>& done);

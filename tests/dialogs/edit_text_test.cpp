@@ -22,7 +22,7 @@ TEST(EditText, LimitTakesWhatFitsAndCountsTheSelectionAsFreed) {
     EXPECT_EQ(t.replaceSelection("defg"), 2u) << "only two more fit";
     EXPECT_EQ(t.text(), "abcde");
     EXPECT_EQ(t.replaceSelection("x"), 0u);
-    t.select(1, 3);   // "bc" goes, so two fit again
+    t.select(1, 3);  // "bc" goes, so two fit again
     EXPECT_EQ(t.room(), 2u);
     EXPECT_EQ(t.replaceSelection("XYZ"), 2u);
     EXPECT_EQ(t.text(), "aXYde");
@@ -44,10 +44,10 @@ TEST(EditText, EditingKeysAndSelection) {
     t.moveCaret(t.text().size(), false);
     EXPECT_FALSE(t.deleteForward());
     t.moveCaret(4, false);
-    t.moveCaret(9, true);   // Shift+End
+    t.moveCaret(9, true);  // Shift+End
     EXPECT_EQ(t.selectedText(), " worl");
     EXPECT_EQ(t.selectionStart(), 4u);
-    t.moveCaret(2, true);   // back past the anchor
+    t.moveCaret(2, true);  // back past the anchor
     EXPECT_EQ(t.selectedText(), "lo");
     EXPECT_TRUE(t.backspace());
     EXPECT_EQ(t.text(), "el worl");
@@ -68,17 +68,17 @@ TEST(EditText, PasswordShowsOneMaskPerCharacter) {
 
 TEST(EditText, ScrollsByAThirdToKeepTheCaretInTheField) {
     EditText t;
-    t.replaceSelection(std::string(20, 'a'));   // 100 pixels in a field of 60
+    t.replaceSelection(std::string(20, 'a'));  // 100 pixels in a field of 60
     t.scrollToCaret(60, Measure);
     const size_t first = t.firstVisible();
     EXPECT_GT(first, 0u);
     EXPECT_LT(t.caretX(Measure), 60);
     EXPECT_LE(t.caretX(Measure), 60 - 20) << "a third of the field is left ahead";
-    t.moveCaret(0, false);   // Home
+    t.moveCaret(0, false);  // Home
     t.scrollToCaret(60, Measure);
     EXPECT_EQ(t.firstVisible(), 0u);
     EXPECT_EQ(t.caretX(Measure), 0);
-    t.moveCaret(20, false);   // End again, then shorten the text
+    t.moveCaret(20, false);  // End again, then shorten the text
     t.scrollToCaret(60, Measure);
     t.select(4, 20);
     t.backspace();

@@ -85,7 +85,10 @@ protected:
     }
 
     // Whether a dialog of this task has the 3-D look, and the colour its face is painted.
-    struct Look { bool threeD = false; COLORREF face = 0; };
+    struct Look {
+        bool threeD = false;
+        COLORREF face = 0;
+    };
     Look RunDialog() {
         Look look;
         Run(kCheckDialog, [](HWND, UINT message, WPARAM, LPARAM) -> BOOL { return message == WM_INITDIALOG; },

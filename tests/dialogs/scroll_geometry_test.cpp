@@ -14,9 +14,12 @@ TEST(ScrollGeometry, PartsAlongTheBar) {
     const ScrollGeometry g(150, 16, ScrollRange{0, 7, 0});
     ASSERT_TRUE(g.hasThumb());
     EXPECT_EQ(g.thumbStart(), 16);
-    const struct { int along; ScrollPart part; } cases[] = {
-        {0, ScrollPart::LineUp},    {15, ScrollPart::LineUp},   {16, ScrollPart::Thumb},
-        {31, ScrollPart::Thumb},    {32, ScrollPart::PageDown}, {133, ScrollPart::PageDown},
+    const struct {
+        int along;
+        ScrollPart part;
+    } cases[] = {
+        {0, ScrollPart::LineUp},     {15, ScrollPart::LineUp},    {16, ScrollPart::Thumb},
+        {31, ScrollPart::Thumb},     {32, ScrollPart::PageDown},  {133, ScrollPart::PageDown},
         {134, ScrollPart::LineDown}, {149, ScrollPart::LineDown}, {150, ScrollPart::None},
         {-1, ScrollPart::None},
     };

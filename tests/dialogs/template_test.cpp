@@ -64,17 +64,17 @@ TEST(DialogUnits, QuarterCharacterAcrossEighthDownRounded) {
     const BaseUnits base{7, 13};
     // x * 7 / 4 and y * 13 / 8, rounded to the nearest pixel.
     const RECT pixels = DialogUnitsToPixels(RECT{31, 45, 111, 59}, base);
-    EXPECT_EQ(pixels.left, 54);     // 54.25
-    EXPECT_EQ(pixels.top, 73);      // 73.125
-    EXPECT_EQ(pixels.right, 194);   // 194.25
-    EXPECT_EQ(pixels.bottom, 96);   // 95.875
+    EXPECT_EQ(pixels.left, 54);    // 54.25
+    EXPECT_EQ(pixels.top, 73);     // 73.125
+    EXPECT_EQ(pixels.right, 194);  // 194.25
+    EXPECT_EQ(pixels.bottom, 96);  // 95.875
     const RECT half = DialogUnitsToPixels(RECT{2, 4, 6, 12}, BaseUnits{6, 12});
-    EXPECT_EQ(half.left, 3);        // 3.0
+    EXPECT_EQ(half.left, 3);  // 3.0
     EXPECT_EQ(half.top, 6);
     EXPECT_EQ(half.right, 9);
     EXPECT_EQ(half.bottom, 18);
-    EXPECT_EQ(dw::dialogs::MulDivRound(5, 3, 2), 8);     // 7.5 goes up
-    EXPECT_EQ(dw::dialogs::MulDivRound(-5, 3, 2), -8);   // and away from zero below it
+    EXPECT_EQ(dw::dialogs::MulDivRound(5, 3, 2), 8);    // 7.5 goes up
+    EXPECT_EQ(dw::dialogs::MulDivRound(-5, 3, 2), -8);  // and away from zero below it
 }
 
 class DialogLayout : public DialogTest {};
@@ -90,21 +90,23 @@ TEST_F(DialogLayout, WindowAndControlsArePlacedInTheFontsUnits) {
     RECT client{}, edit{}, mapped{31, 45, 111, 59}, size{0, 0, 170, 96};
     BaseUnits base{};
     HFONT font = 0;
-    const int result = Run(1, [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> BOOL {
-        if (message == WM_SETFONT) font = static_cast<HFONT>(wParam);
-        if (message == WM_INITDIALOG) {
-            GetClientRect(dialog, &client);
-            GetWindowRect(GetDlgItem(dialog, 107), &edit);
-            POINT origin{0, 0};
-            ClientToScreen(dialog, &origin);
-            OffsetRect(&edit, -origin.x, -origin.y);
-            base = dw::dialogs::BaseUnitsOf(font);
-            MapDialogRect(dialog, &mapped);
-            MapDialogRect(dialog, &size);
-            EndDialog(dialog, 5);
-        }
-        return FALSE;
-    }, {});
+    const int result = Run(1,
+                           [&](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> BOOL {
+                               if (message == WM_SETFONT) font = static_cast<HFONT>(wParam);
+                               if (message == WM_INITDIALOG) {
+                                   GetClientRect(dialog, &client);
+                                   GetWindowRect(GetDlgItem(dialog, 107), &edit);
+                                   POINT origin{0, 0};
+                                   ClientToScreen(dialog, &origin);
+                                   OffsetRect(&edit, -origin.x, -origin.y);
+                                   base = dw::dialogs::BaseUnitsOf(font);
+                                   MapDialogRect(dialog, &mapped);
+                                   MapDialogRect(dialog, &size);
+                                   EndDialog(dialog, 5);
+                               }
+                               return FALSE;
+                           },
+                           {});
     EXPECT_EQ(result, 5);
     ASSERT_NE(font, 0) << "DS_SETFONT sends the font to the dialog";
     EXPECT_GT(base.x, 3);
@@ -122,13 +124,15 @@ TEST_F(DialogLayout, WithoutAFontTheSystemBaseUnitsApply) {
     t.items = {{8, 16, 40, 8, 5, kButton, "BUTTON", "Go"}};
     AddDialog(1, t);
     RECT button{};
-    Run(1, [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
-        if (message == WM_INITDIALOG) {
-            GetClientRect(GetDlgItem(dialog, 5), &button);
-            EndDialog(dialog, 0);
-        }
-        return FALSE;
-    }, {});
+    Run(1,
+        [&](HWND dialog, UINT message, WPARAM, LPARAM) -> BOOL {
+            if (message == WM_INITDIALOG) {
+                GetClientRect(GetDlgItem(dialog, 5), &button);
+                EndDialog(dialog, 0);
+            }
+            return FALSE;
+        },
+        {});
     const LONG units = GetDialogBaseUnits();
     EXPECT_EQ(button.right, dw::dialogs::MulDivRound(40, LOWORD(units), 4));
     EXPECT_EQ(button.bottom, dw::dialogs::MulDivRound(8, HIWORD(units), 8));

@@ -28,7 +28,7 @@ TEST(Accounts, CreatedWithAHashOnlyAndFoundIgnoringCase) {
     ASSERT_TRUE(accounts->setPassword("JSmith", "letmein", &problem));
     ASSERT_TRUE(accounts->save(path, &problem)) << problem;
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string text = Contents(path);

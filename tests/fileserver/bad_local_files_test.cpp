@@ -19,10 +19,10 @@ using nwtest::RunProgram;
 
 struct Case {
     const char* name;
-    const char* file;   // in the Windows directory, or the accounts file
+    const char* file;  // in the Windows directory, or the accounts file
     std::function<void(const std::string& path)> make;
-    std::vector<std::string> arguments;   // {program, ...}; "@" is the file's path
-    const char* said;                     // on standard error
+    std::vector<std::string> arguments;  // {program, ...}; "@" is the file's path
+    const char* said;                    // on standard error
 };
 
 void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
@@ -32,17 +32,41 @@ TEST(BadLocalFiles, EndTheProgramAtOnceNamingTheFile) {
     const auto directory = [](const std::string& path) { std::filesystem::create_directory(path); };
     const std::vector<Case> cases = {
         {"NET.CFG is a FIFO", "NET.CFG", fifo, {"nwlogin", "FS/JSMITH"}, "NET.CFG is a FIFO, not a file"},
-        {"NET.CFG is a directory", "NET.CFG", directory, {"nwlogin", "FS/JSMITH"}, "NET.CFG is a directory, not a file"},
-        {"NET.CFG is missing", "NET.CFG", [](const std::string&) {}, {"nwlogin", "FS/JSMITH"}, "NET.CFG does not exist"},
-        {"NET.CFG is garbage", "NET.CFG", [](const std::string& path) { Write(path, "\x7f" "ELF\x02\x01\x01 junk\n"); },
-         {"nwlogin", "FS/JSMITH"}, "has no [IPX] section"},
-        {"NET.CFG has a bad port", "NET.CFG", [](const std::string& path) { Write(path, "[IPX]\nAddress=127.0.0.1\nPort=x\n"); },
-         {"nwlogin", "FS/JSMITH"}, "[IPX] Port \"x\" is not a number"},
+        {"NET.CFG is a directory",
+         "NET.CFG",
+         directory,
+         {"nwlogin", "FS/JSMITH"},
+         "NET.CFG is a directory, not a file"},
+        {"NET.CFG is missing",
+         "NET.CFG",
+         [](const std::string&) {},
+         {"nwlogin", "FS/JSMITH"},
+         "NET.CFG does not exist"},
+        {"NET.CFG is garbage",
+         "NET.CFG",
+         [](const std::string& path) {
+             Write(path,
+                   "\x7f"
+                   "ELF\x02\x01\x01 junk\n");
+         },
+         {"nwlogin", "FS/JSMITH"},
+         "has no [IPX] section"},
+        {"NET.CFG has a bad port",
+         "NET.CFG",
+         [](const std::string& path) { Write(path, "[IPX]\nAddress=127.0.0.1\nPort=x\n"); },
+         {"nwlogin", "FS/JSMITH"},
+         "[IPX] Port \"x\" is not a number"},
         {"the login state is a FIFO", "NWSHELL.DAT", fifo, {"nwlogout"}, "NWSHELL.DAT is a FIFO, not a file"},
-        {"the accounts file is a FIFO", "accounts", fifo, {"nwserver", "--accounts", "@", "--add-user", "JSmith"},
+        {"the accounts file is a FIFO",
+         "accounts",
+         fifo,
+         {"nwserver", "--accounts", "@", "--add-user", "JSmith"},
          "accounts is a FIFO, not a file"},
-        {"the accounts file is a directory", "accounts", directory,
-         {"nwserver", "--accounts", "@", "--add-user", "JSmith"}, "accounts is a directory, not a file"},
+        {"the accounts file is a directory",
+         "accounts",
+         directory,
+         {"nwserver", "--accounts", "@", "--add-user", "JSmith"},
+         "accounts is a directory, not a file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -30,8 +30,8 @@ protected:
     }
 
     // Asks the server as `state`'s connection would, from the workstation `from`.
-    std::optional<dw::netware::Reply> ask(const dw::netware::LoginState& state, Function function,
-                                          uint32_t target = 0, const dw::ipx::IpxConfig* from = nullptr) {
+    std::optional<dw::netware::Reply> ask(const dw::netware::LoginState& state, Function function, uint32_t target = 0,
+                                          const dw::ipx::IpxConfig* from = nullptr) {
         int error = 0;
         auto client = dw::netware::FileServerClient::Open(from ? *from : workstation_, &error);
         dw::netware::Request request;
@@ -148,7 +148,7 @@ TEST_F(FileServerTest, GarbageDoesNotStopIt) {
         std::vector<uint8_t> data(random() % 200);
         for (uint8_t& byte : data) byte = static_cast<uint8_t>(random());
         if (i % 3 == 0) {
-            attacker.send(data, server_->endpoint());   // not even an IPX header
+            attacker.send(data, server_->endpoint());  // not even an IPX header
             continue;
         }
         // A well-formed IPX packet to the server's socket whose data starts like a request.

@@ -67,9 +67,9 @@ protected:
         request.challenge = given->challenge;
         request.sealed = dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
                                               dw::netware::EncodeCredentials({user, password}), request.challenge);
-        return nwtest::Datagram(dw::ipx::NodeOf(nwtest::Loopback(host)), 0x4001,
-                                dw::ipx::NodeOf(server_->address()), dw::netware::kFileServerSocket,
-                                dw::netware::EncodeRequest(request), dw::netware::kFileServerPacketType);
+        return nwtest::Datagram(dw::ipx::NodeOf(nwtest::Loopback(host)), 0x4001, dw::ipx::NodeOf(server_->address()),
+                                dw::netware::kFileServerSocket, dw::netware::EncodeRequest(request),
+                                dw::netware::kFileServerPacketType);
     }
     // Whether `socket` has had an answer to a log-in; asked once a later log-in has been
     // answered, so an answer to the earlier one would be there already.
@@ -101,7 +101,7 @@ TEST_F(LoginDefence, ARecordedLogInReplayedIsNeverGranted) {
     const auto asReplayer = [&] {
         auto copy = recorded;
         auto node = dw::ipx::NodeOf(nwtest::Loopback(22));
-        std::memcpy(copy.data() + 22, node.data(), 6);   // the IPX header's source node
+        std::memcpy(copy.data() + 22, node.data(), 6);  // the IPX header's source node
         return copy;
     }();
     replayer.send(asReplayer, server_->endpoint());
@@ -175,7 +175,7 @@ TEST_F(LoginDefence, ARestartKeepsConnectionsAndKeyInPrivateFilesWithoutSessionK
     auto keyBefore = client->find("FS1", server_->address())->key;
     EXPECT_EQ(server_->stop(), 0);
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(state().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0700u);
     for (const char* file : {dw::fileserver::kServerKeyFile, dw::fileserver::kConnectionsFile}) {
@@ -185,7 +185,8 @@ TEST_F(LoginDefence, ARestartKeepsConnectionsAndKeyInPrivateFilesWithoutSessionK
     std::ifstream in(state() + "/" + dw::fileserver::kConnectionsFile);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::string keyHex;
-    for (uint8_t byte : login.state.key) keyHex += "0123456789abcdef"[byte >> 4], keyHex += "0123456789abcdef"[byte & 15];
+    for (uint8_t byte : login.state.key)
+        keyHex += "0123456789abcdef"[byte >> 4], keyHex += "0123456789abcdef"[byte & 15];
     EXPECT_NE(text.find("JSmith"), std::string::npos);
     EXPECT_EQ(text.find(keyHex), std::string::npos) << "the session key is on disk";
 

@@ -20,16 +20,17 @@ protected:
         std::filesystem::create_directory(workstationDir_);
         accounts_ = dir_.file("accounts");
         auto added = RunProgram(dir_, {ProgramPath("nwserver"), "--accounts", accounts_, "--add-user", "JSmith"}, {},
-                         "letmein\n");
+                                "letmein\n");
         ASSERT_EQ(added.exitCode, 0) << added.err;
-            startServer("state");
+        startServer("state");
     }
 
     void startServer(const std::string& state) {
         server_ = std::make_unique<nwtest::Program>(
-            dir_, std::vector<std::string>{ProgramPath("nwserver"), "--name", "FS2", "--address", "127.0.0.12", "--port",
-                                           std::to_string(port_), "--network", "BEEF", "--accounts", accounts_,
-                                           "--state", dir_.file(state)},
+            dir_,
+            std::vector<std::string>{ProgramPath("nwserver"), "--name", "FS2", "--address", "127.0.0.12", "--port",
+                                     std::to_string(port_), "--network", "BEEF", "--accounts", accounts_, "--state",
+                                     dir_.file(state)},
             std::map<std::string, std::string>{});
         ASSERT_TRUE(nwtest::ServerThread::Answers("FS2", nwtest::Loopback(12), nwtest::WorkstationConfig(30, port_)));
     }
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(Programs, AddUserKeepsAHashOnlyInAPrivateFile) {
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(accounts_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::ifstream in(accounts_);
@@ -67,7 +68,7 @@ TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
     auto login = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
     ASSERT_EQ(login.exitCode, 0) << login.err;
     EXPECT_NE(login.out.find("JSmith"), std::string::npos) << login.out;
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(statePath().c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
 
@@ -80,7 +81,8 @@ TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
 }
 
 TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
-    testsupport::WriteNetCfg(workstationDir_, "127.0.0.32", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.32", port_, "BEEF",
+                             "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
     EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
     EXPECT_EQ(tool({ProgramPath("nwlogin"), "fs2/JSMITH"}, "letmein\n").exitCode, 0);
     auto missing = tool({ProgramPath("nwlogin"), "NOSUCH/jsmith"}, "letmein\n");
@@ -91,10 +93,11 @@ TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
 // The server's key is pinned at the first log-in; a server with another key under that name
 // gets no password until the known key is removed on purpose.
 TEST_F(Programs, AServerWithAnotherKeyIsRefusedUntilTheKnownKeyIsRemoved) {
-    testsupport::WriteNetCfg(workstationDir_, "127.0.0.33", port_, "BEEF", "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.33", port_, "BEEF",
+                             "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
     ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
     const std::string known = workstationDir_ + "/KNOWNSRV.DAT";
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(known.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     auto again = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");

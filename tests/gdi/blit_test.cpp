@@ -86,9 +86,8 @@ TEST(BitBlt, WindowDcHonoursOriginAndClip) {
             for (int x = 0; x < 50; ++x) {
                 const int dcx = x - 6, dcy = y - 4;
                 const int sx = c.srcX + dcx - c.x, sy = c.srcY + dcy - c.y;
-                const bool drawn = x >= 8 && x < 42 && y >= 5 && y < 30 && dcx >= c.x &&
-                                   dcx < c.x + c.width && dcy >= c.y && dcy < c.y + c.height &&
-                                   sx >= 0 && sx < 10 && sy >= 0 && sy < 8;
+                const bool drawn = x >= 8 && x < 42 && y >= 5 && y < 30 && dcx >= c.x && dcx < c.x + c.width &&
+                                   dcy >= c.y && dcy < c.y + c.height && sx >= 0 && sx < 10 && sy >= 0 && sy < 8;
                 const uint32_t p = surface.row(y)[x];
                 const COLORREF got = RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF);
                 ASSERT_EQ(got, drawn ? SourceColor(sx, sy) : kSentinel) << "at " << x << "," << y;
@@ -116,7 +115,7 @@ TEST(WindowDc, EveryDrawingCallReportsItsWindowOnce) {
     BitBlt(dc, 0, 0, 20, 20, src.dc(), 0, 0, SRCCOPY);
     BitBlt(dc, 0, 0, 5, 5, src.dc(), 0, 0, SRCCOPY);
     DrawText(dc, "Two\nlines", -1, &r, DT_LEFT);
-    GetPixel(dc, 1, 1);   // reading changes nothing
+    GetPixel(dc, 1, 1);  // reading changes nothing
     EXPECT_EQ(changedWindows, std::vector<HWND>(4, 0x0777));
     EXPECT_EQ(dwtest::FullWindowTransfers(0x0777) - transfers, 2u);
     EXPECT_EQ(dwtest::FullWindowTransfers(0x0778), 0u);
@@ -131,13 +130,16 @@ TEST(WindowDc, EveryDrawingCallReportsItsWindowOnce) {
     EXPECT_EQ(SelectObject(dc, bitmap), 0);
     DeleteObject(bitmap);
     EXPECT_TRUE(dw::gdi::DeleteWindowDC(dc));
-    EXPECT_TRUE(DeleteDC(child));   // DeleteDC also ends a window DC
-    EXPECT_FALSE(dw::gdi::DeleteWindowDC(src.dc()));   // not a window DC
+    EXPECT_TRUE(DeleteDC(child));                     // DeleteDC also ends a window DC
+    EXPECT_FALSE(dw::gdi::DeleteWindowDC(src.dc()));  // not a window DC
     dw::gdi::SetSurfaceChangedCallback(nullptr);
 }
 
 TEST(BitBlt, RasterOperationsCombineSourceAndDestination) {
-    const struct { DWORD rop; COLORREF want; } cases[] = {
+    const struct {
+        DWORD rop;
+        COLORREF want;
+    } cases[] = {
         {SRCCOPY, RGB(0x0F, 0xF0, 0x3C)},
         {SRCAND, RGB(0x0F & 0x55, 0xF0 & 0x55, 0x3C & 0x55)},
         {SRCPAINT, RGB(0x0F | 0x55, 0xF0 | 0x55, 0x3C | 0x55)},
@@ -161,7 +163,7 @@ TEST(BitBlt, RasterOperationsCombineSourceAndDestination) {
     }
     ColorDc dst(2, 2);
     EXPECT_FALSE(BitBlt(dst.dc(), 0, 0, 2, 2, 0, 0, 0, SRCCOPY));   // needs a source
-    EXPECT_TRUE(BitBlt(dst.dc(), 0, 0, 2, 2, 0, 0, 0, BLACKNESS));   // does not
+    EXPECT_TRUE(BitBlt(dst.dc(), 0, 0, 2, 2, 0, 0, 0, BLACKNESS));  // does not
     EXPECT_FALSE(PatBlt(dst.dc(), 0, 0, 2, 2, SRCCOPY));
 }
 
@@ -170,7 +172,7 @@ TEST(BitBlt, OverlappingCopyWithinOneBitmapMovesThePicture) {
     ASSERT_TRUE(BitBlt(p.dc(), 2, 1, 8, 7, p.dc(), 0, 0, SRCCOPY));
     for (int y = 1; y < 8; ++y)
         for (int x = 2; x < 10; ++x) ASSERT_EQ(p.at(x, y), SourceColor(x - 2, y - 1));
-    ASSERT_TRUE(BitBlt(p.dc(), 0, 0, 8, 7, p.dc(), 2, 1, SRCCOPY));   // and back
+    ASSERT_TRUE(BitBlt(p.dc(), 0, 0, 8, 7, p.dc(), 2, 1, SRCCOPY));  // and back
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 8; ++x) ASSERT_EQ(p.at(x, y), SourceColor(x, y));
 }
@@ -178,7 +180,7 @@ TEST(BitBlt, OverlappingCopyWithinOneBitmapMovesThePicture) {
 // Monochrome to colour: white takes the destination's background colour, black its text
 // colour. Colour to monochrome: the source's background colour becomes white.
 TEST(BitBlt, ConvertsBetweenMonochromeAndColour) {
-    const BYTE bits[] = {0x80, 0x00};   // 2x1: white, black
+    const BYTE bits[] = {0x80, 0x00};  // 2x1: white, black
     HBITMAP mono = CreateBitmap(2, 1, 1, 1, bits);
     HDC monoDc = CreateCompatibleDC(0);
     const HGDIOBJ old = SelectObject(monoDc, mono);
@@ -220,8 +222,8 @@ TEST(Shapes, FillFrameLinesAndRectangles) {
     FrameRect(c.dc(), &frame, red);
     EXPECT_EQ(c.at(1, 1), RGB(255, 0, 0));
     EXPECT_EQ(c.at(4, 3), RGB(255, 0, 0));
-    EXPECT_EQ(c.at(2, 2), RGB(255, 255, 255));   // inside stays
-    EXPECT_EQ(c.at(5, 4), RGB(255, 255, 255));   // right and bottom are outside
+    EXPECT_EQ(c.at(2, 2), RGB(255, 255, 255));  // inside stays
+    EXPECT_EQ(c.at(5, 4), RGB(255, 255, 255));  // right and bottom are outside
 
     // LineTo leaves out its end point and moves the pen there.
     MoveTo(c.dc(), 0, 8);

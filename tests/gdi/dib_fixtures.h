@@ -22,7 +22,7 @@ inline void Put32(Bytes& b, uint32_t v) {
 
 // A BITMAPINFOHEADER and colour table (pixels 0x00RRGGBB).
 inline Bytes InfoHeader(int width, int height, int bpp, const std::vector<uint32_t>& palette,
-                 uint32_t compression = 0) {
+                        uint32_t compression = 0) {
     Bytes b;
     Put32(b, 40);
     Put32(b, static_cast<uint32_t>(width));
@@ -30,8 +30,8 @@ inline Bytes InfoHeader(int width, int height, int bpp, const std::vector<uint32
     Put16(b, 1);
     Put16(b, static_cast<uint16_t>(bpp));
     Put32(b, compression);
-    for (int i = 0; i < 3; ++i) Put32(b, 0);   // image size, resolution
-    Put32(b, static_cast<uint32_t>(palette.size()));   // colours used
+    for (int i = 0; i < 3; ++i) Put32(b, 0);          // image size, resolution
+    Put32(b, static_cast<uint32_t>(palette.size()));  // colours used
     Put32(b, 0);
     for (uint32_t p : palette) {
         b.push_back(static_cast<uint8_t>(p));
@@ -45,7 +45,7 @@ inline Bytes InfoHeader(int width, int height, int bpp, const std::vector<uint32
 // A packed DIB whose pixel (x, y), counted from the top, is `value(x, y)`: a colour index, or
 // the colour itself at 24 bits.
 inline Bytes MakeDib(int width, int height, int bpp, const std::vector<uint32_t>& palette,
-              const std::function<uint32_t(int, int)>& value, bool topDown) {
+                     const std::function<uint32_t(int, int)>& value, bool topDown) {
     Bytes b = InfoHeader(width, topDown ? -height : height, bpp, palette);
     const size_t stride = (static_cast<size_t>(width) * bpp + 31) / 32 * 4;
     for (int stored = 0; stored < height; ++stored) {
@@ -85,15 +85,16 @@ inline Bytes IconFile(const std::vector<std::pair<int, int>>& images /* size, bi
     std::vector<Bytes> bodies;
     for (auto [size, bits] : images) {
         const std::vector<uint32_t> palette = bits == 1 ? std::vector<uint32_t>{0x000000, 0xFFFFFF} : Palette(16);
-        Bytes body = MakeDib(size, size, bits, palette,
-                             [size](int x, int) { return x < size / 2 ? 0u : 1u; }, false);
+        Bytes body = MakeDib(
+            size, size, bits, palette, [size](int x, int) { return x < size / 2 ? 0u : 1u; }, false);
         // MakeDib wrote the height; an icon header counts image and mask rows.
         const uint32_t doubled = static_cast<uint32_t>(2 * size);
         for (int i = 0; i < 4; ++i) body[8 + i] = static_cast<uint8_t>(doubled >> (8 * i));
         const size_t maskStride = (static_cast<size_t>(size) + 31) / 32 * 4;
         for (int y = 0; y < size; ++y) {
             Bytes row(maskStride, 0);
-            for (int x = 0; x < size / 2; ++x) row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));   // left half see-through
+            for (int x = 0; x < size / 2; ++x)
+                row[x / 8] |= static_cast<uint8_t>(0x80 >> (x % 8));  // left half see-through
             body.insert(body.end(), row.begin(), row.end());
         }
         bodies.push_back(body);

@@ -14,7 +14,7 @@ namespace {
 using namespace gditest;
 
 TEST(Dib, DecodesEveryDepthInBothRowOrders) {
-    constexpr int kWidth = 5, kHeight = 3;   // odd width: rows carry padding
+    constexpr int kWidth = 5, kHeight = 3;  // odd width: rows carry padding
     for (int bpp : {1, 4, 8, 24}) {
         for (bool topDown : {false, true}) {
             SCOPED_TRACE(testing::Message() << bpp << " bits, top-down " << topDown);
@@ -40,7 +40,8 @@ TEST(Dib, DecodesEveryDepthInBothRowOrders) {
 
 TEST(Dib, BitmapFromADibHasItsSizeAndPixels) {
     const std::vector<uint32_t> palette = {0x000000, 0x800000, 0x008000, 0xFFFF00};
-    const Bytes dib = MakeDib(58, 41, 4, palette, [](int x, int y) { return static_cast<uint32_t>((x / 10 + y / 10) % 4); }, false);
+    const Bytes dib = MakeDib(
+        58, 41, 4, palette, [](int x, int y) { return static_cast<uint32_t>((x / 10 + y / 10) % 4); }, false);
     HBITMAP bitmap = dw::gdi::CreateBitmapFromDib(dib);
     ASSERT_NE(bitmap, 0);
     BITMAP bm{};
@@ -58,8 +59,8 @@ TEST(Dib, BitmapFromADibHasItsSizeAndPixels) {
     DeleteObject(bitmap);
 
     // A black-and-white 1-bit DIB becomes a monochrome bitmap.
-    HBITMAP mono = dw::gdi::CreateBitmapFromDib(
-        MakeDib(3, 3, 1, {0x000000, 0xFFFFFF}, [](int x, int) { return static_cast<uint32_t>(x & 1); }, false));
+    HBITMAP mono = dw::gdi::CreateBitmapFromDib(MakeDib(
+        3, 3, 1, {0x000000, 0xFFFFFF}, [](int x, int) { return static_cast<uint32_t>(x & 1); }, false));
     GetObject(mono, sizeof bm, &bm);
     EXPECT_EQ(bm.bmBitsPixel, 1);
     DeleteObject(mono);
@@ -93,18 +94,19 @@ TEST(Dib, DecodesRunLengthEncodedBits) {
 }
 
 TEST(Dib, RejectsMalformedBitmaps) {
-    const Bytes good = MakeDib(4, 4, 8, Palette(256), [](int x, int) { return static_cast<uint32_t>(x); }, false);
+    const Bytes good = MakeDib(
+        4, 4, 8, Palette(256), [](int x, int) { return static_cast<uint32_t>(x); }, false);
     ASSERT_TRUE(dw::gdi::DecodeDib(good));
-    EXPECT_FALSE(dw::gdi::DecodeDib(Bytes(good.begin(), good.end() - 1)));        // bits cut short
-    EXPECT_FALSE(dw::gdi::DecodeDib(Bytes(good.begin(), good.begin() + 100)));    // table cut short
+    EXPECT_FALSE(dw::gdi::DecodeDib(Bytes(good.begin(), good.end() - 1)));      // bits cut short
+    EXPECT_FALSE(dw::gdi::DecodeDib(Bytes(good.begin(), good.begin() + 100)));  // table cut short
     EXPECT_FALSE(dw::gdi::DecodeDib(Bytes{}));
-    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(4, 4, 7, {})));                    // no such depth
-    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(0, 4, 24, {})));                   // no width
-    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(100000, 4, 24, {})));              // too wide
-    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(4, 4, 24, {}, 1)));                // RLE8 needs 8 bits
+    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(4, 4, 7, {})));                     // no such depth
+    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(0, 4, 24, {})));                    // no width
+    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(100000, 4, 24, {})));               // too wide
+    EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(4, 4, 24, {}, 1)));                 // RLE8 needs 8 bits
     EXPECT_FALSE(dw::gdi::DecodeDib(InfoHeader(20000, 20000, 8, Palette(2), 1)));  // claims 400M pixels
     Bytes badSize = good;
-    badSize[0] = 20;                                                             // unknown header
+    badSize[0] = 20;  // unknown header
     EXPECT_FALSE(dw::gdi::DecodeDib(badSize));
     EXPECT_EQ(dw::gdi::CreateBitmapFromDib(badSize), 0);
 }
@@ -114,7 +116,7 @@ TEST(Icons, PicksThe32By32SixteenColourImageAndHonoursItsMask) {
     ASSERT_TRUE(icon);
     EXPECT_EQ(icon->width, 32);
     EXPECT_EQ(icon->height, 32);
-    EXPECT_EQ(icon->pixels[20], Palette(16)[1]);   // right half: colour 1 of the 16
+    EXPECT_EQ(icon->pixels[20], Palette(16)[1]);  // right half: colour 1 of the 16
     EXPECT_EQ(icon->mask[0], 1);
     EXPECT_EQ(icon->mask[31], 0);
 
@@ -123,29 +125,29 @@ TEST(Icons, PicksThe32By32SixteenColourImageAndHonoursItsMask) {
     HICON h = dw::gdi::MakeIcon(std::move(*icon), false);
     EXPECT_TRUE(DrawIcon(canvas.dc(), 4, 4, h));
     EXPECT_EQ(canvas.at(5, 10), RGB(0, 0, 255));
-    EXPECT_EQ(canvas.at(30, 10), RGB(0x10, 0x07, 37));   // colour 1 of the fixture's palette
-    EXPECT_EQ(canvas.at(37, 10), RGB(0, 0, 255));         // past the icon
+    EXPECT_EQ(canvas.at(30, 10), RGB(0x10, 0x07, 37));  // colour 1 of the fixture's palette
+    EXPECT_EQ(canvas.at(37, 10), RGB(0, 0, 255));       // past the icon
     EXPECT_TRUE(DestroyIcon(h));
     EXPECT_FALSE(DrawIcon(canvas.dc(), 0, 0, h));
 
     auto only = dw::gdi::DecodeIconFile(IconFile({{16, 1}}));
     ASSERT_TRUE(only);
     EXPECT_EQ(only->width, 16);
-    EXPECT_FALSE(dw::gdi::DecodeIconFile(Bytes{0, 0, 1, 0, 5, 0}));   // entries missing
+    EXPECT_FALSE(dw::gdi::DecodeIconFile(Bytes{0, 0, 1, 0, 5, 0}));  // entries missing
 }
 
 TEST(Icons, SystemIconsAreDrawnSharedAndSeeThroughAtTheCorners) {
     for (LPCSTR id : {IDI_APPLICATION, IDI_HAND, IDI_QUESTION, IDI_EXCLAMATION, IDI_ASTERISK}) {
         const HICON icon = LoadIcon(0, id);
         ASSERT_NE(icon, 0);
-        EXPECT_EQ(LoadIcon(0, id), icon);   // the same icon each time
+        EXPECT_EQ(LoadIcon(0, id), icon);  // the same icon each time
         gditest::ColorDc canvas(32, 32, RGB(0, 128, 128));
         EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
         EXPECT_EQ(canvas.at(0, 0), RGB(0, 128, 128));
         const RECT ink = canvas.inkBounds(RGB(0, 128, 128));
         EXPECT_GE(ink.right - ink.left, 24);
         EXPECT_GE(ink.bottom - ink.top, 20);
-        DestroyIcon(icon);   // ignored for shared icons
+        DestroyIcon(icon);  // ignored for shared icons
         EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
     }
     EXPECT_EQ(LoadIcon(0, MAKEINTRESOURCE(1)), 0);

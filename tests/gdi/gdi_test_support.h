@@ -13,8 +13,7 @@ namespace gditest {
 // at the end of the scope.
 class ColorDc {
 public:
-    ColorDc(int width, int height, COLORREF fill = RGB(255, 255, 255))
-        : width_(width), height_(height) {
+    ColorDc(int width, int height, COLORREF fill = RGB(255, 255, 255)) : width_(width), height_(height) {
         dc_ = CreateCompatibleDC(0);
         bitmap_ = CreateCompatibleBitmap(0, width, height);
         old_ = SelectObject(dc_, bitmap_);

@@ -11,15 +11,15 @@ namespace {
 using gditest::ColorDc;
 
 TEST(GdiObjects, StockObjectsAreStableAndSurviveDeleteObject) {
-    for (int index : {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH,
-                      WHITE_PEN, BLACK_PEN, NULL_PEN, OEM_FIXED_FONT, ANSI_FIXED_FONT,
-                      ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT}) {
+    for (int index :
+         {WHITE_BRUSH, LTGRAY_BRUSH, GRAY_BRUSH, DKGRAY_BRUSH, BLACK_BRUSH, NULL_BRUSH, WHITE_PEN, BLACK_PEN, NULL_PEN,
+          OEM_FIXED_FONT, ANSI_FIXED_FONT, ANSI_VAR_FONT, SYSTEM_FONT, DEVICE_DEFAULT_FONT, SYSTEM_FIXED_FONT}) {
         SCOPED_TRACE(index);
         const HGDIOBJ h = GetStockObject(index);
         ASSERT_NE(h, 0);
         EXPECT_TRUE(DeleteObject(h));
         EXPECT_EQ(GetStockObject(index), h);
-        EXPECT_GT(GetObject(h, 0, nullptr), 0);   // still alive
+        EXPECT_GT(GetObject(h, 0, nullptr), 0);  // still alive
     }
     EXPECT_EQ(GetStockObject(9), 0);
     EXPECT_EQ(GetStockObject(-1), 0);
@@ -27,10 +27,12 @@ TEST(GdiObjects, StockObjectsAreStableAndSurviveDeleteObject) {
 
 TEST(GdiObjects, StockBrushesFillWithTheirColours) {
     ColorDc canvas(6, 1, RGB(1, 2, 3));
-    const struct { int index; COLORREF color; } cases[] = {
-        {WHITE_BRUSH, RGB(255, 255, 255)}, {LTGRAY_BRUSH, RGB(192, 192, 192)},
-        {GRAY_BRUSH, RGB(128, 128, 128)},  {DKGRAY_BRUSH, RGB(64, 64, 64)},
-        {BLACK_BRUSH, RGB(0, 0, 0)},       {NULL_BRUSH, RGB(1, 2, 3)}};
+    const struct {
+        int index;
+        COLORREF color;
+    } cases[] = {{WHITE_BRUSH, RGB(255, 255, 255)}, {LTGRAY_BRUSH, RGB(192, 192, 192)},
+                 {GRAY_BRUSH, RGB(128, 128, 128)},  {DKGRAY_BRUSH, RGB(64, 64, 64)},
+                 {BLACK_BRUSH, RGB(0, 0, 0)},       {NULL_BRUSH, RGB(1, 2, 3)}};
     int x = 0;
     for (const auto& c : cases) {
         RECT r{static_cast<int16_t>(x), 0, static_cast<int16_t>(x + 1), 1};
@@ -39,7 +41,7 @@ TEST(GdiObjects, StockBrushesFillWithTheirColours) {
         ++x;
     }
     RECT r{0, 0, 1, 1};
-    EXPECT_FALSE(FillRect(canvas.dc(), &r, GetStockObject(BLACK_PEN)));   // not a brush
+    EXPECT_FALSE(FillRect(canvas.dc(), &r, GetStockObject(BLACK_PEN)));  // not a brush
 }
 
 TEST(GdiObjects, AMemoryDcStartsWithAOneByOneMonochromeBitmap) {
@@ -51,7 +53,7 @@ TEST(GdiObjects, AMemoryDcStartsWithAOneByOneMonochromeBitmap) {
     EXPECT_EQ(bm.bmWidth, 1);
     EXPECT_EQ(bm.bmHeight, 1);
     EXPECT_EQ(bm.bmBitsPixel, 1);
-    EXPECT_EQ(SelectObject(dc, original), mine);   // SelectObject gives back the previous one
+    EXPECT_EQ(SelectObject(dc, original), mine);  // SelectObject gives back the previous one
     // Like Windows, a fresh memory DC makes monochrome bitmaps; a window's makes colour ones.
     HBITMAP mono = CreateCompatibleBitmap(dc, 8, 8);
     ASSERT_EQ(GetObject(mono, sizeof bm, &bm), static_cast<int>(sizeof bm));
@@ -71,7 +73,7 @@ TEST(GdiObjects, GetObjectDescribesBitmapsFontsBrushesAndPens) {
     EXPECT_EQ(bm.bmHeight, 41);
     EXPECT_EQ(bm.bmPlanes, 1);
     EXPECT_EQ(bm.bmBitsPixel, 4);
-    EXPECT_EQ(bm.bmWidthBytes, 30);   // 58 pixels of 4 bits, rounded up to whole words
+    EXPECT_EQ(bm.bmWidthBytes, 30);  // 58 pixels of 4 bits, rounded up to whole words
     // A short buffer gets the first bytes only.
     int16_t firstTwo[2] = {-1, -1};
     EXPECT_EQ(GetObject(color, 4, firstTwo), 4);
@@ -102,7 +104,7 @@ TEST(GdiObjects, GetObjectDescribesBitmapsFontsBrushesAndPens) {
     ASSERT_EQ(GetObject(pen, sizeof lp, &lp), static_cast<int>(sizeof lp));
     EXPECT_EQ(lp.lopnStyle, PS_DOT);
     DeleteObject(pen);
-    EXPECT_EQ(GetObject(pen, sizeof lp, &lp), 0);   // gone
+    EXPECT_EQ(GetObject(pen, sizeof lp, &lp), 0);  // gone
 }
 
 // Windows refuses to delete what a DC still holds; the object stays usable and can be deleted
@@ -125,7 +127,7 @@ TEST(GdiObjects, ObjectsHeldByADcCannotBeDeleted) {
     for (HGDIOBJ h : {HGDIOBJ(bitmap), HGDIOBJ(brush), HGDIOBJ(pen), HGDIOBJ(font)}) {
         EXPECT_FALSE(DeleteObject(h)) << h;
     }
-    EXPECT_TRUE(PatBlt(dc, 0, 0, 4, 4, PATCOPY));   // still works with the undeleted brush
+    EXPECT_TRUE(PatBlt(dc, 0, 0, 4, 4, PATCOPY));  // still works with the undeleted brush
     EXPECT_EQ(GetPixel(dc, 3, 3), RGB(1, 2, 3));
 
     // A bitmap is held by one DC at a time.
@@ -139,9 +141,9 @@ TEST(GdiObjects, ObjectsHeldByADcCannotBeDeleted) {
     SelectObject(dc, oldFont);
     for (HGDIOBJ h : {HGDIOBJ(bitmap), HGDIOBJ(brush), HGDIOBJ(pen), HGDIOBJ(font)}) {
         EXPECT_TRUE(DeleteObject(h)) << h;
-        EXPECT_FALSE(DeleteObject(h)) << h;   // a second delete finds nothing
+        EXPECT_FALSE(DeleteObject(h)) << h;  // a second delete finds nothing
     }
-    EXPECT_FALSE(DeleteObject(dc));           // DCs go through DeleteDC
+    EXPECT_FALSE(DeleteObject(dc));  // DCs go through DeleteDC
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_FALSE(DeleteDC(dc));
 }

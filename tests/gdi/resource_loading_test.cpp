@@ -14,7 +14,8 @@ using namespace gditest;
 class ModuleWithPictures : public testing::Test {
 protected:
     void SetUp() override {
-        note_ = MakeDib(21, 27, 4, Palette(16), [](int x, int y) { return static_cast<uint32_t>((x + y) % 16); }, false);
+        note_ = MakeDib(
+            21, 27, 4, Palette(16), [](int x, int y) { return static_cast<uint32_t>((x + y) % 16); }, false);
         icon_ = IconFile({{32, 4}});
         entries_[0] = {2, 0, "NOTE", note_.data(), static_cast<uint32_t>(note_.size())};
         entries_[1] = {3, 100, nullptr, icon_.data(), static_cast<uint32_t>(icon_.size())};
@@ -40,11 +41,11 @@ TEST_F(ModuleWithPictures, LoadBitmapFindsABitmapByNameIgnoringCase) {
     EXPECT_EQ(bm.bmWidth, 21);
     EXPECT_EQ(bm.bmHeight, 27);
     HBITMAP again = LoadBitmap(kInstance, "NOTE");
-    EXPECT_NE(again, note);   // each load is a bitmap of its own, deleted by its owner
+    EXPECT_NE(again, note);  // each load is a bitmap of its own, deleted by its owner
     EXPECT_TRUE(DeleteObject(note));
     EXPECT_TRUE(DeleteObject(again));
     EXPECT_EQ(LoadBitmap(kInstance, "Phone"), 0);
-    EXPECT_EQ(LoadBitmap(kInstance, MAKEINTRESOURCE(100)), 0);   // an icon, not a bitmap
+    EXPECT_EQ(LoadBitmap(kInstance, MAKEINTRESOURCE(100)), 0);  // an icon, not a bitmap
 }
 
 TEST_F(ModuleWithPictures, LoadIconFindsAnIconByNumberAndSharesIt) {
@@ -53,8 +54,8 @@ TEST_F(ModuleWithPictures, LoadIconFindsAnIconByNumberAndSharesIt) {
     EXPECT_EQ(LoadIcon(kInstance, "#100"), icon);
     ColorDc canvas(32, 32, RGB(255, 0, 255));
     EXPECT_TRUE(DrawIcon(canvas.dc(), 0, 0, icon));
-    EXPECT_EQ(canvas.at(2, 2), RGB(255, 0, 255));          // the left half is see-through
-    EXPECT_EQ(canvas.at(20, 2), RGB(0x10, 0x07, 37));      // colour 1 of the fixture's palette
+    EXPECT_EQ(canvas.at(2, 2), RGB(255, 0, 255));      // the left half is see-through
+    EXPECT_EQ(canvas.at(20, 2), RGB(0x10, 0x07, 37));  // colour 1 of the fixture's palette
     EXPECT_EQ(LoadIcon(kInstance, MAKEINTRESOURCE(101)), 0);
 }
 

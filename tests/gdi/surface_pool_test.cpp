@@ -16,7 +16,7 @@ TEST(SurfacePool, AFrameSizedSurfaceMadeEveryFrameReusesOneBuffer) {
     const auto before = GetSurfacePoolStats();
     for (int frame = 0; frame < 100; ++frame) {
         Surface s(640, 480);
-        s.pixels()[640 * 480 - 1] = 0x123456;   // the whole buffer is usable
+        s.pixels()[640 * 480 - 1] = 0x123456;  // the whole buffer is usable
         if (!first) first = s.pixels();
         EXPECT_EQ(s.pixels(), first);
     }
@@ -35,7 +35,7 @@ TEST(SurfacePool, KeepsOnlyABoundedNumberOfBuffers) {
     EXPECT_LE(stats.pooledBuffers, 16u);
     EXPECT_GT(stats.pooledBuffers, 0u);
     // A buffer larger than the whole pool is not kept.
-    { Surface huge(4200, 4100); }   // 69 MB, never touched
+    { Surface huge(4200, 4100); }  // 69 MB, never touched
     EXPECT_LE(GetSurfacePoolStats().pooledBytes, 64u * 1024u * 1024u);
     dw::video::TrimSurfacePool();
     EXPECT_EQ(GetSurfacePoolStats().pooledBuffers, 0u);

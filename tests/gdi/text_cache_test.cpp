@@ -42,7 +42,7 @@ TEST(DrawTextCache, TextFromTheCacheIsTheTextDrawnGlyphByGlyph) {
     const Case cases[] = {
         {"SIM001 (2)", DT_SINGLELINE | DT_VCENTER | DT_LEFT, {4, 10, 60, 30}, false},
         {"Lunch at noon?", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {10, 5, 110, 25}, false},
-        {"cut at the right edge", DT_SINGLELINE | DT_RIGHT, {90, 40, 150, 58}, false},   // off the bitmap
+        {"cut at the right edge", DT_SINGLELINE | DT_RIGHT, {90, 40, 150, 58}, false},  // off the bitmap
         {"hanging off the top", DT_SINGLELINE | DT_BOTTOM, {-20, -8, 70, 6}, false},
         {"&Prefix and underline", DT_LEFT, {2, 2, 118, 30}, true},
         {"words that wrap onto more lines", DT_WORDBREAK | DT_CENTER, {0, 0, 60, 60}, false},
@@ -51,7 +51,7 @@ TEST(DrawTextCache, TextFromTheCacheIsTheTextDrawnGlyphByGlyph) {
     };
     for (const Case& c : cases) {
         int expectedHeight = 0, missHeight = 0, hitHeight = 0, recolouredHeight = 0;
-        dw::video::SetDamageTracking(false);   // drawn glyph by glyph, no cache
+        dw::video::SetDamageTracking(false);  // drawn glyph by glyph, no cache
         const auto black = Drawn(c, RGB(0, 0, 0), &expectedHeight);
         const auto red = Drawn(c, RGB(255, 0, 0), &expectedHeight);
         dw::video::SetDamageTracking(true);
@@ -76,7 +76,7 @@ TEST(DrawTextCache, StaysWithinItsBoundsDroppingTheLeastRecentlyUsed) {
         text.height = i;
         cache.insert(key(i), std::move(text));
         if (i == 1000) {
-            ASSERT_NE(cache.find(key(0)), nullptr);   // used again: kept longer
+            ASSERT_NE(cache.find(key(0)), nullptr);  // used again: kept longer
         }
     }
     EXPECT_EQ(cache.entries(), TextCache::kMaxEntries);

@@ -48,8 +48,11 @@ private:
 
 TEST(Fonts, HeightFollowsTheWindowsRules) {
     // Negative: the character height; positive: the cell height.
-    const struct { int lfHeight; int cell; int character; } cases[] = {
-        {-11, 0, 11}, {-16, 0, 16}, {12, 12, 0}, {16, 16, 0}, {20, 20, 0}};
+    const struct {
+        int lfHeight;
+        int cell;
+        int character;
+    } cases[] = {{-11, 0, 11}, {-16, 0, 16}, {12, 12, 0}, {16, 16, 0}, {20, 20, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.lfHeight);
         TextCanvas t(10, 10, SansFont(c.lfHeight));
@@ -69,7 +72,7 @@ TEST(Fonts, HeightFollowsTheWindowsRules) {
 TEST(Fonts, TheSystemFontIsBoldWithASixteenPixelCell) {
     ColorDc c(4, 4);
     TEXTMETRIC tm{};
-    ASSERT_TRUE(GetTextMetrics(c.dc(), &tm));   // a new DC holds the system font
+    ASSERT_TRUE(GetTextMetrics(c.dc(), &tm));  // a new DC holds the system font
     EXPECT_EQ(tm.tmHeight, 16);
     EXPECT_EQ(tm.tmWeight, FW_BOLD);
     EXPECT_EQ(dw::gdi::SystemFontCellHeight(), 16);
@@ -109,7 +112,10 @@ RECT DrawCell(TextCanvas& t, const char* text, RECT box, UINT format) {
 
 TEST(DrawText, AlignsTheLineInTheRectangle) {
     const RECT box{10, 8, 110, 40};
-    const struct { UINT format; const char* name; } cases[] = {
+    const struct {
+        UINT format;
+        const char* name;
+    } cases[] = {
         {DT_LEFT | DT_TOP | DT_SINGLELINE, "left top"},
         {DT_CENTER | DT_VCENTER | DT_SINGLELINE, "centred"},
         {DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, "right bottom"},
@@ -146,7 +152,7 @@ TEST(DrawText, DrawsOnlyInsideTheRectangleUnlessNoClip) {
         const RECT ink = t.inkBounds(kPaper);
         EXPECT_GE(ink.left, box.left);
         EXPECT_GE(ink.top, box.top);
-        EXPECT_EQ(ink.right, box.right);   // cut at the right edge
+        EXPECT_EQ(ink.right, box.right);  // cut at the right edge
         EXPECT_LE(ink.bottom, box.bottom);
     }
     {
@@ -172,7 +178,7 @@ TEST(DrawText, TransparentTextLeavesTheBackgroundAndUsesTheTextColour) {
     DrawText(t.dc(), "Wm", -1, &r, DT_SINGLELINE);
     int red = 0;
     for (COLORREF p : t.pixels()) {
-        ASSERT_TRUE(p == kPaper || p == RGB(200, 0, 0)) << std::hex << p;   // crisp, not blended
+        ASSERT_TRUE(p == kPaper || p == RGB(200, 0, 0)) << std::hex << p;  // crisp, not blended
         red += p != kPaper;
     }
     EXPECT_GT(red, 10);
@@ -183,7 +189,7 @@ TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
     const int h = t.metrics().tmHeight;
     RECT r{5, 5, 200, 5};
     EXPECT_EQ(DrawText(t.dc(), "&Password Protected", -1, &r, DT_CALCRECT | DT_SINGLELINE), h);
-    EXPECT_EQ(r.right - r.left, t.extent("Password Protected"));   // the '&' takes no room
+    EXPECT_EQ(r.right - r.left, t.extent("Password Protected"));  // the '&' takes no room
     EXPECT_EQ(r.bottom - r.top, h);
     RECT amp{0, 0, 200, 0};
     DrawText(t.dc(), "a&&b", -1, &amp, DT_CALCRECT | DT_SINGLELINE);
@@ -194,7 +200,7 @@ TEST(DrawText, CalcRectMeasuresWithoutDrawing) {
     RECT counted{0, 0, 200, 0};
     DrawText(t.dc(), "abcdef", 3, &counted, DT_CALCRECT | DT_SINGLELINE);
     EXPECT_EQ(counted.right, t.extent("abc"));
-    EXPECT_EQ(t.inkBounds(kPaper).right, 0);   // nothing drawn
+    EXPECT_EQ(t.inkBounds(kPaper).right, 0);  // nothing drawn
 }
 
 TEST(DrawText, PrefixUnderlinesOneCharacter) {
@@ -210,9 +216,9 @@ TEST(DrawText, PrefixUnderlinesOneCharacter) {
     for (int y = 0; y < 20; ++y) {
         for (int x = 0; x < 60; ++x) {
             if (plain.at(x, y) == prefixed.at(x, y)) continue;
-            EXPECT_EQ(plain.at(x, y), kPaper);   // only added ink
-            EXPECT_LT(x, hWidth);                // under the H
-            EXPECT_GT(y, prefixed.metrics().tmAscent - 1);   // below the baseline
+            EXPECT_EQ(plain.at(x, y), kPaper);              // only added ink
+            EXPECT_LT(x, hWidth);                           // under the H
+            EXPECT_GT(y, prefixed.metrics().tmAscent - 1);  // below the baseline
             ++extra;
         }
     }
@@ -240,8 +246,8 @@ TEST_F(Layout, WordBreakWrapsBetweenWords) {
     using V = std::vector<std::string>;
     EXPECT_EQ(lines("aaa bbb ccc", DT_WORDBREAK, 35), (V{"aaa bbb", "ccc"}));
     EXPECT_EQ(lines("aaa bbb ccc", DT_WORDBREAK, 34), (V{"aaa", "bbb", "ccc"}));
-    EXPECT_EQ(lines("aaa   bbb", DT_WORDBREAK, 20), (V{"aaa", "bbb"}));   // spaces at a break go
-    EXPECT_EQ(lines("abcdefghij xy", DT_WORDBREAK, 20), (V{"abcdefghij", "xy"}));   // long word whole
+    EXPECT_EQ(lines("aaa   bbb", DT_WORDBREAK, 20), (V{"aaa", "bbb"}));            // spaces at a break go
+    EXPECT_EQ(lines("abcdefghij xy", DT_WORDBREAK, 20), (V{"abcdefghij", "xy"}));  // long word whole
     EXPECT_EQ(lines("Incorrect password;\n\nCheck it.", DT_WORDBREAK, 500),
               (V{"Incorrect password;", "", "Check it."}));
     EXPECT_EQ(lines("aaa bbb\nccc", DT_SINGLELINE | DT_WORDBREAK, 10).size(), 1u);

@@ -15,7 +15,7 @@
 
 namespace ipxtest {
 
-inline constexpr WORD kSaverSocket = 0x2D19;   // as the bytes 2D 19 are read high-low
+inline constexpr WORD kSaverSocket = 0x2D19;  // as the bytes 2D 19 are read high-low
 
 // Every completion the ESR saw, in order, with the thread it ran on.
 struct EsrLog {

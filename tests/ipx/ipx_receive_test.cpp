@@ -13,7 +13,8 @@ protected:
         ASSERT_TRUE(peer_->valid());
     }
     // A datagram from the peer at 127.0.0.5 to this workstation's saver socket.
-    void sendFromPeer(const std::vector<uint8_t>& data, dw::ipx::NodeAddress source = dw::ipx::NodeOf(nwtest::Loopback(5)),
+    void sendFromPeer(const std::vector<uint8_t>& data,
+                      dw::ipx::NodeAddress source = dw::ipx::NodeOf(nwtest::Loopback(5)),
                       uint16_t destSocket = kSaverSocket) {
         peer_->send(nwtest::Datagram(source, kSaverSocket, dw::ipx::NodeOf(nwtest::Loopback(2)), destSocket, data),
                     wellKnown(kHost));

@@ -25,8 +25,8 @@ TEST_F(IpxFixture, AReceiveRepostedWhileItsRoutineRunsListensAgain) {
     routinesEntered = 0;
     ASSERT_EQ(IPXListenForPacket(task_, receive.ecb()), 0);
     for (int packet = 1; packet <= 3; ++packet) {
-        peer.send(nwtest::Datagram(dw::ipx::NodeOf(nwtest::Loopback(5)), kSaverSocket, dw::ipx::NodeOf(nwtest::Loopback(2)),
-                                   kSaverSocket, {static_cast<uint8_t>(packet)}),
+        peer.send(nwtest::Datagram(dw::ipx::NodeOf(nwtest::Loopback(5)), kSaverSocket,
+                                   dw::ipx::NodeOf(nwtest::Loopback(2)), kSaverSocket, {static_cast<uint8_t>(packet)}),
                   wellKnown(kHost));
         ASSERT_TRUE(testsupport::WaitFor([&] { return routinesEntered == packet && receive.completed(); }));
         EXPECT_EQ(IPXListenForPacket(task_, receive.ecb()), 0) << "packet " << packet;

@@ -21,15 +21,15 @@ TEST_F(IpxSend, BroadcastGoesToTheSegmentWithTheHeaderIpxDefines) {
     EXPECT_EQ(from, wellKnown(kHost));
     const std::vector<uint8_t> header(wire.begin(), wire.begin() + 30);
     const std::vector<uint8_t> expected = {
-        0xFF, 0xFF,                           // checksum
-        0x00, 37,                             // length, high-low
-        0x00, 0x04,                           // transport control, packet type
-        0x00, 0x00, 0xBE, 0xEF,               // destination network
-        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,   // destination node
-        0x2D, 0x19,                           // destination socket
-        0x00, 0x00, 0xBE, 0xEF,               // source network
-        0x00, 0x00, 127, 0, 0, 2,             // source node: 00 00 + the IPv4 address
-        0x2D, 0x19,                           // source socket
+        0xFF, 0xFF,                          // checksum
+        0x00, 37,                            // length, high-low
+        0x00, 0x04,                          // transport control, packet type
+        0x00, 0x00, 0xBE, 0xEF,              // destination network
+        0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,  // destination node
+        0x2D, 0x19,                          // destination socket
+        0x00, 0x00, 0xBE, 0xEF,              // source network
+        0x00, 0x00, 127,  0,    0,    2,     // source node: 00 00 + the IPv4 address
+        0x2D, 0x19,                          // source socket
     };
     EXPECT_EQ(header, expected);
     EXPECT_EQ(std::vector<uint8_t>(wire.begin() + 30, wire.end()), payload);

@@ -108,10 +108,12 @@ TEST(IpxConfig, ValuesAndDefaults) {
     ASSERT_TRUE(given);
     EXPECT_EQ(given->broadcast, dw::ipx::Ipv4{0x0A0102FF});
     EXPECT_EQ(given->network, (dw::ipx::NetworkNumber{0, 0, 0xAB, 0xCD}));
-    for (auto [address, port, network] : {std::tuple{"127.0.0", "", ""}, std::tuple{"127.0.0.300", "", ""},
-                                          std::tuple{"127.0.0.2", "0", ""}, std::tuple{"127.0.0.2", "70000", ""},
-                                          std::tuple{"127.0.0.2", "", "123456789"}, std::tuple{"127.0.0.2", "", "xyz"}}) {
-        EXPECT_FALSE(dw::ipx::MakeIpxConfig(address, "", port, network, &problem)) << address << " " << port << " " << network;
+    for (auto [address, port, network] :
+         {std::tuple{"127.0.0", "", ""}, std::tuple{"127.0.0.300", "", ""}, std::tuple{"127.0.0.2", "0", ""},
+          std::tuple{"127.0.0.2", "70000", ""}, std::tuple{"127.0.0.2", "", "123456789"},
+          std::tuple{"127.0.0.2", "", "xyz"}}) {
+        EXPECT_FALSE(dw::ipx::MakeIpxConfig(address, "", port, network, &problem))
+            << address << " " << port << " " << network;
     }
 }
 

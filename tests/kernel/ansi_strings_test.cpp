@@ -56,11 +56,15 @@ TEST(AnsiCase, StringAndBufferFormsAndCharacterClasses) {
     // A single character in the low word of the pointer.
     EXPECT_EQ(reinterpret_cast<uintptr_t>(AnsiUpper(reinterpret_cast<LPSTR>(uintptr_t{0xE9}))), 0xC9u);
 
-    struct Case { char c; bool alpha, upper, lower; };
-    for (const Case& k : {Case{'a', true, false, true}, Case{'Z', true, true, false}, Case{'5', false, false, false},
-                          Case{'\xc0', true, true, false}, Case{'\xe0', true, false, true},
-                          Case{'\xdf', true, false, true}, Case{'\xd7', false, false, false},
-                          Case{'\x8a', true, true, false}, Case{'\xff', true, false, true}, Case{' ', false, false, false}}) {
+    struct Case {
+        char c;
+        bool alpha, upper, lower;
+    };
+    for (const Case& k :
+         {Case{'a', true, false, true}, Case{'Z', true, true, false}, Case{'5', false, false, false},
+          Case{'\xc0', true, true, false}, Case{'\xe0', true, false, true}, Case{'\xdf', true, false, true},
+          Case{'\xd7', false, false, false}, Case{'\x8a', true, true, false}, Case{'\xff', true, false, true},
+          Case{' ', false, false, false}}) {
         EXPECT_EQ(IsCharAlpha(k.c) != 0, k.alpha) << int(static_cast<unsigned char>(k.c));
         EXPECT_EQ(IsCharUpper(k.c) != 0, k.upper) << int(static_cast<unsigned char>(k.c));
         EXPECT_EQ(IsCharLower(k.c) != 0, k.lower) << int(static_cast<unsigned char>(k.c));
@@ -68,11 +72,15 @@ TEST(AnsiCase, StringAndBufferFormsAndCharacterClasses) {
 }
 
 TEST(AnsiCase, CompareIgnoringCaseIsEqualityOfTheFoldedTexts) {
-    struct Case { const char* a; const char* b; int sign; };
-    for (const Case& k : {Case{"control.ini", "CONTROL.INI", 0}, Case{"J\xe9r\xf4me (12)", "J\xc9R\xd4ME (12)", 0},
-                          Case{"\xff", "\x9f", 0}, Case{"\x9a\x9c\x9e", "\x8a\x8c\x8e", 0},
-                          Case{"abc", "abd", -1}, Case{"abc", "ab", 1}, Case{"", "", 0}, Case{"", "a", -1},
-                          Case{"\xdf", "SS", 1}, Case{"\xb5", "\xcc", -1}}) {
+    struct Case {
+        const char* a;
+        const char* b;
+        int sign;
+    };
+    for (const Case& k :
+         {Case{"control.ini", "CONTROL.INI", 0}, Case{"J\xe9r\xf4me (12)", "J\xc9R\xd4ME (12)", 0},
+          Case{"\xff", "\x9f", 0}, Case{"\x9a\x9c\x9e", "\x8a\x8c\x8e", 0}, Case{"abc", "abd", -1},
+          Case{"abc", "ab", 1}, Case{"", "", 0}, Case{"", "a", -1}, Case{"\xdf", "SS", 1}, Case{"\xb5", "\xcc", -1}}) {
         const int result = lstrcmpi(k.a, k.b);
         EXPECT_EQ((result > 0) - (result < 0), k.sign) << k.a << " / " << k.b;
         EXPECT_EQ(lstrcmpi(k.b, k.a), -result);

@@ -73,7 +73,7 @@ struct BadFile {
     std::function<void(const TempFolder& dir, const std::string& path)> make;
     FileReadStatus status;
     const char* problem;
-    bool needsRoot = false;   // giving a file another owner needs root
+    bool needsRoot = false;  // giving a file another owner needs root
 };
 
 const std::vector<BadFile>& BadFiles() {
@@ -121,8 +121,8 @@ TEST(RegularFile, ReadsOnlyARegularFileUpToTheBound) {
         const std::string path = dir.file("bad");
         std::filesystem::remove_all(path);
         bad.make(dir, path);
-        const auto read = Bounded<dw::kernel::FileRead>(
-            path, [&] { return dw::kernel::ReadRegularFile(path, 1 << 20); });
+        const auto read =
+            Bounded<dw::kernel::FileRead>(path, [&] { return dw::kernel::ReadRegularFile(path, 1 << 20); });
         EXPECT_EQ(read.status, bad.status);
         EXPECT_TRUE(read.contents.empty());
         EXPECT_NE(read.problem.find(path), std::string::npos) << read.problem;
@@ -217,7 +217,7 @@ TEST_F(BadProfile, AFileLongerThanTheBoundIsReadUpToItAndNeverWritten) {
     const std::string path = dir.file("CONTROL.INI");
     std::string text = "[s]\nfirst=1\n";
     while (text.size() < dw::kernel::kMaxProfileSize - 8) text += "k" + std::to_string(text.size()) + "=v\n";
-    text += "cut=123456789\nlast=2\n";   // "cut" straddles the bound
+    text += "cut=123456789\nlast=2\n";  // "cut" straddles the bound
     WriteText(path, text);
 
     testing::internal::CaptureStderr();
@@ -292,12 +292,15 @@ TEST_F(BadProfile, NetCfgProblemsAreNamedForWhatTheyAre) {
     const std::string path = dir.file("NET.CFG");
     struct Case {
         const char* name;
-        const char* text;   // nullptr: no file
+        const char* text;  // nullptr: no file
         const char* problem;
     };
     const Case cases[] = {
         {"missing", nullptr, "does not exist"},
-        {"garbage", "\x7f" "ELF\x01\x02 binary junk\n", "has no [IPX] section"},
+        {"garbage",
+         "\x7f"
+         "ELF\x01\x02 binary junk\n",
+         "has no [IPX] section"},
         {"no address", "[IPX]\nPort=213\n", "no IPX address is set ([IPX] Address)"},
         {"bad address", "[IPX]\nAddress=10.0.0.300\n", "[IPX] Address \"10.0.0.300\""},
         {"bad port", "[IPX]\nAddress=127.0.0.1\nPort=70000\n", "[IPX] Port \"70000\""},

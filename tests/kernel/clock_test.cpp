@@ -45,8 +45,6 @@ TEST_F(TestClock, RealClockMovesForward) {
     EXPECT_GE(GetTickCount() - start, 5u);
 }
 
-TEST(WinFlags, EnhancedModeOnA386) {
-    EXPECT_EQ(GetWinFlags(), static_cast<DWORD>(WF_PMODE | WF_CPU386 | WF_ENHANCED));
-}
+TEST(WinFlags, EnhancedModeOnA386) { EXPECT_EQ(GetWinFlags(), static_cast<DWORD>(WF_PMODE | WF_CPU386 | WF_ENHANCED)); }
 
 }  // namespace

@@ -30,9 +30,7 @@ std::string ReadText(const std::string& path) {
     return text.str();
 }
 
-void WriteText(const std::string& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 mode_t ModeOf(const std::string& path) {
     struct stat info {};
@@ -85,14 +83,19 @@ TEST_F(PrivateProfile, AFortyCharacterValueReadIntoThirtyThreeBytesGivesThirtyTw
     const std::string forty(40, 'm');
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "Message", forty.c_str(), "CONTROL.INI"));
     char message[33];
-    EXPECT_EQ(GetPrivateProfileString("Screen Saver.Driftwhorl", "Message", "", message, sizeof message, "CONTROL.INI"), 32);
+    EXPECT_EQ(GetPrivateProfileString("Screen Saver.Driftwhorl", "Message", "", message, sizeof message, "CONTROL.INI"),
+              32);
     EXPECT_EQ(std::string(message), std::string(32, 'm'));
 }
 
 TEST_F(PrivateProfile, NumbersAsWindowsReadsThem) {
-    WriteText(dir.file("numbers.ini"), "[N]\nplain=7\nblank= 7\ntrailing=12abc\nletters=abc\nminus=-1\nempty=\n"
-                                   "big=70000\nplus=+5\nminusletters=-x\nquoted=\"9\"\n");
-    struct Case { const char* key; UINT expected; };
+    WriteText(dir.file("numbers.ini"),
+              "[N]\nplain=7\nblank= 7\ntrailing=12abc\nletters=abc\nminus=-1\nempty=\n"
+              "big=70000\nplus=+5\nminusletters=-x\nquoted=\"9\"\n");
+    struct Case {
+        const char* key;
+        UINT expected;
+    };
     for (const Case& k : {Case{"plain", 7}, Case{"blank", 7}, Case{"trailing", 12}, Case{"letters", 0},
                           Case{"minus", 65535}, Case{"empty", 0}, Case{"big", 70000 & 0xFFFF}, Case{"plus", 0},
                           Case{"minusletters", 0}, Case{"quoted", 9}, Case{"absent", 3}}) {
@@ -116,14 +119,16 @@ TEST_F(PrivateProfile, ListsKeysAndSections) {
 }
 
 TEST_F(PrivateProfile, WritesKeepOrderCommentsAndOtherLines) {
-    WriteText(dir.file("CONTROL.INI"), "; top comment\n[Screen Saver.Driftwhorl]\nMessage=old\n; keep me\nSound=0\n\n[Other]\nx=1\n");
+    WriteText(dir.file("CONTROL.INI"),
+              "; top comment\n[Screen Saver.Driftwhorl]\nMessage=old\n; keep me\nSound=0\n\n[Other]\nx=1\n");
     ASSERT_TRUE(WritePrivateProfileString("screen saver.driftwhorl", "message", "new text", "control.ini"));
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "NCRSBPos", "5", "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "MSRSBPos", "2", "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Fresh", "Key", "v", "CONTROL.INI"));
-    EXPECT_EQ(ReadText(dir.file("CONTROL.INI")),
-              "; top comment\n[Screen Saver.Driftwhorl]\nMessage=new text\n; keep me\nSound=0\nNCRSBPos=5\nMSRSBPos=2\n\n"
-              "[Other]\nx=1\n\n[Fresh]\nKey=v\n");
+    EXPECT_EQ(
+        ReadText(dir.file("CONTROL.INI")),
+        "; top comment\n[Screen Saver.Driftwhorl]\nMessage=new text\n; keep me\nSound=0\nNCRSBPos=5\nMSRSBPos=2\n\n"
+        "[Other]\nx=1\n\n[Fresh]\nKey=v\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("control.ini"))) << "one file, whatever the case of its name";
 
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "Sound", nullptr, "CONTROL.INI"));
@@ -191,7 +196,8 @@ TEST_F(PrivateProfile, AKilledWriterNeverLeavesATornFile) {
     constexpr size_t kValueLength = 3000;
     auto valueOf = [](char c) { return std::string(kValueLength, c); };
     for (int k = 0; k < kKeys; ++k) {
-        ASSERT_TRUE(WritePrivateProfileString("S", ("Key" + std::to_string(k)).c_str(), valueOf('a').c_str(), "CONTROL.INI"));
+        ASSERT_TRUE(
+            WritePrivateProfileString("S", ("Key" + std::to_string(k)).c_str(), valueOf('a').c_str(), "CONTROL.INI"));
     }
     // Every complete file holds all keys with full values of a and b.
     auto checkComplete = [&] {
@@ -220,7 +226,8 @@ TEST_F(PrivateProfile, AKilledWriterNeverLeavesATornFile) {
         if (child == 0) {
             for (long i = 0;; ++i) {
                 const std::string key = "Key" + std::to_string(i % kKeys);
-                WritePrivateProfileString("S", key.c_str(), valueOf((i / kKeys) % 2 ? 'a' : 'b').c_str(), "CONTROL.INI");
+                WritePrivateProfileString("S", key.c_str(), valueOf((i / kKeys) % 2 ? 'a' : 'b').c_str(),
+                                          "CONTROL.INI");
                 written->fetch_add(1);
             }
         }

@@ -29,7 +29,7 @@ TEST(Startup, PreviousInstanceWhileAnotherProcessRuns) {
         const char result = start.instance == 0 ? 'x' : (start.previous == 0 ? 'n' : 'p');
         (void)!::write(report[1], &result, 1);
         char ignored;
-        (void)!::read(release[0], &ignored, 1);   // returns when the parent writes or closes
+        (void)!::read(release[0], &ignored, 1);  // returns when the parent writes or closes
         ::_exit(0);
     }
     ::close(report[1]);

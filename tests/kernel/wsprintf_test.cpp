@@ -41,7 +41,11 @@ TEST(Wsprintf, ShortValuesAreSixteenBits) {
 }
 
 TEST(Wsprintf, WidthPrecisionAndFlags) {
-    struct Case { const char* format; int value; const char* expected; };
+    struct Case {
+        const char* format;
+        int value;
+        const char* expected;
+    };
     for (const Case& k : {Case{"[%5d]", 42, "[   42]"}, Case{"[%-5d]", 42, "[42   ]"}, Case{"[%05d]", -42, "[-0042]"},
                           Case{"[%.4d]", 7, "[0007]"}, Case{"[%8.3x]", 10, "[     00a]"}, Case{"[%-04u]", 9, "[9   ]"},
                           Case{"[%#06x]", 0x2d, "[0x002d]"}, Case{"[%1d]", 12345, "[12345]"}}) {

@@ -60,10 +60,10 @@ std::string RandomPassword() {
 }
 
 struct Host {
-    std::string name;       // short: srv, d1, ...
-    std::string ns;         // the namespace
-    std::string address;    // in 10.213.0.0/24
-    std::string node;       // its IPX node as dwpeersim prints it
+    std::string name;     // short: srv, d1, ...
+    std::string ns;       // the namespace
+    std::string address;  // in 10.213.0.0/24
+    std::string node;     // its IPX node as dwpeersim prints it
 };
 
 // The longest run of pure cyan (the balloon's colour) in any row of the picture.
@@ -98,7 +98,8 @@ protected:
         for (int i = 1; i <= 4; ++i) addHost("d" + std::to_string(i), "10.213.0." + std::to_string(10 + i));
         addHost("sim", "10.213.0.20");
         // The probe that makes a check of its own lives on the simulated desktop's host.
-        ASSERT_TRUE(ip({"-n", hosts_["sim"].ns, "addr", "add", "10.213.0.21/24", "broadcast", kBroadcast, "dev", "eth0"}));
+        ASSERT_TRUE(
+            ip({"-n", hosts_["sim"].ns, "addr", "add", "10.213.0.21/24", "broadcast", kBroadcast, "dev", "eth0"}));
     }
 
     void TearDown() override {
@@ -151,8 +152,9 @@ protected:
         std::ofstream(dir + "/NET.CFG") << "[IPX]\nAddress=" << hosts_[host].address << "\nBroadcast=" << kBroadcast
                                         << "\nNetwork=" << kNetwork << "\n\n[Shell]\nPreferredServer=" << kServerName
                                         << "\nServerAddress=10.213.0.1\n";
-        std::ofstream(dir + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\nMessage=Hello\nNCRSBPos=0\nMSRSBPos="
-                                            << msrsbPos << "\nSound=0\nPWProtected=0\n";
+        std::ofstream(dir + "/CONTROL.INI")
+            << "[Screen Saver.Driftwhorl]\nMessage=Hello\nNCRSBPos=0\nMSRSBPos=" << msrsbPos
+            << "\nSound=0\nPWProtected=0\n";
         ::chmod((dir + "/CONTROL.INI").c_str(), 0600);
         return dir;
     }
@@ -184,27 +186,30 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
         return dir_ + "/" + file;
     };
 
-    const std::vector<std::string> serverCommand{Program("nwserver"), "--name", kServerName, "--address", "10.213.0.1",
-                                                 "--network", kNetwork, "--accounts", dir_ + "/accounts", "--state",
-                                                 dir_ + "/server-state"};
+    const std::vector<std::string> serverCommand{
+        Program("nwserver"),   "--name", kServerName,  "--address",        "10.213.0.1",
+        "--network",           kNetwork, "--accounts", dir_ + "/accounts", "--state",
+        dir_ + "/server-state"};
     Process& server = runOn("srv", serverCommand);
     ASSERT_TRUE(server.started());
 
     // Each desktop host logs in with nwlogin, once the server answers.
-    std::map<std::string, std::string> labels;   // host -> its label
+    std::map<std::string, std::string> labels;  // host -> its label
     std::map<std::string, std::string> windows;
     for (int i = 1; i <= 4; ++i) {
         std::string host = "d" + std::to_string(i);
         windows[host] = desktopDirectory(host, 7);
         const std::string& user = users[static_cast<size_t>(i - 1)];
         std::string output;
-        bool loggedIn = WaitFor([&] {
-            Process& login = runOn(host, {Program("nwlogin"), std::string(kServerName) + "/" + user},
-                                   {{"DW_WINDIR", windows[host]}}, passwords[user] + "\n");
-            bool ok = login.waitExit(10000) == 0;
-            output = login.output();
-            return ok;
-        }, 20000);
+        bool loggedIn = WaitFor(
+            [&] {
+                Process& login = runOn(host, {Program("nwlogin"), std::string(kServerName) + "/" + user},
+                                       {{"DW_WINDIR", windows[host]}}, passwords[user] + "\n");
+                bool ok = login.waitExit(10000) == 0;
+                output = login.output();
+                return ok;
+            },
+            20000);
         ASSERT_TRUE(loggedIn) << host << ": " << output;
         // "Logged in to MHFS as NAME, connection N."
         size_t as = output.find(" as "), connection = output.find(", connection ");
@@ -214,19 +219,22 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
         ASSERT_FALSE(number.empty()) << output;
         labels[host] = output.substr(as + 4, connection - as - 4) + " (" + number + ")";
     }
-    const std::string d1Connection = labels["d1"].substr(labels["d1"].find('(') + 1, labels["d1"].size() - labels["d1"].find('(') - 2);
+    const std::string d1Connection =
+        labels["d1"].substr(labels["d1"].find('(') + 1, labels["d1"].size() - labels["d1"].find('(') - 2);
 
     // The simulated desktop answers checks and sends d1 a note every second from the start.
     Process& sim = runOn("sim", {Program("dwpeersim"), "--server", kServerName, "--server-address", "10.213.0.1",
-                                 "--network", kNetwork, "--broadcast", kBroadcast, "--base", "10.213.0.20", "--credentials",
-                                 writeCredentials("sim.cred", "SIM001"), "--note-to", d1Connection, "--every", "1000",
-                                 "--message", "Hello from the sim"});
+                                 "--network", kNetwork, "--broadcast", kBroadcast, "--base", "10.213.0.20",
+                                 "--credentials", writeCredentials("sim.cred", "SIM001"), "--note-to", d1Connection,
+                                 "--every", "1000", "--message", "Hello from the sim"});
     ASSERT_TRUE(WaitFor([&] { return sim.output().find("ready:") != std::string::npos; }, 20000)) << sim.output();
 
     for (int i = 1; i <= 4; ++i) {
         std::string host = "d" + std::to_string(i);
         runOn(host, {Program("driftwhorl"), "/s"},
-              {{"DW_WINDIR", windows[host]}, {"DW_VIDEO", "headless"}, {"DW_SCREEN", "640x480"},
+              {{"DW_WINDIR", windows[host]},
+               {"DW_VIDEO", "headless"},
+               {"DW_SCREEN", "640x480"},
                {"DW_SNAPSHOT", windows[host] + "/screen.png"}});
     }
 
@@ -235,7 +243,8 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
         std::string host = "d" + std::to_string(i);
         std::string wanted = "type=query from=" + hosts_[host].node + " server=\"" + kServerName + "\" answered=1";
         EXPECT_TRUE(WaitFor([&] { return sim.output().find(wanted) != std::string::npos; }, 20000))
-            << host << " was not heard:\n" << sim.output();
+            << host << " was not heard:\n"
+            << sim.output();
     }
 
     // A check from another host is answered by all four desktops, each with its own label.
@@ -258,11 +267,13 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
 
     // d1 shows the simulated desktop's note in a balloon once the sender is in its table.
     int longest = 0;
-    bool shown = WaitFor([&] {
-        auto picture = dw::video::ReadPng(windows["d1"] + "/screen.png");
-        longest = picture ? LongestCyanRun(*picture) : 0;
-        return longest >= 100;
-    }, 45000);
+    bool shown = WaitFor(
+        [&] {
+            auto picture = dw::video::ReadPng(windows["d1"] + "/screen.png");
+            longest = picture ? LongestCyanRun(*picture) : 0;
+            return longest >= 100;
+        },
+        45000);
     EXPECT_TRUE(shown) << "no balloon on d1's screen (longest cyan run " << longest << ")\n" << sim.output();
     EXPECT_NE(sim.output().find("sent note desktop=0"), std::string::npos) << sim.output();
 
@@ -274,13 +285,15 @@ TEST_F(MultiHost, DesktopsOnSeparateHostsSeeEachOtherAndANoteReachesAnother) {
     ASSERT_TRUE(restarted.started());
     const auto restartedAt = std::filesystem::file_time_type::clock::now();
     EXPECT_TRUE(WaitFor(everyoneAnswers, 40000)) << "after the restart:\n" << replies;
-    bool shownAfter = WaitFor([&] {
-        std::error_code error;
-        auto written = std::filesystem::last_write_time(windows["d1"] + "/screen.png", error);
-        if (error || written < restartedAt + std::chrono::seconds(11)) return false;
-        auto picture = dw::video::ReadPng(windows["d1"] + "/screen.png");
-        return picture && LongestCyanRun(*picture) >= 100;
-    }, 45000);
+    bool shownAfter = WaitFor(
+        [&] {
+            std::error_code error;
+            auto written = std::filesystem::last_write_time(windows["d1"] + "/screen.png", error);
+            if (error || written < restartedAt + std::chrono::seconds(11)) return false;
+            auto picture = dw::video::ReadPng(windows["d1"] + "/screen.png");
+            return picture && LongestCyanRun(*picture) >= 100;
+        },
+        45000);
     EXPECT_TRUE(shownAfter) << "no balloon on d1's screen after the restart\n" << sim.output();
 }
 

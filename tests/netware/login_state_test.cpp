@@ -24,7 +24,7 @@ TEST(LoginState, WrittenPrivatelyAndReadBack) {
     std::string problem;
     ASSERT_TRUE(dw::netware::WriteLoginState(path, state, &problem)) << problem;
 
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     auto read = dw::netware::ReadLoginState(path);
@@ -49,9 +49,12 @@ TEST(LoginState, IncompleteOrMalformedStateIsNoLogin) {
     std::ofstream(path) << good;
     ASSERT_TRUE(dw::netware::ReadLoginState(path));
     for (const auto& [key, bad] : std::vector<std::pair<std::string, std::string>>{
-             {"Connection=3", "Connection=0"}, {"Connection=3", "Connection=x"}, {"ServerPort=213", "ServerPort=0"},
+             {"Connection=3", "Connection=0"},
+             {"Connection=3", "Connection=x"},
+             {"ServerPort=213", "ServerPort=0"},
              {"SessionKey=00112233445566778899aabbccddeeff", "SessionKey=0011"},
-             {"ServerAddress=127.0.0.10", "ServerAddress=fs1"}, {"Server=FS1\n", ""}}) {
+             {"ServerAddress=127.0.0.10", "ServerAddress=fs1"},
+             {"Server=FS1\n", ""}}) {
         std::string text = good;
         text.replace(text.find(key), key.size(), bad);
         std::ofstream(path) << text;

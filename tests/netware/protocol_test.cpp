@@ -33,7 +33,8 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
         ASSERT_TRUE(decoded) << static_cast<int>(request.function);
         EXPECT_EQ(EncodeRequest(*decoded), bytes);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            if (request.function == Function::Login && cut >= kRequestHeaderSize + 32 + 16 + kSealOverhead + 2) continue;
+            if (request.function == Function::Login && cut >= kRequestHeaderSize + 32 + 16 + kSealOverhead + 2)
+                continue;
             EXPECT_FALSE(DecodeRequest(std::span(bytes).first(cut))) << "cut at " << cut;
         }
         bytes.push_back(0);
@@ -48,7 +49,7 @@ TEST(Protocol, UnauthenticatedRequestsMustNotCarryAKey) {
     find.function = Function::FindServer;
     find.serverName = "FS1";
     std::vector<uint8_t> bytes = EncodeRequest(find);
-    bytes[10] = 1;   // a key byte
+    bytes[10] = 1;  // a key byte
     EXPECT_FALSE(DecodeRequest(bytes));
 }
 

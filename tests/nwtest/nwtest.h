@@ -34,9 +34,7 @@ namespace nwtest {
 // A UDP port for this test process: different for concurrently running test processes (it
 // comes from the process id) and for the `slot`s used inside one test; below the ephemeral
 // range, so that no client socket of the machine holds it by chance.
-inline uint16_t TestPort(int slot = 0) {
-    return static_cast<uint16_t>(10000 + (::getpid() * 7 + slot) % 22000);
-}
+inline uint16_t TestPort(int slot = 0) { return static_cast<uint16_t>(10000 + (::getpid() * 7 + slot) % 22000); }
 
 inline dw::ipx::Ipv4 Loopback(int host) { return dw::ipx::Ipv4{0x7F000000u | static_cast<uint32_t>(host)}; }
 

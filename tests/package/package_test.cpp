@@ -40,8 +40,10 @@ protected:
         if (!skip_.empty()) return;
         work_ = std::make_unique<testsupport::TempFolder>();
         // The package of the build this test belongs to; cpack installs it into a staging folder.
-        ProgramResult made = Program(*work_, {DW_CPACK, "--config", std::string(DW_BUILD_DIR) + "/CPackConfig.cmake",
-                                              "-G", "DEB", "-B", work_->file("out")}, {})
+        ProgramResult made = Program(*work_,
+                                     {DW_CPACK, "--config", std::string(DW_BUILD_DIR) + "/CPackConfig.cmake", "-G",
+                                      "DEB", "-B", work_->file("out")},
+                                     {})
                                  .wait(600000);
         if (made.exitCode != 0) {
             problem_ = "cpack failed:\n" + made.out + made.err;
@@ -68,10 +70,10 @@ protected:
         ASSERT_TRUE(problem_.empty()) << problem_;
     }
 
-    static std::string Installed(const std::string& relative) {
-        return root_ + DW_INSTALL_PREFIX + "/" + relative;
+    static std::string Installed(const std::string& relative) { return root_ + DW_INSTALL_PREFIX + "/" + relative; }
+    static std::string InstalledProgram(const std::string& name) {
+        return Installed(std::string(DW_INSTALL_BINDIR) + "/" + name);
     }
-    static std::string InstalledProgram(const std::string& name) { return Installed(std::string(DW_INSTALL_BINDIR) + "/" + name); }
 
     // The command line that runs `argv` from / with the build and source trees hidden under
     // empty read-only file systems (or, where no mount namespace can be made, from / only).
@@ -80,11 +82,12 @@ protected:
             argv.insert(argv.begin(), {"/bin/sh", "-c", "cd / && exec \"$@\"", "sh"});
             return argv;
         }
-        argv.insert(argv.begin(),
-                    {Which("unshare"), "--mount", "--propagation", "private", "/bin/sh", "-c",
-                     "for d in \"$1\" \"$2\"; do if [ -d \"$d\" ]; then mount -t tmpfs -o ro,size=4k none \"$d\" || exit 99; fi; done; "
-                     "shift 2; cd / && exec \"$@\"",
-                     "sh", DW_BUILD_DIR, DW_SOURCE_DIR});
+        argv.insert(
+            argv.begin(),
+            {Which("unshare"), "--mount", "--propagation", "private", "/bin/sh", "-c",
+             "for d in \"$1\" \"$2\"; do if [ -d \"$d\" ]; then mount -t tmpfs -o ro,size=4k none \"$d\" || exit 99; fi; done; "
+             "shift 2; cd / && exec \"$@\"",
+             "sh", DW_BUILD_DIR, DW_SOURCE_DIR});
         return argv;
     }
     // Runs an installed program that way, with the environment of a desktop that has no display.
@@ -94,8 +97,8 @@ protected:
         env.insert({{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"DW_VIDEO", "headless"}});
         return std::make_unique<Program>(dir_, Unreachable(std::move(args)), env, input);
     }
-    ProgramResult Run(const std::string& name, std::vector<std::string> args, std::map<std::string, std::string> env = {},
-                      const std::string& input = "") {
+    ProgramResult Run(const std::string& name, std::vector<std::string> args,
+                      std::map<std::string, std::string> env = {}, const std::string& input = "") {
         return Start(name, std::move(args), std::move(env), input)->wait(kBound);
     }
 
@@ -110,13 +113,17 @@ TEST_F(Package, DependsOnTheLibrariesItsProgramsLoadAndHoldsTheWholeLayout) {
     ASSERT_EQ(depends.exitCode, 0) << depends.err;
     // Found by dpkg-shlibdeps from the programs' shared libraries, with versions; the fonts are
     // data, named by hand.
-    for (const char* library : {"libc6 (>=", "libstdc++6 (>=", "libsdl2-2.0-0 (>=", "libfreetype6 (>=", "libpng16-16 (>=",
-                                "libcrypt1 (>=", "libssl3 (>=", "fonts-liberation | fonts-dejavu-core"})
+    for (const char* library :
+         {"libc6 (>=", "libstdc++6 (>=", "libsdl2-2.0-0 (>=", "libfreetype6 (>=", "libpng16-16 (>=", "libcrypt1 (>=",
+          "libssl3 (>=", "fonts-liberation | fonts-dejavu-core"})
         EXPECT_NE(depends.out.find(library), std::string::npos) << library << " missing from: " << depends.out;
 
-    std::set<std::string> files = {"share/driftwhorl/control.hlp", "share/man/man6/driftwhorl.6",
-                                   "share/man/man8/nwserver.8",    "share/man/man1/nwlogin.1",
-                                   "share/man/man1/nwlogout.1",    "lib/systemd/system/nwserver.service",
+    std::set<std::string> files = {"share/driftwhorl/control.hlp",
+                                   "share/man/man6/driftwhorl.6",
+                                   "share/man/man8/nwserver.8",
+                                   "share/man/man1/nwlogin.1",
+                                   "share/man/man1/nwlogout.1",
+                                   "lib/systemd/system/nwserver.service",
                                    "share/doc/driftwhorl/examples/nwserver.default"};
     for (const char* program : kPrograms) files.insert(std::string(DW_INSTALL_BINDIR) + "/" + program);
     // Every manual page of the source, in its section; the framework's entry where there is one.
@@ -131,10 +138,10 @@ TEST_F(Package, DependsOnTheLibrariesItsProgramsLoadAndHoldsTheWholeLayout) {
     // The manual pages format without a warning.
     for (const std::string& page : files) {
         if (page.rfind("share/man/", 0) != 0) continue;
-        ProgramResult formatted = Program(dir_, {Which("man"), "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z",
-                                                 Installed(page)},
-                                          {{"LC_ALL", "C.UTF-8"}, {"MANROFFSEQ", ""}, {"MANWIDTH", "80"}})
-                                      .wait(kBound);
+        ProgramResult formatted =
+            Program(dir_, {Which("man"), "--warnings", "-E", "UTF-8", "-l", "-Tutf8", "-Z", Installed(page)},
+                    {{"LC_ALL", "C.UTF-8"}, {"MANROFFSEQ", ""}, {"MANWIDTH", "80"}})
+                .wait(kBound);
         EXPECT_EQ(formatted.exitCode, 0) << page;
         EXPECT_EQ(formatted.err, "") << page;
     }
@@ -142,16 +149,19 @@ TEST_F(Package, DependsOnTheLibrariesItsProgramsLoadAndHoldsTheWholeLayout) {
     const std::string unit = ReadFile(Installed("lib/systemd/system/nwserver.service"));
     EXPECT_NE(unit.find(std::string("ExecStart=") + DW_INSTALL_PREFIX + "/" + DW_INSTALL_BINDIR + "/nwserver "),
               std::string::npos)
-        << "the unit runs the installed server:\n" << unit;
+        << "the unit runs the installed server:\n"
+        << unit;
     for (const char* line : {"DynamicUser=yes", "StateDirectory=nwserver", "ProtectSystem=strict", "EnvironmentFile="})
         EXPECT_NE(unit.find(line), std::string::npos) << line;
 }
 
 TEST_F(Package, EveryProgramAnswersVersionAndHelpFromTheUnpackedRoot) {
     if (hide_) {
-        ProgramResult hidden = Program(dir_, Unreachable({"/bin/sh", "-c", "test ! -e \"$0\"",
-                                                          std::string(DW_SOURCE_DIR) + "/CMakeLists.txt"}), {})
-                                   .wait(kBound);
+        ProgramResult hidden =
+            Program(dir_,
+                    Unreachable({"/bin/sh", "-c", "test ! -e \"$0\"", std::string(DW_SOURCE_DIR) + "/CMakeLists.txt"}),
+                    {})
+                .wait(kBound);
         ASSERT_EQ(hidden.exitCode, 0) << "the source tree is still reachable: " << hidden.err;
     }
     if (fs::exists(InstalledProgram("dwdesk"))) {
@@ -163,7 +173,7 @@ TEST_F(Package, EveryProgramAnswersVersionAndHelpFromTheUnpackedRoot) {
         EXPECT_EQ(version.exitCode, 0) << program << ": " << version.err;
         EXPECT_EQ(version.out, std::string(program) + " " + DW_VERSION + "\n");
         EXPECT_EQ(version.err, "") << program;
-        if (std::string(program) == "driftwhorl") continue;   // any other text opens its setup dialog
+        if (std::string(program) == "driftwhorl") continue;  // any other text opens its setup dialog
         ProgramResult help = Run(program, {"--help"});
         EXPECT_EQ(help.exitCode, 0) << program;
         EXPECT_EQ(help.out.rfind("Usage: " + std::string(program), 0), 0u) << program << ": " << help.out;
@@ -177,7 +187,8 @@ TEST_F(Package, EveryProgramAnswersVersionAndHelpFromTheUnpackedRoot) {
 TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
     const std::string accounts = dir_.file("accounts");
     for (const char* name : {"Robin", "Wren"})
-        ASSERT_EQ(Run("nwserver", {"--accounts", accounts, "--add-user", name}, {}, std::string(name) + "-pw\n").exitCode, 0);
+        ASSERT_EQ(
+            Run("nwserver", {"--accounts", accounts, "--add-user", name}, {}, std::string(name) + "-pw\n").exitCode, 0);
     const std::string port = std::to_string(nwtest::TestPort(3));
     auto server = Start("nwserver", {"--name", "PKGFS", "--address", "127.0.42.1", "--port", port, "--network",
                                      "0000BEEF", "--accounts", accounts, "--state", dir_.file("server-state")});
@@ -185,16 +196,18 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
     const std::string windows = dir_.file("desk");
     fs::create_directory(windows);
     testsupport::WriteNetCfg(windows, "127.0.42.2", static_cast<uint16_t>(std::stoi(port)), "0000BEEF",
-                        "PreferredServer=PKGFS\nServerAddress=127.0.42.1\n");
+                             "PreferredServer=PKGFS\nServerAddress=127.0.42.1\n");
     ProgramResult login;
     ASSERT_TRUE(testsupport::WaitFor(
-        [&] { return (login = Run("nwlogin", {"PKGFS/robin"}, {{"DW_WINDIR", windows}}, "Robin-pw\n")).exitCode == 0; },
+        [&] {
+            return (login = Run("nwlogin", {"PKGFS/robin"}, {{"DW_WINDIR", windows}}, "Robin-pw\n")).exitCode == 0;
+        },
         kBound))
         << login.out << login.err;
 
     const std::string snapshot = dir_.file("saver.png");
-    auto saver = Start("driftwhorl", {"/s"},
-                       {{"DW_WINDIR", windows}, {"DW_SCREEN", "320x240"}, {"DW_SNAPSHOT", snapshot}});
+    auto saver =
+        Start("driftwhorl", {"/s"}, {{"DW_WINDIR", windows}, {"DW_SCREEN", "320x240"}, {"DW_SNAPSHOT", snapshot}});
     const std::string credentials = dir_.file("credentials");
     std::ofstream(credentials) << "Wren Wren-pw\n";
     ::chmod(credentials.c_str(), 0600);

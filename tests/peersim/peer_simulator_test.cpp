@@ -52,7 +52,7 @@ TEST(PeerWire, DecodingRefusesWhatADesktopIgnoresAndStopsAtFieldEnds) {
     auto full = good;
     std::fill(full.begin() + 10, full.begin() + 78, 'x');
     EXPECT_EQ(DecodePeerPacket(full)->name, std::string(68, 'x'));
-    EXPECT_EQ(DecodePeerPacket(std::span(good).first(12))->name, "FS");   // short: the rest reads as zeros
+    EXPECT_EQ(DecodePeerPacket(std::span(good).first(12))->name, "FS");  // short: the rest reads as zeros
 }
 
 class SimulatorOnLoopback : public ::testing::Test {
@@ -68,7 +68,7 @@ protected:
     }
     SimulatorOptions options(const std::string& base, std::vector<SimAccount> accounts) {
         SimulatorOptions o;
-        o.serverName = "simfs";   // the server's name matches ignoring case
+        o.serverName = "simfs";  // the server's name matches ignoring case
         o.serverAddress = server_->address();
         o.port = port_;
         o.network = {0x00, 0x00, 0xBE, 0xEF};
@@ -108,20 +108,25 @@ TEST_F(SimulatorOnLoopback, AnswersChecksCarriesNotesAndLogsOut) {
                                                                                              : "127.0.0.94")));
     }
     EXPECT_EQ(labels, (std::set<std::string>{a->desktop(0).label(), a->desktop(1).label(), a->desktop(2).label(),
-                                            b->desktop(0).label()}));
+                                             b->desktop(0).label()}));
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_TRUE(a->waitFor([&](const auto& records) {
-            return std::any_of(records.begin(), records.end(), [&](const ReceivedPacket& r) {
-                return r.desktop == i && r.type == PeerPacketType::Query && r.broadcast && r.answered;
-            });
-        }, 5000));
+        EXPECT_TRUE(a->waitFor(
+            [&](const auto& records) {
+                return std::any_of(records.begin(), records.end(), [&](const ReceivedPacket& r) {
+                    return r.desktop == i && r.type == PeerPacketType::Query && r.broadcast && r.answered;
+                });
+            },
+            5000));
     }
 
     // A note to a connection number goes where the file server says that connection is.
     ASSERT_TRUE(b->sendNote(0, a->desktop(2).connection, "Lunch?"));
-    ASSERT_TRUE(a->waitFor([](const auto& records) {
-        return std::any_of(records.begin(), records.end(), [](const ReceivedPacket& r) { return r.type == PeerPacketType::Note; });
-    }, 5000));
+    ASSERT_TRUE(a->waitFor(
+        [](const auto& records) {
+            return std::any_of(records.begin(), records.end(),
+                               [](const ReceivedPacket& r) { return r.type == PeerPacketType::Note; });
+        },
+        5000));
     auto notes = a->received(PeerPacketType::Note);
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].desktop, 2u);

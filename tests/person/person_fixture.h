@@ -23,8 +23,7 @@ struct Box {
 };
 
 // The share of pixels of `colour` (0x00RRGGBB) inside `box`.
-inline double ShareOf(const dw::video::Picture& picture, const Box& box, uint32_t colour)
-{
+inline double ShareOf(const dw::video::Picture& picture, const Box& box, uint32_t colour) {
     int hits = 0, all = 0;
     for (int y = std::max(0, box.top); y < std::min(picture.height, box.bottom); ++y)
         for (int x = std::max(0, box.left); x < std::min(picture.width, box.right); ++x) {
@@ -35,8 +34,7 @@ inline double ShareOf(const dw::video::Picture& picture, const Box& box, uint32_
 }
 
 // Whether two pictures differ anywhere outside `except`.
-inline bool DifferOutside(const dw::video::Picture& a, const dw::video::Picture& b, const Box& except)
-{
+inline bool DifferOutside(const dw::video::Picture& a, const dw::video::Picture& b, const Box& except) {
     if (a.width != b.width || a.height != b.height) return true;
     for (int y = 0; y < a.height; ++y)
         for (int x = 0; x < a.width; ++x) {

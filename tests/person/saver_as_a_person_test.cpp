@@ -27,10 +27,9 @@ namespace {
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr uint32_t kActiveCaption = 0x000080;
-constexpr int kBound = 20000;   // ms: generous, for loaded machines and sanitizer builds
+constexpr int kBound = 20000;  // ms: generous, for loaded machines and sanitizer builds
 
-Box BoxOf(HWND hwnd)
-{
+Box BoxOf(HWND hwnd) {
     RECT r;
     GetWindowRect(hwnd, &r);
     return {r.left, r.top, r.right, r.bottom};
@@ -39,14 +38,13 @@ Box BoxOf(HWND hwnd)
 // Where the saver's dialogs stand on an 800 x 600 screen, with the points a person clicks.
 struct Layout {
     Box prompt, incorrectBox, setup;
-    std::map<int, Box> controls;   // the setup dialog's controls by id
-    int networkRightArrowX = 0;    // scroll bar 503
-    int sendShaftX = 0;            // scroll bar 504, right of its thumb at position 0
+    std::map<int, Box> controls;  // the setup dialog's controls by id
+    int networkRightArrowX = 0;   // scroll bar 503
+    int sendShaftX = 0;           // scroll bar 504, right of its thumb at position 0
     int sendRightArrowX = 0;
 };
 
-Layout LearnLayout(const std::string& dir)
-{
+Layout LearnLayout(const std::string& dir) {
     Layout layout;
     hMainInstance = dwtest::StartPlatform(dir, kWidth, kHeight);
     dwtest::AnswerMessageBoxes(IDOK);
@@ -56,12 +54,12 @@ Layout LearnLayout(const std::string& dir)
     wc.hInstance = hMainInstance;
     wc.lpszClassName = "LayoutOwner";
     RegisterClass(&wc);
-    const HWND owner = CreateWindowEx(WS_EX_TOPMOST, "LayoutOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight,
-                                      0, 0, hMainInstance, nullptr);
+    const HWND owner = CreateWindowEx(WS_EX_TOPMOST, "LayoutOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, kWidth, kHeight, 0,
+                                      0, hMainInstance, nullptr);
 
     int step = 0;
     dwtest::SetDialogIdleAction([&](HWND dialog) {
-        if (step == 0) {   // the prompt; an entry that does not match brings the box
+        if (step == 0) {  // the prompt; an entry that does not match brings the box
             layout.prompt = BoxOf(dialog);
             SetDlgItemText(dialog, IDC_PASSWORD, "x");
             PostMessage(dialog, WM_COMMAND, IDOK, 0);
@@ -100,13 +98,11 @@ Layout LearnLayout(const std::string& dir)
 // The band of a window's caption bar, between the system-menu box and the right edge.
 Box CaptionBand(const Box& window) { return {window.left + 30, window.top + 6, window.right - 30, window.top + 20}; }
 
-bool CaptionShown(const dw::video::Picture& picture, const Box& window)
-{
+bool CaptionShown(const dw::video::Picture& picture, const Box& window) {
     return ShareOf(picture, CaptionBand(window), kActiveCaption) > 0.4;
 }
 
-std::string RandomPassword()
-{
+std::string RandomPassword() {
     std::random_device random;
     std::string password;
     for (int i = 0; i < 10; ++i) password += static_cast<char>('a' + random() % 26);
@@ -117,8 +113,7 @@ std::string RandomPassword()
 // test leaves the screen as it found it (its programs ended, the pointer put back).
 class PersonTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
+    static void SetUpTestSuite() {
         for (const char* tool : {"Xvfb", "xdotool", "import"})
             if (Which(tool).empty()) skip_ = std::string(tool) + " is not installed; the person tests need it";
         for (const char* program : {"driftwhorl", "nwserver", "nwlogin"})
@@ -129,21 +124,18 @@ protected:
         layout_ = LearnLayout(suiteDir_->path());
         x_ = testsupport::XServer::Start(kWidth, kHeight, suiteDir_->file("x.log"), problem_);
     }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         x_.reset();
         suiteDir_.reset();
     }
-    void SetUp() override
-    {
+    void SetUp() override {
         if (!skip_.empty()) GTEST_SKIP() << skip_;
         ASSERT_TRUE(x_) << problem_;
         windows_ = dir_.file("desk");
         std::filesystem::create_directory(windows_);
         ASSERT_EQ(x_->xdotool({"mousemove", std::to_string(kWidth / 2), std::to_string(kHeight / 2)}), 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (saver_) saver_->stop();
         if (server_) server_->stop();
         if (HasFailure()) {
@@ -155,8 +147,7 @@ protected:
     static std::string Program(const std::string& name) { return testsupport::BuiltProgram(name); }
 
     // A file server with one account, and this desktop logged in to it.
-    void LogIn()
-    {
+    void LogIn() {
         testsupport::DeskLogin desk;
         desk.serverName = "PERSONFS";
         desk.host = 9;
@@ -170,26 +161,22 @@ protected:
         server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
         ASSERT_TRUE(server_) << why;
     }
-    void StartSaver(const std::string& commandLine)
-    {
-        saver_ = std::make_unique<Child>(
-            std::vector<std::string>{Program("driftwhorl"), commandLine},
-            std::map<std::string, std::string>{
-                {"DW_WINDIR", windows_}, {"DW_VIDEO", "sdl"}, {"DISPLAY", x_->display()}},
-            dir_.file("programs.log"), testsupport::WithoutTestDisplay());
+    void StartSaver(const std::string& commandLine) {
+        saver_ = std::make_unique<Child>(std::vector<std::string>{Program("driftwhorl"), commandLine},
+                                         std::map<std::string, std::string>{
+                                             {"DW_WINDIR", windows_}, {"DW_VIDEO", "sdl"}, {"DISPLAY", x_->display()}},
+                                         dir_.file("programs.log"), testsupport::WithoutTestDisplay());
         saver_->closeInput();
     }
     std::optional<dw::video::Picture> Shot() { return x_->screenshot(dir_.file("shot.png")); }
     // Keeps the screenshot for the documentation when DW_PERSON_SHOTS names a folder.
-    void Keep(const std::string& name)
-    {
+    void Keep(const std::string& name) {
         if (const char* folder = std::getenv("DW_PERSON_SHOTS"))
             std::filesystem::copy_file(dir_.file("shot.png"), std::string(folder) + "/" + name,
                                        std::filesystem::copy_options::overwrite_existing);
     }
     // The saver's scene is on the screen and moving: two screenshots differ outside `except`.
-    bool SceneMoves(const Box& except = {})
-    {
+    bool SceneMoves(const Box& except = {}) {
         const auto first = Shot();
         if (!first) return false;
         return testsupport::WaitFor(
@@ -199,8 +186,7 @@ protected:
             },
             kBound);
     }
-    bool WaitForCaption(const Box& window)
-    {
+    bool WaitForCaption(const Box& window) {
         return testsupport::WaitFor(
             [&] {
                 const auto shot = Shot();
@@ -219,8 +205,7 @@ protected:
     std::unique_ptr<Child> saver_;
 };
 
-TEST_F(PersonTest, AMouseMoveOfMoreThanThreePixelsEndsTheSaver)
-{
+TEST_F(PersonTest, AMouseMoveOfMoreThanThreePixelsEndsTheSaver) {
     LogIn();
     StartSaver("/s");
     ASSERT_TRUE(SceneMoves()) << "the saver's scene never showed";
@@ -237,8 +222,7 @@ TEST_F(PersonTest, AMouseMoveOfMoreThanThreePixelsEndsTheSaver)
     EXPECT_EQ(saver_->waitExit(kBound), 0);
 }
 
-TEST_F(PersonTest, WithAPasswordAKeyBringsThePromptOverTheMovingSaver)
-{
+TEST_F(PersonTest, WithAPasswordAKeyBringsThePromptOverTheMovingSaver) {
     LogIn();
     const std::string password = RandomPassword();
     char scrambled[PASSWORD_BUFFER_SIZE] = {};
@@ -279,8 +263,7 @@ TEST_F(PersonTest, WithAPasswordAKeyBringsThePromptOverTheMovingSaver)
     EXPECT_EQ(saver_->waitExit(kBound), 0) << "the right password ends the saver";
 }
 
-TEST_F(PersonTest, SetupKeepsWhatWasTypedMovedAndTicked)
-{
+TEST_F(PersonTest, SetupKeepsWhatWasTypedMovedAndTicked) {
     StartSaver("/c");
     ASSERT_TRUE(WaitForCaption(layout_.setup)) << "no setup dialog";
     Keep("setup-dialog.png");
@@ -297,7 +280,7 @@ TEST_F(PersonTest, SetupKeepsWhatWasTypedMovedAndTicked)
     add(at(message.centreX(), message.centreY()));
     add({"click", "1", "key", "End", "key", "--repeat", "40", "BackSpace", "type", "--delay", "30",
          "Meet at the fountain"});
-    ASSERT_EQ(x_->xdotool(gestures), 0);   // "type" takes every argument after it
+    ASSERT_EQ(x_->xdotool(gestures), 0);  // "type" takes every argument after it
     gestures.clear();
     // Network check rate 3 -> 5 by its right arrow; message send rate 0 -> 1 by the shaft, -> 2 by the arrow.
     for (int i = 0; i < 2; ++i) {

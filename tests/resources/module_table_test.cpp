@@ -94,10 +94,10 @@ TEST(ModuleTable, ModuleDefinition) {
     ASSERT_NE(&dwModuleLinkage, nullptr);
     std::vector<std::string> exports;
     for (uint32_t i = 0; i < dwModuleLinkage.exportCount; ++i) exports.push_back(dwModuleLinkage.exports[i].name);
-    EXPECT_EQ(exports, (std::vector<std::string>{"SCREENSAVERPROC", "SCREENSAVERCONFIGUREDIALOG", "ABOUT",
-                                                  "DLGGETPASSWORD", "DLGINVALIDPASSWORD", "DLGCHANGEPASSWORD",
-                                                  "HELPMESSAGEFILTERHOOKFUNCTION", "IPXRNOTIFYWNDPROC",
-                                                  "IPXSNOTIFYWNDPROC"}));
+    EXPECT_EQ(exports,
+              (std::vector<std::string>{"SCREENSAVERPROC", "SCREENSAVERCONFIGUREDIALOG", "ABOUT", "DLGGETPASSWORD",
+                                        "DLGINVALIDPASSWORD", "DLGCHANGEPASSWORD", "HELPMESSAGEFILTERHOOKFUNCTION",
+                                        "IPXRNOTIFYWNDPROC", "IPXSNOTIFYWNDPROC"}));
 }
 
 TEST(ModuleTable, ImportsMatchTheNetWareHeaders) {
@@ -106,7 +106,7 @@ TEST(ModuleTable, ImportsMatchTheNetWareHeaders) {
     std::map<std::string, std::pair<std::string, int>> declared;
     for (const auto& [header, library] : {std::pair{"nwipxspx.h", "NWIPXSPX"}, std::pair{"nwnetapi.h", "NWNETAPI"}}) {
         std::istringstream text(ReadFile(std::string(DW_SOURCE_DIR) + "/platform/include/" + header));
-        std::string line, pending;   // a declaration that goes on over several lines
+        std::string line, pending;  // a declaration that goes on over several lines
         while (std::getline(text, line)) {
             const size_t mark = line.find("// ordinal ");
             if (mark != std::string::npos) {
@@ -143,7 +143,8 @@ TEST(ModuleTable, SharedStrings) {
         {1005, "Change Password"},
         {1006, "The value for Old Password is not correct.\n\nCheck your screen-saver password, and then try again."},
         {1007, "Screen Saver.Driftwhorl"},
-        {1008, "Not enough memory to start Help.\n\nQuit one or more applications to increase available memory, and then try again."},
+        {1008,
+         "Not enough memory to start Help.\n\nQuit one or more applications to increase available memory, and then try again."},
         {1009, "control.hlp"},
     };
     for (const auto& [id, text] : expected) {
@@ -154,10 +155,14 @@ TEST(ModuleTable, SharedStrings) {
 }
 
 TEST(ModuleTable, PicturesHaveTheirSizesInSixteenColours) {
-    struct Picture { const char* name; int id; int width, height; };
+    struct Picture {
+        const char* name;
+        int id;
+        int width, height;
+    };
     const Picture pictures[] = {
-        {"CARDDATA", 0, 58, 58}, {"NOTES", 0, 58, 58}, {"PHONE", 0, 58, 58}, {"CHAT", 0, 58, 58},
-        {"NOTE", 0, 21, 27}, {"INFOWINDOW", 0, 200, 20}, {"ADVERTISE", 0, 180, 50}, {nullptr, 26567, 70, 39},
+        {"CARDDATA", 0, 58, 58}, {"NOTES", 0, 58, 58},       {"PHONE", 0, 58, 58},      {"CHAT", 0, 58, 58},
+        {"NOTE", 0, 21, 27},     {"INFOWINDOW", 0, 200, 20}, {"ADVERTISE", 0, 180, 50}, {nullptr, 26567, 70, 39},
     };
     for (const Picture& p : pictures) {
         SCOPED_TRACE(p.name ? p.name : std::to_string(p.id));
@@ -191,20 +196,20 @@ TEST(ModuleTable, CheckKitCellsHoldTheirGlyphs) {
     ASSERT_TRUE(kit);
     constexpr int kBlack = 0, kWhite = 15, kLightGrey = 7;
     auto cell = [&](int column, int row, int x, int y) { return kit->Index(column * 14 + x, row * 13 + y); };
-    EXPECT_EQ(cell(0, 0, 6, 6), kWhite);          // clear box, white inside
-    EXPECT_EQ(cell(1, 0, 5, 8), kBlack);          // checked box, the mark
-    EXPECT_EQ(cell(2, 0, 6, 6), kLightGrey);      // pressed box, grey inside
-    EXPECT_EQ(cell(1, 1, 5, 5), kBlack);          // checked radio, the dot
+    EXPECT_EQ(cell(0, 0, 6, 6), kWhite);      // clear box, white inside
+    EXPECT_EQ(cell(1, 0, 5, 8), kBlack);      // checked box, the mark
+    EXPECT_EQ(cell(2, 0, 6, 6), kLightGrey);  // pressed box, grey inside
+    EXPECT_EQ(cell(1, 1, 5, 5), kBlack);      // checked radio, the dot
     EXPECT_EQ(cell(0, 1, 5, 5), kWhite);
-    EXPECT_EQ(cell(4, 1, 6, 6), kLightGrey);      // the empty cell
-    EXPECT_EQ(cell(0, 0, 13, 6), kLightGrey);     // the gap column between cells
+    EXPECT_EQ(cell(4, 1, 6, 6), kLightGrey);   // the empty cell
+    EXPECT_EQ(cell(0, 0, 13, 6), kLightGrey);  // the gap column between cells
 }
 
 TEST(ModuleTable, ProgramIconIs32By32WithMask) {
     for (const auto bytes : {Find(kIcon, 100), Find(kIcon, 0, "DRIFTWHORL")}) {
         ASSERT_GE(bytes.size(), 6u + 16u + 40u);
-        EXPECT_EQ(bytes[2], 1);          // an icon file
-        EXPECT_EQ(bytes[4], 1);          // one image
+        EXPECT_EQ(bytes[2], 1);  // an icon file
+        EXPECT_EQ(bytes[4], 1);  // one image
         EXPECT_EQ(bytes[6], 32);
         EXPECT_EQ(bytes[7], 32);
         const uint32_t offset = bytes[18] | bytes[19] << 8;
@@ -219,7 +224,7 @@ TEST(ModuleTable, ProgramIconIs32By32WithMask) {
         const auto mask = bytes.subspan(offset + 40 + 64 + 512);
         int transparent = 0;
         for (unsigned char b : mask) transparent += __builtin_popcount(b);
-        EXPECT_GT(transparent, 100);      // the corners show the desktop through
+        EXPECT_GT(transparent, 100);  // the corners show the desktop through
         EXPECT_LT(transparent, 1024 - 200);
     }
 }
@@ -232,15 +237,16 @@ TEST(ModuleTable, PasswordPromptDialog) {
     EXPECT_EQ(d.faceName, "MS Sans Serif");
     EXPECT_EQ(std::vector<int>({d.x, d.y, d.cx, d.cy}), std::vector<int>({250, 175, 170, 96}));
     ExpectItems(d, {
-        {108, 0x82, kIconStatic, "", 4, 4, 32, 32},
-        {0xFFFF, 0x82, kText,
-         "The screen saver you are using is password protected.  You must type in the screen saver "
-         "password to turn off the screen saver.", 31, 3, 140, 40},
-        {103, 0x82, kText, "Password:", 31, 45, 40, 14},
-        {107, 0x81, kPasswordEdit, "", 71, 45, 80, 14},
-        {1, 0x80, kDefButton, "OK", 31, 66, 40, 14},
-        {2, 0x80, kButton, "Cancel", 111, 66, 40, 14},
-    });
+                       {108, 0x82, kIconStatic, "", 4, 4, 32, 32},
+                       {0xFFFF, 0x82, kText,
+                        "The screen saver you are using is password protected.  You must type in the screen saver "
+                        "password to turn off the screen saver.",
+                        31, 3, 140, 40},
+                       {103, 0x82, kText, "Password:", 31, 45, 40, 14},
+                       {107, 0x81, kPasswordEdit, "", 71, 45, 80, 14},
+                       {1, 0x80, kDefButton, "OK", 31, 66, 40, 14},
+                       {2, 0x80, kButton, "Cancel", 111, 66, 40, 14},
+                   });
 }
 
 TEST(ModuleTable, IncorrectPasswordDialog) {
@@ -249,10 +255,11 @@ TEST(ModuleTable, IncorrectPasswordDialog) {
     EXPECT_EQ(d.caption, "Driftwhorl");
     EXPECT_EQ(std::vector<int>({d.x, d.y, d.cx, d.cy}), std::vector<int>({8, 16, 174, 79}));
     ExpectItems(d, {
-        {108, 0x82, kIconStatic, "", 4, 4, 32, 32},
-        {0xFFFF, 0x82, kText, "Incorrect password;\n\nCheck your screen saver password and try again.", 40, 3, 130, 40},
-        {1, 0x80, kDefButton, "OK", 70, 50, 40, 14},
-    });
+                       {108, 0x82, kIconStatic, "", 4, 4, 32, 32},
+                       {0xFFFF, 0x82, kText, "Incorrect password;\n\nCheck your screen saver password and try again.",
+                        40, 3, 130, 40},
+                       {1, 0x80, kDefButton, "OK", 70, 50, 40, 14},
+                   });
 }
 
 TEST(ModuleTable, ChangePasswordDialog) {
@@ -262,28 +269,34 @@ TEST(ModuleTable, ChangePasswordDialog) {
     EXPECT_EQ(d.faceName, "MS Sans Serif");
     EXPECT_EQ(std::vector<int>({d.x, d.y, d.cx, d.cy}), std::vector<int>({8, 16, 174, 79}));
     ExpectItems(d, {
-        {100, 0x82, kText, "&Old Password:", 4, 3, 80, 14},
-        {104, 0x81, kPasswordEdit, "", 84, 3, 80, 14},
-        {101, 0x82, kText, "&New Password:", 4, 21, 80, 14},
-        {105, 0x81, kPasswordEdit, "", 84, 21, 80, 14},
-        {102, 0x82, kText, "&Retype New Password:", 4, 39, 80, 14},
-        {106, 0x81, kPasswordEdit, "", 84, 39, 80, 14},
-        {1, 0x80, kDefButton, "OK", 4, 59, 40, 14},
-        {109, 0x80, kButton, "&Help", 64, 59, 40, 14},
-        {2, 0x80, kButton, "Cancel", 124, 59, 40, 14},
-    });
+                       {100, 0x82, kText, "&Old Password:", 4, 3, 80, 14},
+                       {104, 0x81, kPasswordEdit, "", 84, 3, 80, 14},
+                       {101, 0x82, kText, "&New Password:", 4, 21, 80, 14},
+                       {105, 0x81, kPasswordEdit, "", 84, 21, 80, 14},
+                       {102, 0x82, kText, "&Retype New Password:", 4, 39, 80, 14},
+                       {106, 0x81, kPasswordEdit, "", 84, 39, 80, 14},
+                       {1, 0x80, kDefButton, "OK", 4, 59, 40, 14},
+                       {109, 0x80, kButton, "&Help", 64, 59, 40, 14},
+                       {2, 0x80, kButton, "Cancel", 124, 59, 40, 14},
+                   });
 }
 
 TEST(ModuleTable, SetupDialog) {
     const DialogView d = Dialog(2003);
-    EXPECT_EQ(d.style & ~static_cast<uint32_t>(DS_SETFONT), static_cast<uint32_t>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
+    EXPECT_EQ(d.style & ~static_cast<uint32_t>(DS_SETFONT),
+              static_cast<uint32_t>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
     EXPECT_EQ(d.caption, "Driftwhorl Setup");
     EXPECT_EQ(d.pointSize, 8);
     EXPECT_EQ(d.faceName, "MS Sans Serif");
     EXPECT_EQ(d.cx, 190);
 
     // Kind, id and text of each control in template (and tab) order.
-    struct Row { int classAtom; uint32_t kind; uint16_t id; const char* text; };
+    struct Row {
+        int classAtom;
+        uint32_t kind;
+        uint16_t id;
+        const char* text;
+    };
     constexpr uint16_t kNone = 0xFFFF;
     const Row rows[] = {
         {0x82, SS_ICON, kNone, "Driftwhorl"},
@@ -331,12 +344,12 @@ TEST(ModuleTable, SetupDialog) {
         EXPECT_EQ(std::pair(items[bar].cx, items[bar].cy), std::pair(104, 10));
         EXPECT_EQ(items[bar].style & WS_TABSTOP, 0u);
     }
-    EXPECT_EQ(items[10].x, items[12].x);                  // the bars share their left edge
-    EXPECT_EQ(items[7].x, items[10].x);                   // "Fast" over their left end
+    EXPECT_EQ(items[10].x, items[12].x);                              // the bars share their left edge
+    EXPECT_EQ(items[7].x, items[10].x);                               // "Fast" over their left end
     EXPECT_EQ(items[8].x + items[8].cx, items[10].x + items[10].cx);  // "Slow" over the right end
     for (int box : {13, 15}) EXPECT_NE(items[box].style & WS_TABSTOP, 0u);
     EXPECT_EQ(std::pair(items[16].cx, items[16].cy), std::pair(66, 16));
-    EXPECT_GT(items[16].x, items[15].x + items[15].cx);   // right of the check box
+    EXPECT_GT(items[16].x, items[15].x + items[15].cx);  // right of the check box
     EXPECT_EQ(items[17].x, 0);
     EXPECT_EQ(std::pair(items[17].cx, items[17].cy), std::pair(190, 2));
     for (int button : {18, 19, 20}) {
@@ -358,7 +371,8 @@ TEST(ModuleTable, SetupDialog) {
 
 TEST(ModuleTable, AboutBox) {
     const DialogView d = Dialog(0, "ABOUTBOX");
-    EXPECT_EQ(d.style & ~static_cast<uint32_t>(DS_SETFONT), static_cast<uint32_t>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
+    EXPECT_EQ(d.style & ~static_cast<uint32_t>(DS_SETFONT),
+              static_cast<uint32_t>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
     EXPECT_EQ(d.caption, "About Driftwhorl");
     EXPECT_EQ(d.faceName, "MS Sans Serif");
     EXPECT_EQ(d.cx, 160);
@@ -368,9 +382,12 @@ TEST(ModuleTable, AboutBox) {
         {SS_CENTER, "Driftwhorl Version 1.01"},
         {SS_CENTER, "A Distributed Windows Screen Saver"},
         {SS_BLACKFRAME, ""},
-        {SS_CENTER, "All systems in the network running Driftwhorl talk with each other during the screen saver process."},
-        {SS_CENTER, "Your message is sent to other randomly selected systems running Driftwhorl based on the Message Send Rate."},
-        {SS_CENTER, "The network is checked based on the Network Check Rate value for new desktops running Driftwhorl."},
+        {SS_CENTER,
+         "All systems in the network running Driftwhorl talk with each other during the screen saver process."},
+        {SS_CENTER,
+         "Your message is sent to other randomly selected systems running Driftwhorl based on the Message Send Rate."},
+        {SS_CENTER,
+         "The network is checked based on the Network Check Rate value for new desktops running Driftwhorl."},
         {SS_BLACKFRAME, ""},
         {BS_DEFPUSHBUTTON, "&OK"},
     };
@@ -385,12 +402,12 @@ TEST(ModuleTable, AboutBox) {
     EXPECT_EQ(d.items[4].cx, 152);
     for (size_t i = 5; i <= 7; ++i) {
         EXPECT_TRUE(Inside(d.items[i], d.items[4])) << i;
-        EXPECT_EQ(d.items[i].cy, 24) << i;   // three lines of eight units
+        EXPECT_EQ(d.items[i].cy, 24) << i;  // three lines of eight units
     }
     EXPECT_EQ(std::pair(d.items[8].cx, d.items[8].cy), std::pair(160, 2));
     const DialogItemView& ok = d.items[9];
     EXPECT_EQ(std::pair(ok.cx, ok.cy), std::pair(40, 14));
-    EXPECT_EQ(ok.x * 2 + ok.cx, d.cx);      // centred
+    EXPECT_EQ(ok.x * 2 + ok.cx, d.cx);  // centred
 }
 
 TEST(ModuleTable, DriftwhorlBinaryCarriesTheModuleDescription) {

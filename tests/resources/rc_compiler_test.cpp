@@ -20,9 +20,7 @@ namespace {
 // A scratch folder with a script, a module definition and whatever else a test writes.
 class RcRun {
 public:
-    RcRun() {
-        Write("module.def", "NAME TEST\nDESCRIPTION 'A test'\nHEAPSIZE 1024\nSTACKSIZE 4096\n");
-    }
+    RcRun() { Write("module.def", "NAME TEST\nDESCRIPTION 'A test'\nHEAPSIZE 1024\nSTACKSIZE 4096\n"); }
 
     void Write(const std::string& name, const std::string& text) {
         std::ofstream(Path(name), std::ios::binary) << text;
@@ -37,8 +35,8 @@ public:
     int Run() {
         const std::string command = std::string("'") + DW_BUILD_DIR + "/tools/dwrc' --script '" +
                                     Path("script.rc").string() + "' --def '" + Path("module.def").string() +
-                                    "' --output '" + Path("out.cpp").string() + "' 2> '" +
-                                    Path("stderr.txt").string() + "'";
+                                    "' --output '" + Path("out.cpp").string() + "' 2> '" + Path("stderr.txt").string() +
+                                    "'";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -67,15 +65,40 @@ std::vector<unsigned char> FourBitBitmapFile(int width, int height, int index, i
     const uint32_t offBits = static_cast<uint32_t>(14 + 40 + 64 + gap);
     const uint32_t size = offBits + static_cast<uint32_t>(stride * height);
     std::vector<unsigned char> b;
-    auto u16 = [&](uint32_t v) { b.push_back(v & 0xFF); b.push_back((v >> 8) & 0xFF); };
-    auto u32 = [&](uint32_t v) { u16(v & 0xFFFF); u16(v >> 16); };
-    b.push_back('B'); b.push_back('M'); u32(size); u32(0); u32(offBits);
-    u32(40); u32(static_cast<uint32_t>(width)); u32(static_cast<uint32_t>(height)); u16(1); u16(4);
-    u32(0); u32(static_cast<uint32_t>(stride * height)); u32(0); u32(0); u32(16); u32(0);
-    for (uint32_t c : VgaPalette()) { b.push_back(c & 0xFF); b.push_back((c >> 8) & 0xFF); b.push_back(c >> 16); b.push_back(0); }
+    auto u16 = [&](uint32_t v) {
+        b.push_back(v & 0xFF);
+        b.push_back((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](uint32_t v) {
+        u16(v & 0xFFFF);
+        u16(v >> 16);
+    };
+    b.push_back('B');
+    b.push_back('M');
+    u32(size);
+    u32(0);
+    u32(offBits);
+    u32(40);
+    u32(static_cast<uint32_t>(width));
+    u32(static_cast<uint32_t>(height));
+    u16(1);
+    u16(4);
+    u32(0);
+    u32(static_cast<uint32_t>(stride * height));
+    u32(0);
+    u32(0);
+    u32(16);
+    u32(0);
+    for (uint32_t c : VgaPalette()) {
+        b.push_back(c & 0xFF);
+        b.push_back((c >> 8) & 0xFF);
+        b.push_back(c >> 16);
+        b.push_back(0);
+    }
     for (int i = 0; i < gap; ++i) b.push_back(0xEE);
     for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < stride; ++x) b.push_back(static_cast<unsigned char>(x < (width + 1) / 2 ? index * 0x11 : 0));
+        for (int x = 0; x < stride; ++x)
+            b.push_back(static_cast<unsigned char>(x < (width + 1) / 2 ? index * 0x11 : 0));
     }
     return b;
 }
@@ -126,21 +149,123 @@ TEST(ResourceCompiler, DialogTemplateHasTheSixteenBitLayout) {
     const GeneratedEntry* dialog = out.Find(5, 7);
     ASSERT_NE(dialog, nullptr);
     const std::vector<unsigned char> expected = {
-        0xC0, 0x00, 0xC0, 0x80,                     // DS_MODALFRAME|WS_POPUP|WS_CAPTION|DS_SETFONT
-        4,                                          // controls
-        10, 0, 20, 0, 100, 0, 50, 0,                // x, y, cx, cy
-        0,                                          // no menu
-        0,                                          // the dialog class
-        'H', 'i', 0,                                // caption
-        8, 0, 'M', 'S', ' ', 'S', 'a', 'n', 's', ' ', 'S', 'e', 'r', 'i', 'f', 0,
+        0xC0,
+        0x00,
+        0xC0,
+        0x80,  // DS_MODALFRAME|WS_POPUP|WS_CAPTION|DS_SETFONT
+        4,     // controls
+        10,
+        0,
+        20,
+        0,
+        100,
+        0,
+        50,
+        0,  // x, y, cx, cy
+        0,  // no menu
+        0,  // the dialog class
+        'H',
+        'i',
+        0,  // caption
+        8,
+        0,
+        'M',
+        'S',
+        ' ',
+        'S',
+        'a',
+        'n',
+        's',
+        ' ',
+        'S',
+        'e',
+        'r',
+        'i',
+        'f',
+        0,
         // LTEXT: WS_CHILD|WS_VISIBLE|WS_GROUP|SS_LEFT, static
-        1, 0, 2, 0, 30, 0, 8, 0, 0xFF, 0xFF, 0x00, 0x00, 0x02, 0x50, 0x82, 'A', 0, 0,
+        1,
+        0,
+        2,
+        0,
+        30,
+        0,
+        8,
+        0,
+        0xFF,
+        0xFF,
+        0x00,
+        0x00,
+        0x02,
+        0x50,
+        0x82,
+        'A',
+        0,
+        0,
         // EDITTEXT: WS_CHILD|WS_VISIBLE|WS_BORDER|ES_AUTOHSCROLL|ES_PASSWORD, tab stop removed
-        40, 0, 2, 0, 50, 0, 12, 0, 0xF5, 0x01, 0xA0, 0x00, 0x80, 0x50, 0x81, 0, 0,
+        40,
+        0,
+        2,
+        0,
+        50,
+        0,
+        12,
+        0,
+        0xF5,
+        0x01,
+        0xA0,
+        0x00,
+        0x80,
+        0x50,
+        0x81,
+        0,
+        0,
         // ICON by number: WS_CHILD|WS_VISIBLE|SS_ICON, text 0xFF and the id
-        3, 0, 4, 0, 0, 0, 0, 0, 5, 0, 0x03, 0x00, 0x00, 0x50, 0x82, 0xFF, 100, 0, 0,
+        3,
+        0,
+        4,
+        0,
+        0,
+        0,
+        0,
+        0,
+        5,
+        0,
+        0x03,
+        0x00,
+        0x00,
+        0x50,
+        0x82,
+        0xFF,
+        100,
+        0,
+        0,
         // CONTROL with a class of its own
-        1, 0, 1, 0, 2, 0, 2, 0, 6, 0, 0x02, 0x00, 0x01, 0x50, 'M', 'y', 'C', 'l', 'a', 's', 's', 0, 'x', 0, 0,
+        1,
+        0,
+        1,
+        0,
+        2,
+        0,
+        2,
+        0,
+        6,
+        0,
+        0x02,
+        0x00,
+        0x01,
+        0x50,
+        'M',
+        'y',
+        'C',
+        'l',
+        'a',
+        's',
+        's',
+        0,
+        'x',
+        0,
+        0,
     };
     EXPECT_EQ(dialog->data, expected);
 }
@@ -167,11 +292,15 @@ TEST(ResourceCompiler, ControlsGetTheirDefaultStyles) {
     const auto dialog = ReadDialog(entry->data);
     ASSERT_TRUE(dialog);
     EXPECT_EQ(dialog->style, 0x80880000u);  // WS_POPUP|WS_BORDER|WS_SYSMENU without a STYLE
-    struct Case { uint16_t id; int classAtom; uint32_t style; };
+    struct Case {
+        uint16_t id;
+        int classAtom;
+        uint32_t style;
+    };
     const Case cases[] = {
-        {1, 0x82, 0x50020002}, {2, 0x82, 0x50020001}, {3, 0x80, 0x50010000}, {4, 0x80, 0x50010001},
-        {5, 0x80, 0x50010002}, {6, 0x80, 0x50000007}, {7, 0x84, 0x50000000}, {8, 0x83, 0x50800001},
-        {9, 0x82, 0x50000007},
+        {1, 0x82, 0x50020002}, {2, 0x82, 0x50020001}, {3, 0x80, 0x50010000},
+        {4, 0x80, 0x50010001}, {5, 0x80, 0x50010002}, {6, 0x80, 0x50000007},
+        {7, 0x84, 0x50000000}, {8, 0x83, 0x50800001}, {9, 0x82, 0x50000007},
     };
     for (const Case& c : cases) {
         const DialogItemView* item = dialog->Find(c.id);
@@ -230,8 +359,8 @@ TEST(ResourceCompiler, ModuleDefinitionGoesIntoTheTable) {
     EXPECT_EQ(out.heapSize, 2048);
     EXPECT_EQ(out.stackSize, 8192);
     EXPECT_EQ(out.exports, (std::vector<std::pair<std::string, int>>{{"FIRSTPROC", 1}, {"SECONDPROC", 0}}));
-    EXPECT_EQ(out.imports, (std::vector<std::tuple<std::string, std::string, int>>{{"Open", "LIB", 1002},
-                                                                                   {"Close", "LIB", 0}}));
+    EXPECT_EQ(out.imports,
+              (std::vector<std::tuple<std::string, std::string, int>>{{"Open", "LIB", 1002}, {"Close", "LIB", 0}}));
 }
 
 TEST(ResourceCompiler, ReportsFaultsWithFileAndLine) {
@@ -239,41 +368,52 @@ TEST(ResourceCompiler, ReportsFaultsWithFileAndLine) {
         const char* what;
         const char* header;  // ids.h
         const char* script;
-        const char* def;     // empty: the default module definition
+        const char* def;  // empty: the default module definition
         const char* expected;
     };
     const Case cases[] = {
         {"missing picture", "", "\n1 BITMAP \"missing.bmp\"\n", "", "script.rc:2: error: cannot open"},
-        {"undefined symbol", "", "1 DIALOG 0, 0, 9, 9\nBEGIN\n  LTEXT \"a\", -1, 0, 0, 1, 1\n  LTEXT \"b\", IDC_NOPE, 0, 0, 1, 1\nEND\n",
-         "", "script.rc:4: error: undefined symbol 'IDC_NOPE'"},
-        {"unterminated string", "", "STRINGTABLE\nBEGIN 1, \"abc\nEND\n", "", "script.rc:2: error: unterminated string"},
+        {"undefined symbol", "",
+         "1 DIALOG 0, 0, 9, 9\nBEGIN\n  LTEXT \"a\", -1, 0, 0, 1, 1\n  LTEXT \"b\", IDC_NOPE, 0, 0, 1, 1\nEND\n", "",
+         "script.rc:4: error: undefined symbol 'IDC_NOPE'"},
+        {"unterminated string", "", "STRINGTABLE\nBEGIN 1, \"abc\nEND\n", "",
+         "script.rc:2: error: unterminated string"},
         {"duplicate string", "", "STRINGTABLE BEGIN\n 5, \"a\"\n 5, \"b\"\nEND\n", "",
          "script.rc:3: error: string 5 is already defined at"},
-        {"fault in a header", "#define A 1\n#frobnicate\n", "#include \"ids.h\"\n", "", "ids.h:2: error: unknown directive #frobnicate"},
+        {"fault in a header", "#define A 1\n#frobnicate\n", "#include \"ids.h\"\n", "",
+         "ids.h:2: error: unknown directive #frobnicate"},
         {"unknown control", "", "1 DIALOG 0, 0, 9, 9\nBEGIN\n\n  SLIDER 3, 0, 0, 1, 1\nEND\n", "",
          "script.rc:4: error: unknown control statement 'SLIDER'"},
-        {"unknown resource type", "", "1 CURSOR \"a.cur\"\n", "", "script.rc:1: error: unsupported resource type 'CURSOR'"},
-        {"missing END", "", "1 DIALOG 0, 0, 9, 9\nBEGIN\n  LTEXT \"a\", 1, 0, 0, 1, 1\n", "", "script.rc:3: error: expected END"},
+        {"unknown resource type", "", "1 CURSOR \"a.cur\"\n", "",
+         "script.rc:1: error: unsupported resource type 'CURSOR'"},
+        {"missing END", "", "1 DIALOG 0, 0, 9, 9\nBEGIN\n  LTEXT \"a\", 1, 0, 0, 1, 1\n", "",
+         "script.rc:3: error: expected END"},
         {"missing comma", "", "1 DIALOG 0, 0, 9, 9\nBEGIN\n  LTEXT \"a\" 1, 0, 0, 1, 1\nEND\n", "",
          "script.rc:3: error: expected ',' after the control's text, found '1'"},
         {"string too long", "", "STRINGTABLE BEGIN 9, \"@256\" END\n", "", "script.rc:1: error: string 9 is 256 bytes"},
         {"open #if", "", "#ifdef X\n1 BITMAP a.bmp\n", "", "script.rc:1: error: #if without #endif"},
         {"bitmap with a gap", "", "1 BITMAP gap.bmp\n", "", "script.rc:1: error: '"},
-        {"heap too large", "", "", "NAME A\nDESCRIPTION 'x'\nHEAPSIZE 70000\n", "module.def:3: error: HEAPSIZE 70000 is larger than 65535"},
-        {"import without ordinal name", "", "", "NAME A\nIMPORTS\n  LIB.1002\n", "module.def:3: error: an import by ordinal needs a name"},
+        {"heap too large", "", "", "NAME A\nDESCRIPTION 'x'\nHEAPSIZE 70000\n",
+         "module.def:3: error: HEAPSIZE 70000 is larger than 65535"},
+        {"import without ordinal name", "", "", "NAME A\nIMPORTS\n  LIB.1002\n",
+         "module.def:3: error: an import by ordinal needs a name"},
         {"picture that is a directory", "", "\n\n1 BITMAP folder\n", "", "script.rc:3: error: "},
         {"include of a directory", "", "#include \"folder\"\n", "", "script.rc:1: error: "},
         {"include of a FIFO", "", "#include \"fifo\"\n", "", "is a FIFO, not a file"},
         {"division by zero", "", "#if 1 / (2 - 2)\n#endif\n", "", "script.rc:1: error: division by zero"},
         {"INT_MIN / -1", "", "#if 0x80000000/-1\n#endif\n", "", "script.rc:1: error: -2147483648 / -1 does not fit"},
-        {"100,000 unary minus signs", "", "#if @UNARY\n#endif\n", "", "script.rc:1: error: expression nested more than 256 deep"},
-        {"50,000 parentheses", "", "#if @PARENS\n#endif\n", "", "script.rc:1: error: expression nested more than 256 deep"},
+        {"100,000 unary minus signs", "", "#if @UNARY\n#endif\n", "",
+         "script.rc:1: error: expression nested more than 256 deep"},
+        {"50,000 parentheses", "", "#if @PARENS\n#endif\n", "",
+         "script.rc:1: error: expression nested more than 256 deep"},
         {"30 doubling macros", "", "@DOUBLING", "", "error: macro expansion gives more than 65536 tokens on one line"},
         {"a chain of 300 macros", "", "@CHAIN", "", "error: macros nested more than 256 deep"},
     };
     // Scripts too long to write out.
     std::string doubling = "#define A0 1\n";
-    for (int i = 1; i <= 30; ++i) doubling += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
+    for (int i = 1; i <= 30; ++i)
+        doubling +=
+            "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + " A" + std::to_string(i - 1) + "\n";
     std::string chain = "#define B0 1\n";
     for (int i = 1; i < 300; ++i) chain += "#define B" + std::to_string(i) + " B" + std::to_string(i - 1) + "\n";
     const std::vector<std::pair<std::string, std::string>> longTexts = {

@@ -42,9 +42,7 @@ private:
 uint32_t U32(std::span<const unsigned char> b, size_t at) {
     return static_cast<uint32_t>(b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (b[at + 3] << 24));
 }
-uint16_t U16(std::span<const unsigned char> b, size_t at) {
-    return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+uint16_t U16(std::span<const unsigned char> b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
 
 std::vector<unsigned char> HexBytes(const std::string& body) {
     std::vector<unsigned char> out;

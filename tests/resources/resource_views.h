@@ -15,10 +15,10 @@ struct DialogItemView {
     int x = 0, y = 0, cx = 0, cy = 0;
     uint16_t id = 0;
     uint32_t style = 0;
-    int classAtom = 0;        // 0x80.. or 0 when className is given
+    int classAtom = 0;  // 0x80.. or 0 when className is given
     std::string className;
     std::string text;
-    int textOrdinal = -1;     // a numeric resource id in place of the text
+    int textOrdinal = -1;  // a numeric resource id in place of the text
 };
 
 struct DialogView {
@@ -38,7 +38,7 @@ std::optional<DialogView> ReadDialog(std::span<const unsigned char> bytes);
 struct BitmapView {
     int width = 0, height = 0, bitCount = 0;
     uint32_t colours = 0;
-    std::vector<uint32_t> palette;   // 0x00RRGGBB
+    std::vector<uint32_t> palette;  // 0x00RRGGBB
     std::span<const unsigned char> bits;
 
     // The palette index of a pixel of a 4-bit bitmap, (0, 0) being the top left.
@@ -55,7 +55,7 @@ const std::vector<uint32_t>& VgaPalette();
 struct GeneratedEntry {
     int type = 0;
     int id = 0;
-    std::string name;   // empty for a numeric id
+    std::string name;  // empty for a numeric id
     std::vector<unsigned char> data;
 };
 
@@ -64,7 +64,7 @@ struct GeneratedSource {
     int heapSize = 0, stackSize = 0;
     std::vector<GeneratedEntry> entries;
     std::vector<std::pair<std::string, int>> exports;
-    std::vector<std::tuple<std::string, std::string, int>> imports;   // name, module, ordinal
+    std::vector<std::tuple<std::string, std::string, int>> imports;  // name, module, ordinal
 
     const GeneratedEntry* Find(int type, int id) const;
     const GeneratedEntry* Find(int type, const std::string& name) const;

@@ -9,8 +9,7 @@ namespace {
 
 class NoteFlightTest : public SaverTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SaverTest::SetUp();
         SetRect(&screen, 0, 0, 640, 480);
         HDC screenDC = GetDC(0);
@@ -26,8 +25,7 @@ protected:
         sceneClock = SceneClock{};
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         ReleaseDesktopTexts();
         desktopTable.count = 0;
         SelectObject(frameDC, formerBitmap);
@@ -37,8 +35,7 @@ protected:
         SaverTest::TearDown();
     }
 
-    DesktopIcon& AddIcon(int16_t x, int16_t y)
-    {
+    DesktopIcon& AddIcon(int16_t x, int16_t y) {
         DesktopIcon& icon = desktopTable.icons[desktopTable.count++];
         icon = DesktopIcon{};
         icon.x = x;
@@ -48,8 +45,7 @@ protected:
         return icon;
     }
 
-    void Fly(int16_t x, int16_t y, int16_t dx, int16_t dy, DWORD launchTime)
-    {
+    void Fly(int16_t x, int16_t y, int16_t dx, int16_t dy, DWORD launchTime) {
         noteFlight.inFlight = TRUE;
         noteFlight.x = x;
         noteFlight.y = y;
@@ -58,10 +54,7 @@ protected:
         noteFlight.launchTime = launchTime;
     }
 
-    void Advance(DWORD now)
-    {
-        AdvanceNote(frameDC, pictureDC, now, &screen, 0, noteSize, iconSize);
-    }
+    void Advance(DWORD now) { AdvanceNote(frameDC, pictureDC, now, &screen, 0, noteSize, iconSize); }
 
     RECT screen{};
     HDC frameDC = 0;
@@ -72,8 +65,7 @@ protected:
     PictureSize iconSize{58, 58};
 };
 
-TEST_F(NoteFlightTest, LaunchesFromTheOwnIconWithDiagonalSteps)
-{
+TEST_F(NoteFlightTest, LaunchesFromTheOwnIconWithDiagonalSteps) {
     AddIcon(100, 200);
     desktopTable.ownIndex = 0;
     for (int i = 0; i < 500; ++i) {
@@ -90,10 +82,9 @@ TEST_F(NoteFlightTest, LaunchesFromTheOwnIconWithDiagonalSteps)
     }
 }
 
-TEST_F(NoteFlightTest, DoesNotLaunchWhileFlyingOrWithoutOwnIcon)
-{
+TEST_F(NoteFlightTest, DoesNotLaunchWhileFlyingOrWithoutOwnIcon) {
     AddIcon(100, 200);
-    LaunchNote(10);   // ownIndex -1
+    LaunchNote(10);  // ownIndex -1
     EXPECT_FALSE(noteFlight.inFlight);
     desktopTable.ownIndex = 0;
     Fly(5, 5, 7, 7, 3);
@@ -101,8 +92,7 @@ TEST_F(NoteFlightTest, DoesNotLaunchWhileFlyingOrWithoutOwnIcon)
     EXPECT_EQ(noteFlight.launchTime, 3u);
 }
 
-TEST_F(NoteFlightTest, BounceKeepsThePositionBeyondTheEdgeForOneFrame)
-{
+TEST_F(NoteFlightTest, BounceKeepsThePositionBeyondTheEdgeForOneFrame) {
     AddIcon(600, 400);
     desktopTable.ownIndex = 0;
     Fly(3, 100, -10, 5, 0);
@@ -113,28 +103,26 @@ TEST_F(NoteFlightTest, BounceKeepsThePositionBeyondTheEdgeForOneFrame)
     EXPECT_EQ(noteFlight.x, 3);
 }
 
-TEST_F(NoteFlightTest, EdgeContactIsNoHitAndOnePixelOfOverlapIs)
-{
-    AddIcon(300, 300);                 // own icon, far away
+TEST_F(NoteFlightTest, EdgeContactIsNoHitAndOnePixelOfOverlapIs) {
+    AddIcon(300, 300);  // own icon, far away
     desktopTable.ownIndex = 0;
-    AddIcon(100, 100);                 // target: x 100..158
-    Fly(100 - 21 - 5, 110, 5, 0, 0);   // after the step its right edge equals 100
+    AddIcon(100, 100);                // target: x 100..158
+    Fly(100 - 21 - 5, 110, 5, 0, 0);  // after the step its right edge equals 100
     Advance(10);
     EXPECT_TRUE(noteFlight.inFlight);
-    Advance(20);                       // one more step: 5 pixels of overlap
+    Advance(20);  // one more step: 5 pixels of overlap
     EXPECT_FALSE(noteFlight.inFlight);
     EXPECT_TRUE(desktopTable.icons[1].hitMarked);
     EXPECT_EQ(desktopTable.icons[1].hitTime, 20u);
     EXPECT_EQ(sceneClock.lastSendTime, 20u);
 
-    Fly(100 - 21 - 4, 110, 5, 0, 0);   // right edge at 101: one pixel of overlap
+    Fly(100 - 21 - 4, 110, 5, 0, 0);  // right edge at 101: one pixel of overlap
     desktopTable.icons[1].hitMarked = FALSE;
     Advance(30);
     EXPECT_TRUE(desktopTable.icons[1].hitMarked);
 }
 
-TEST_F(NoteFlightTest, TheLowestIndexWinsWhenTwoIconsAreTouched)
-{
+TEST_F(NoteFlightTest, TheLowestIndexWinsWhenTwoIconsAreTouched) {
     AddIcon(500, 400);
     desktopTable.ownIndex = 0;
     AddIcon(100, 100);
@@ -145,8 +133,7 @@ TEST_F(NoteFlightTest, TheLowestIndexWinsWhenTwoIconsAreTouched)
     EXPECT_FALSE(desktopTable.icons[2].hitMarked);
 }
 
-TEST_F(NoteFlightTest, OwnIconCanBeHitOnlyFrom2000MsAfterLaunch)
-{
+TEST_F(NoteFlightTest, OwnIconCanBeHitOnlyFrom2000MsAfterLaunch) {
     AddIcon(100, 100);
     desktopTable.ownIndex = 0;
     Fly(110, 110, 5, 5, 1000);
@@ -158,8 +145,7 @@ TEST_F(NoteFlightTest, OwnIconCanBeHitOnlyFrom2000MsAfterLaunch)
     EXPECT_TRUE(desktopTable.icons[0].hitMarked);
 }
 
-TEST_F(NoteFlightTest, FlightEndsWhenTheOwnIconIsGone)
-{
+TEST_F(NoteFlightTest, FlightEndsWhenTheOwnIconIsGone) {
     AddIcon(100, 100);
     Fly(300, 300, 5, 5, 0);
     Advance(777);
@@ -167,8 +153,7 @@ TEST_F(NoteFlightTest, FlightEndsWhenTheOwnIconIsGone)
     EXPECT_EQ(sceneClock.lastSendTime, 777u);
 }
 
-TEST_F(NoteFlightTest, ArrivingMessageFindsTheSenderIgnoringCaseAndReplacesTheLast)
-{
+TEST_F(NoteFlightTest, ArrivingMessageFindsTheSenderIgnoringCaseAndReplacesTheLast) {
     DesktopIcon& bob = AddIcon(10, 10);
     bob.labelText = AllocTextBlock("bob (3)");
     DesktopIcon& ann = AddIcon(50, 50);
@@ -186,18 +171,17 @@ TEST_F(NoteFlightTest, ArrivingMessageFindsTheSenderIgnoringCaseAndReplacesTheLa
     lstrcpy(arrivedMessage, "second");
     EXPECT_EQ(OnNoteArrived(), 1);
     EXPECT_EQ(ann.messageTime, 9000u);
-    EXPECT_EQ(dwtest::LiveGlobalBlocks(), blocks);   // the first text was released
+    EXPECT_EQ(dwtest::LiveGlobalBlocks(), blocks);  // the first text was released
     EXPECT_STREQ((const char*)GlobalLock(ann.messageText), "second");
     GlobalUnlock(ann.messageText);
     EXPECT_FALSE(bob.messageShown);
 
     lstrcpy(arrivedSenderLabel, "carl (9)");
     EXPECT_EQ(OnNoteArrived(), 0);
-    EXPECT_TRUE(dwtest::Beeps().empty());   // sounds are off
+    EXPECT_TRUE(dwtest::Beeps().empty());  // sounds are off
 }
 
-TEST(CopyPacketText, NeverReadsPastTheFieldNorWritesPastTheBuffer)
-{
+TEST(CopyPacketText, NeverReadsPastTheFieldNorWritesPastTheBuffer) {
     BYTE field[68];
     memset(field, 'n', sizeof(field));
     char label[68];
@@ -212,8 +196,7 @@ TEST(CopyPacketText, NeverReadsPastTheFieldNorWritesPastTheBuffer)
 }
 
 // The one reader of "name (number)" labels, for notes that arrive and notes that go out.
-TEST(ParsePeerLabel, ReadsTheNameAndA32BitNumberOrRefuses)
-{
+TEST(ParsePeerLabel, ReadsTheNameAndA32BitNumberOrRefuses) {
     const std::string longName(60, 'L');
     const struct {
         std::string label;
@@ -224,7 +207,7 @@ TEST(ParsePeerLabel, ReadsTheNameAndA32BitNumberOrRefuses)
         {"JSMITH (7)", TRUE, "JSMITH", 7},
         {"JSMITH (4294967295)", TRUE, "JSMITH", 0xFFFFFFFFu},
         {"JSMITH (4294967296)", FALSE, "", 0},
-        {longName + " (3)", FALSE, "", 0},   // the name is cut at 47 and the rest is no number
+        {longName + " (3)", FALSE, "", 0},  // the name is cut at 47 and the rest is no number
         {"JSMITH", FALSE, "", 0},
         {"JSMITH (x)", FALSE, "", 0},
         {"", FALSE, "", 0},

@@ -14,13 +14,11 @@
 
 class SaverTest : public testsupport::SaverPlatformTest {
 protected:
-    void WriteFile(const std::string& name, const std::string& text)
-    {
+    void WriteFile(const std::string& name, const std::string& text) {
         std::ofstream(windowsDirectory() + "/" + name) << text;
     }
 
-    std::string ReadFile(const std::string& name)
-    {
+    std::string ReadFile(const std::string& name) {
         std::ifstream in(windowsDirectory() + "/" + name);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }

@@ -11,12 +11,11 @@ namespace {
 
 struct SaverLog {
     int closes = 0;
-    bool hideMoves = false;   // the saver does not see mouse moves while set
+    bool hideMoves = false;  // the saver does not see mouse moves while set
 };
 SaverLog* theLog = nullptr;
 
-LRESULT StandInSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
-{
+LRESULT StandInSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (theLog && message == WM_CLOSE) {
         ++theLog->closes;
         return 0;
@@ -27,8 +26,7 @@ LRESULT StandInSaverProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 
 class DismissalTest : public SaverDialogTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SaverDialogTest::SetUp();
         theLog = &log_;
         WNDCLASS wc{};
@@ -44,35 +42,30 @@ protected:
         saverWindow = saver_;
         Drain();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         theLog = nullptr;
         SaverDialogTest::TearDown();
     }
 
     // Handles everything that is waiting: input, posted messages and what they cause.
-    static void Drain()
-    {
+    static void Drain() {
         MSG msg;
         while (PeekMessage(&msg, 0, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessage(&msg);
         }
     }
-    void MoveTo(int x, int y)
-    {
+    void MoveTo(int x, int y) {
         dwtest::MoveMouse(x, y);
         Drain();
     }
     // Moves the cursor where the saver does not see it move (another window was over it).
-    void MoveUnseen(int x, int y)
-    {
+    void MoveUnseen(int x, int y) {
         log_.hideMoves = true;
         MoveTo(x, y);
         log_.hideMoves = false;
     }
-    static POINT Cursor()
-    {
+    static POINT Cursor() {
         POINT p;
         GetCursorPos(&p);
         return p;
@@ -98,21 +91,18 @@ Input Send(UINT message, WPARAM wParam = 0) { return {Input::Send, static_cast<i
 struct DismissalCase {
     const char* name;
     std::vector<Input> inputs;
-    int closes;                              // attempts that succeeded (protection is off)
-    std::optional<POINT> cursorAfter = {};   // where the cursor ends
+    int closes;                             // attempts that succeeded (protection is off)
+    std::optional<POINT> cursorAfter = {};  // where the cursor ends
 };
 
-TEST_F(DismissalTest, InputThatEndsTheSaverAndInputThatDoesNot)
-{
+TEST_F(DismissalTest, InputThatEndsTheSaverAndInputThatDoesNot) {
     const std::vector<DismissalCase> cases = {
         {"the first move only records the anchor", {Move(10, 10)}, 0},
         {"a sum of three stays", {Move(10, 10), Move(12, 11)}, 0},
         {"a sum of four ends it", {Move(10, 10), Move(12, 12)}, 1},
         {"four left and up ends it", {Move(100, 100), Move(97, 99)}, 1},
-        {"small moves add up against the first anchor",
-         {Move(10, 10), Move(11, 11), Move(12, 11), Move(12, 12)}, 1},
-        {"wandering back within three stays",
-         {Move(10, 10), Move(12, 11), Move(10, 10), Move(9, 10), Move(11, 11)}, 0},
+        {"small moves add up against the first anchor", {Move(10, 10), Move(11, 11), Move(12, 11), Move(12, 12)}, 1},
+        {"wandering back within three stays", {Move(10, 10), Move(12, 11), Move(10, 10), Move(9, 10), Move(11, 11)}, 0},
         {"left click in the middle", {Move(320, 240), Button(0)}, 1, POINT{321, 239}},
         {"right click in the middle", {Move(320, 240), Button(1)}, 1, POINT{321, 239}},
         {"middle click in the middle", {Move(320, 240), Button(2)}, 1, POINT{321, 239}},
@@ -125,21 +115,23 @@ TEST_F(DismissalTest, InputThatEndsTheSaverAndInputThatDoesNot)
          {Move(10, 10), Send(WM_KEYUP, VK_A), Send(WM_SYSKEYUP, VK_F4), Send(WM_CHAR, 'a'), Send(WM_SYSCHAR, 'x'),
           Send(WM_LBUTTONDBLCLK), Send(WM_RBUTTONDBLCLK), Send(WM_MBUTTONDBLCLK), Send(WM_LBUTTONUP),
           Send(WM_RBUTTONUP), Send(WM_MBUTTONUP)},
-         0, POINT{10, 10}},
-        {"deactivation without an anchor records it",
-         {HiddenMove(50, 50), Send(WM_ACTIVATEAPP, 0), Move(52, 51)}, 0},
+         0,
+         POINT{10, 10}},
+        {"deactivation without an anchor records it", {HiddenMove(50, 50), Send(WM_ACTIVATEAPP, 0), Move(52, 51)}, 0},
         {"deactivation after an unseen move of four ends it",
-         {Move(50, 50), HiddenMove(52, 52), Send(WM_ACTIVATE, WA_INACTIVE)}, 1},
+         {Move(50, 50), HiddenMove(52, 52), Send(WM_ACTIVATE, WA_INACTIVE)},
+         1},
         {"activation is no trigger", {Move(50, 50), HiddenMove(60, 50), Send(WM_ACTIVATE, WA_ACTIVE)}, 0},
         {"once ending, later input is ignored",
-         {Move(10, 10), KeyPress(VK_A), Move(200, 200), Button(0), KeyPress('B'), Send(WM_ACTIVATE, 0)}, 1},
+         {Move(10, 10), KeyPress(VK_A), Move(200, 200), Button(0), KeyPress('B'), Send(WM_ACTIVATE, 0)},
+         1},
     };
     for (const DismissalCase& c : cases) {
         SCOPED_TRACE(c.name);
         anchorKnown = FALSE;
         askingPassword = FALSE;
         log_.closes = 0;
-        dwtest::MoveMouse(320, 200);   // somewhere else first, so that the case's first move is one
+        dwtest::MoveMouse(320, 200);  // somewhere else first, so that the case's first move is one
         Drain();
         anchorKnown = FALSE;
         for (const Input& input : c.inputs) {
@@ -174,8 +166,7 @@ TEST_F(DismissalTest, InputThatEndsTheSaverAndInputThatDoesNot)
     }
 }
 
-TEST_F(DismissalTest, SystemCommandsAndDeactivationOfTheCaption)
-{
+TEST_F(DismissalTest, SystemCommandsAndDeactivationOfTheCaption) {
     EXPECT_EQ(SendMessage(saver_, WM_SYSCOMMAND, SC_CLOSE, 0), 0);
     EXPECT_EQ(SendMessage(saver_, WM_SYSCOMMAND, SC_SCREENSAVE, 0), 0);
     Drain();
@@ -196,8 +187,7 @@ TEST_F(DismissalTest, SystemCommandsAndDeactivationOfTheCaption)
 
 class ProtectedDismissalTest : public DismissalTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DismissalTest::SetUp();
         StorePassword("tiger");
         SetProtection(1);
@@ -221,9 +211,8 @@ protected:
     bool replied_ = false;
 };
 
-TEST_F(ProtectedDismissalTest, AFailedAttemptKeepsTheAnchorOnlyWhenAKeyStartedIt)
-{
-    MoveTo(300, 100);   // the anchor
+TEST_F(ProtectedDismissalTest, AFailedAttemptKeepsTheAnchorOnlyWhenAKeyStartedIt) {
+    MoveTo(300, 100);  // the anchor
     // Cancel with the mouse: the cursor goes to the prompt's Cancel button, far from the anchor.
     reply_ = [](HWND prompt) { ClickCentre(GetDlgItem(prompt, IDCANCEL)); };
     Key(VK_A);
@@ -237,11 +226,11 @@ TEST_F(ProtectedDismissalTest, AFailedAttemptKeepsTheAnchorOnlyWhenAKeyStartedIt
     EXPECT_EQ(anchorPos.y, 100);
 
     reply_ = [](HWND) { Key(VK_ESCAPE); };
-    MoveTo(20, 20);   // over the saver, far from the kept anchor: a new attempt
+    MoveTo(20, 20);  // over the saver, far from the kept anchor: a new attempt
     EXPECT_EQ(prompts_, 2);
     EXPECT_FALSE(anchorKnown) << "a move started it: the anchor is cleared";
 
-    MoveTo(40, 40);   // only records the new anchor
+    MoveTo(40, 40);  // only records the new anchor
     EXPECT_EQ(prompts_, 2);
     MoveTo(42, 41);
     EXPECT_EQ(prompts_, 2);
@@ -251,8 +240,7 @@ TEST_F(ProtectedDismissalTest, AFailedAttemptKeepsTheAnchorOnlyWhenAKeyStartedIt
     EXPECT_TRUE(IsWindowEnabled(saver_));
 }
 
-TEST_F(ProtectedDismissalTest, WhileThePromptIsUpEveryTriggerReturnsZeroAtOnce)
-{
+TEST_F(ProtectedDismissalTest, WhileThePromptIsUpEveryTriggerReturnsZeroAtOnce) {
     std::vector<LRESULT> results;
     LRESULT ncDeactivate = 0;
     bool askingMeanwhile = false;
@@ -281,9 +269,8 @@ TEST_F(ProtectedDismissalTest, WhileThePromptIsUpEveryTriggerReturnsZeroAtOnce)
     EXPECT_TRUE(askingPassword);
 }
 
-TEST_F(ProtectedDismissalTest, ProtectionIsReadFromTheFileAtEachAttempt)
-{
-    saverSettings.PWProtected = 0;   // what the saver read at its start is not used
+TEST_F(ProtectedDismissalTest, ProtectionIsReadFromTheFileAtEachAttempt) {
+    saverSettings.PWProtected = 0;  // what the saver read at its start is not used
     MoveTo(300, 100);
     Key(VK_A);
     Drain();

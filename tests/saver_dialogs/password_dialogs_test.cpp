@@ -8,8 +8,7 @@ namespace {
 
 class PasswordDialogTest : public SaverDialogTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         SaverDialogTest::SetUp();
         WNDCLASS wc{};
         wc.lpfnWndProc = DefWindowProc;
@@ -21,12 +20,8 @@ protected:
                                 kScreenHeight, 0, 0, hMainInstance, nullptr);
         ASSERT_NE(owner_, 0);
     }
-    int RunChangePassword()
-    {
-        return RunDialog(MAKEINTRESOURCE(CHANGE_PASSWORD_DIALOG), DLGCHANGEPASSWORD, owner_);
-    }
-    static WORD DefaultId(HWND dialog)
-    {
+    int RunChangePassword() { return RunDialog(MAKEINTRESOURCE(CHANGE_PASSWORD_DIALOG), DLGCHANGEPASSWORD, owner_); }
+    static WORD DefaultId(HWND dialog) {
         const LRESULT answer = SendMessage(dialog, DM_GETDEFID, 0, 0);
         return HIWORD(answer) == DC_HASDEFID ? LOWORD(answer) : 0;
     }
@@ -40,15 +35,14 @@ protected:
 
 struct PromptCase {
     const char* name;
-    const char* stored;   // nullptr: no password stored
+    const char* stored;  // nullptr: no password stored
     const char* typed;
-    bool cancel;          // Cancel instead of OK
+    bool cancel;  // Cancel instead of OK
     BOOL result;
     bool incorrectBox;
 };
 
-TEST_F(PasswordDialogTest, PromptAcceptsOnlyTheRightEntryAndReportsAWrongOne)
-{
+TEST_F(PasswordDialogTest, PromptAcceptsOnlyTheRightEntryAndReportsAWrongOne) {
     const std::vector<PromptCase> cases = {
         {"right password in another case", "Tiger Lily", "tIGER lILY", false, TRUE, false},
         {"wrong password", "Tiger Lily", "Tiger Lil", false, FALSE, true},
@@ -117,8 +111,7 @@ TEST_F(PasswordDialogTest, PromptAcceptsOnlyTheRightEntryAndReportsAWrongOne)
 
 // ---- Change Password: the state of its controls --------------------------------------------
 
-TEST_F(PasswordDialogTest, WithoutAStoredPasswordOkIsGreyAndCancelTheDefaultUntilNewHoldsText)
-{
+TEST_F(PasswordDialogTest, WithoutAStoredPasswordOkIsGreyAndCancelTheDefaultUntilNewHoldsText) {
     struct State {
         bool ok, old, oldLabel, focusOnNew;
         WORD defId;
@@ -129,9 +122,8 @@ TEST_F(PasswordDialogTest, WithoutAStoredPasswordOkIsGreyAndCancelTheDefaultUnti
                           GetFocus() == GetDlgItem(dialog, IDC_NEW_PASSWORD), DefaultId(dialog)});
     };
     Script({
-        [&](HWND dialog) { record(dialog), Type("a"); },
-        [&](HWND dialog) { record(dialog), Key(VK_BACK); },
-        [&](HWND dialog) { record(dialog), Key(VK_RETURN); },   // Enter on an empty New Password: Cancel
+        [&](HWND dialog) { record(dialog), Type("a"); }, [&](HWND dialog) { record(dialog), Key(VK_BACK); },
+        [&](HWND dialog) { record(dialog), Key(VK_RETURN); },  // Enter on an empty New Password: Cancel
     });
     EXPECT_EQ(RunChangePassword(), FALSE);
     ASSERT_EQ(states.size(), 3u);
@@ -148,8 +140,7 @@ TEST_F(PasswordDialogTest, WithoutAStoredPasswordOkIsGreyAndCancelTheDefaultUnti
     EXPECT_TRUE(dwtest::MessageBoxCalls().empty());
 }
 
-TEST_F(PasswordDialogTest, WithAStoredPasswordNewAndRetypeWaitForTheOldOne)
-{
+TEST_F(PasswordDialogTest, WithAStoredPasswordNewAndRetypeWaitForTheOldOne) {
     StorePassword("tiger");
     struct State {
         bool ok, newEdit, newLabel, retype, retypeLabel, focusOnOld;
@@ -180,19 +171,18 @@ TEST_F(PasswordDialogTest, WithAStoredPasswordNewAndRetypeWaitForTheOldOne)
 
 struct ChangeCase {
     const char* name;
-    const char* stored;   // nullptr: none
+    const char* stored;  // nullptr: none
     const char* oldText;
     const char* newText;
     const char* retypeText;
-    int messageId;        // 0: accepted; else the box's string
-    const char* storedAfter;   // typed form of the stored password after (nullptr: unchanged)
+    int messageId;            // 0: accepted; else the box's string
+    const char* storedAfter;  // typed form of the stored password after (nullptr: unchanged)
     // When refused: what the three fields hold afterwards, and which field has the focus.
     const char* oldAfter = "";
     int focusAfter = 0;
 };
 
-TEST_F(PasswordDialogTest, ChangePasswordAcceptsOrRefusesOnOk)
-{
+TEST_F(PasswordDialogTest, ChangePasswordAcceptsOrRefusesOnOk) {
     const std::vector<ChangeCase> cases = {
         {"first password; retype differs only in case", nullptr, "", "Secret", "sECRET", 0, "SECRET"},
         {"new and retype differ", nullptr, "", "abc", "abd", IDS_MISMATCH_MESSAGE, nullptr, "", IDC_NEW_PASSWORD},
@@ -260,19 +250,18 @@ TEST_F(PasswordDialogTest, ChangePasswordAcceptsOrRefusesOnOk)
 
 struct RoundTripCase {
     const char* password;
-    bool quoteFirst;   // whether the scrambled form begins with a double quote
-    bool quoteLast;    // ... and whether it ends with one
+    bool quoteFirst;  // whether the scrambled form begins with a double quote
+    bool quoteLast;   // ... and whether it ends with one
 };
 
 // The profile reader drops one pair of enclosing quotes, and some scrambled forms begin and end
 // with one. Every password set by Change Password must read back as set, be accepted by the
 // prompt, and be accepted again as the old password.
-TEST_F(PasswordDialogTest, EveryPasswordSetIsAcceptedOnTheNextRun)
-{
+TEST_F(PasswordDialogTest, EveryPasswordSetIsAcceptedOnTheNextRun) {
     const std::vector<RoundTripCase> cases = {
-        {"Tiger Lily", false, false}, {"AA2", true, true},  {"SS ", true, true},   {"AB2", true, false},
-        {" A3", true, false},         {"A1", false, true},  {" BC", false, true},  {" ZV ", true, false},
-        {"P ", false, true},
+        {"Tiger Lily", false, false}, {"AA2", true, true},   {"SS ", true, true},
+        {"AB2", true, false},         {" A3", true, false},  {"A1", false, true},
+        {" BC", false, true},         {" ZV ", true, false}, {"P ", false, true},
     };
     for (const RoundTripCase& c : cases) {
         SCOPED_TRACE(std::string("[") + c.password + "]");
@@ -309,8 +298,7 @@ TEST_F(PasswordDialogTest, EveryPasswordSetIsAcceptedOnTheNextRun)
 
 // A quoted form written bare, as an earlier saver wrote it, reads back without its quotes; its
 // owner still gets in, and other entries are still refused.
-TEST_F(PasswordDialogTest, AQuotedFormStoredBareIsStillAccepted)
-{
+TEST_F(PasswordDialogTest, AQuotedFormStoredBareIsStillAccepted) {
     const struct {
         const char* typed;
         BOOL result;
@@ -334,8 +322,7 @@ TEST_F(PasswordDialogTest, AQuotedFormStoredBareIsStillAccepted)
 
 // ---- Change Password: help -----------------------------------------------------------------
 
-TEST_F(PasswordDialogTest, HelpOpensContext9000AndQuitsOnCloseAfterASuccess)
-{
+TEST_F(PasswordDialogTest, HelpOpensContext9000AndQuitsOnCloseAfterASuccess) {
     auto helpFile = [&](int context) {
         WriteFile("control.hlp", "title=Control Panel Help\n\n[context " + std::to_string(context) +
                                      "]\nScreen Saver Password\nA topic.\n");

@@ -14,13 +14,9 @@ namespace {
 
 class SetupDialogTest : public SaverDialogTest {
 protected:
-    int RunSetup(HWND owner = 0)
-    {
-        return RunDialog(MAKEINTRESOURCE(SETUP_DIALOG), SCREENSAVERCONFIGUREDIALOG, owner);
-    }
+    int RunSetup(HWND owner = 0) { return RunDialog(MAKEINTRESOURCE(SETUP_DIALOG), SCREENSAVERCONFIGUREDIALOG, owner); }
     // The non-empty lines of a file, line ends dropped.
-    std::vector<std::string> Lines(const std::string& name) const
-    {
+    std::vector<std::string> Lines(const std::string& name) const {
         std::vector<std::string> lines;
         std::istringstream in(ReadFile(name));
         for (std::string line; std::getline(in, line);) {
@@ -29,28 +25,23 @@ protected:
         }
         return lines;
     }
-    static void Scroll(HWND dialog, int id, int code, int thumb = 0)
-    {
-        SendMessage(dialog, WM_HSCROLL, static_cast<WPARAM>(code),
-                    MAKELPARAM(thumb, GetDlgItem(dialog, id)));
+    static void Scroll(HWND dialog, int id, int code, int thumb = 0) {
+        SendMessage(dialog, WM_HSCROLL, static_cast<WPARAM>(code), MAKELPARAM(thumb, GetDlgItem(dialog, id)));
     }
     // A point on scroll bar `id` at `along` pixels from its left end, half way down.
-    static void ClickBar(HWND dialog, int id, int along)
-    {
+    static void ClickBar(HWND dialog, int id, int along) {
         const HWND bar = GetDlgItem(dialog, id);
         RECT r;
         GetClientRect(bar, &r);
         Click(bar, along, r.bottom / 2);
     }
-    static dw::controls::ScrollGeometry Geometry(HWND dialog, int id)
-    {
+    static dw::controls::ScrollGeometry Geometry(HWND dialog, int id) {
         const HWND bar = GetDlgItem(dialog, id);
         RECT r;
         GetClientRect(bar, &r);
         return dw::controls::ScrollGeometry(r.right, r.bottom, {0, 7, GetScrollPos(bar, SB_CTL)});
     }
-    static RECT Rect(HWND hwnd)
-    {
+    static RECT Rect(HWND hwnd) {
         RECT r;
         GetWindowRect(hwnd, &r);
         return r;
@@ -64,16 +55,28 @@ struct ScrollCase {
     int expected;
 };
 
-TEST_F(SetupDialogTest, ScrollCodesMoveTheSettingFromItsOwnValue)
-{
+TEST_F(SetupDialogTest, ScrollCodesMoveTheSettingFromItsOwnValue) {
     const std::vector<ScrollCase> cases = {
-        {0, SB_LINEUP, 0, 0},         {0, SB_LINEDOWN, 0, 1},      {0, SB_PAGEUP, 0, 0},
-        {7, SB_LINEDOWN, 0, 7},       {7, SB_PAGEDOWN, 0, 7},      {7, SB_LINEUP, 0, 6},
-        {12, SB_LINEUP, 0, 11},       {12, SB_LINEDOWN, 0, 7},     {12, SB_TOP, 0, 0},
-        {12, SB_PAGEUP, 0, 11},       {12, SB_ENDSCROLL, 0, 12},   {0, SB_BOTTOM, 0, 7},
-        {3, SB_PAGEUP, 0, 2},         {3, SB_PAGEDOWN, 0, 4},      {3, SB_THUMBTRACK, 6, 6},
-        {3, SB_THUMBPOSITION, 5, 5},  {0, SB_THUMBPOSITION, 7, 7}, {3, SB_ENDSCROLL, 6, 3},
-        {3, 9, 6, 3},                 {5, SB_TOP, 0, 0},
+        {0, SB_LINEUP, 0, 0},
+        {0, SB_LINEDOWN, 0, 1},
+        {0, SB_PAGEUP, 0, 0},
+        {7, SB_LINEDOWN, 0, 7},
+        {7, SB_PAGEDOWN, 0, 7},
+        {7, SB_LINEUP, 0, 6},
+        {12, SB_LINEUP, 0, 11},
+        {12, SB_LINEDOWN, 0, 7},
+        {12, SB_TOP, 0, 0},
+        {12, SB_PAGEUP, 0, 11},
+        {12, SB_ENDSCROLL, 0, 12},
+        {0, SB_BOTTOM, 0, 7},
+        {3, SB_PAGEUP, 0, 2},
+        {3, SB_PAGEDOWN, 0, 4},
+        {3, SB_THUMBTRACK, 6, 6},
+        {3, SB_THUMBPOSITION, 5, 5},
+        {0, SB_THUMBPOSITION, 7, 7},
+        {3, SB_ENDSCROLL, 6, 3},
+        {3, 9, 6, 3},
+        {5, SB_TOP, 0, 0},
     };
     for (const ScrollCase& c : cases) {
         SCOPED_TRACE("start " + std::to_string(c.start) + ", code " + std::to_string(c.code));
@@ -99,23 +102,22 @@ TEST_F(SetupDialogTest, ScrollCodesMoveTheSettingFromItsOwnValue)
     }
 }
 
-TEST_F(SetupDialogTest, ArrowsShaftAndThumbByMouseAndOkWritesInTheFixedOrder)
-{
+TEST_F(SetupDialogTest, ArrowsShaftAndThumbByMouseAndOkWritesInTheFixedOrder) {
     // Defaults: network check rate 3, send rate 0, no sounds, no protection.
     std::vector<int> network;
     int sendAfterDrag = -1;
     std::string typed;
     Script({
-        [&](HWND dialog) { ClickBar(dialog, IDC_NETWORK_RATE, 2); },   // left arrow
+        [&](HWND dialog) { ClickBar(dialog, IDC_NETWORK_RATE, 2); },  // left arrow
         [&](HWND dialog) {
             network.push_back(saverSettings.NCRSBPos);
             RECT r;
             GetClientRect(GetDlgItem(dialog, IDC_NETWORK_RATE), &r);
-            ClickBar(dialog, IDC_NETWORK_RATE, r.right - 2);   // right arrow
+            ClickBar(dialog, IDC_NETWORK_RATE, r.right - 2);  // right arrow
         },
         [&](HWND dialog) {
             network.push_back(saverSettings.NCRSBPos);
-            ClickBar(dialog, IDC_NETWORK_RATE, Geometry(dialog, IDC_NETWORK_RATE).thumbEnd() + 2);   // shaft
+            ClickBar(dialog, IDC_NETWORK_RATE, Geometry(dialog, IDC_NETWORK_RATE).thumbEnd() + 2);  // shaft
         },
         [&](HWND dialog) {
             network.push_back(saverSettings.NCRSBPos);
@@ -140,12 +142,12 @@ TEST_F(SetupDialogTest, ArrowsShaftAndThumbByMouseAndOkWritesInTheFixedOrder)
         },
         [&](HWND) {
             sendAfterDrag = saverSettings.MSRSBPos;
-            AltKey('E');   // &Enable sounds
+            AltKey('E');  // &Enable sounds
         },
         [&](HWND dialog) {
             SetFocus(GetDlgItem(dialog, IDC_MESSAGE));
             SendDlgItemMessage(dialog, IDC_MESSAGE, EM_SETSEL, 0, MAKELPARAM(0, -1));
-            Type("Lunch at noon, everybody, today!!!?");   // 35 characters: 32 are taken
+            Type("Lunch at noon, everybody, today!!!?");  // 35 characters: 32 are taken
         },
         [&](HWND dialog) {
             typed = ItemText(dialog, IDC_MESSAGE);
@@ -167,8 +169,7 @@ TEST_F(SetupDialogTest, ArrowsShaftAndThumbByMouseAndOkWritesInTheFixedOrder)
                                     }));
 }
 
-TEST_F(SetupDialogTest, OkWritesBackAnUntouchedOutOfRangePosition)
-{
+TEST_F(SetupDialogTest, OkWritesBackAnUntouchedOutOfRangePosition) {
     WriteFile("CONTROL.INI", "[Screen Saver.Driftwhorl]\nNCRSBPos=12\n");
     Script({[&](HWND) { Key(VK_RETURN); }});
     EXPECT_EQ(RunSetup(), 1);
@@ -177,8 +178,7 @@ TEST_F(SetupDialogTest, OkWritesBackAnUntouchedOutOfRangePosition)
     EXPECT_STREQ(value, "12");
 }
 
-TEST_F(SetupDialogTest, CheckBoxesToggleTheirSettings)
-{
+TEST_F(SetupDialogTest, CheckBoxesToggleTheirSettings) {
     WriteFile("CONTROL.INI", "[Screen Saver.Driftwhorl]\nSound=1\nPWProtected=0\n");
     struct Seen {
         int sound, protection;
@@ -208,8 +208,7 @@ TEST_F(SetupDialogTest, CheckBoxesToggleTheirSettings)
     }
 }
 
-TEST_F(SetupDialogTest, CancelEscAndCloseWriteNothing)
-{
+TEST_F(SetupDialogTest, CancelEscAndCloseWriteNothing) {
     const std::string before =
         "; kept as it is\r\n[ScreenSaver]\r\nPassword=X\r\n\r\n[screen saver.driftwhorl]\r\n"
         "sound = 0\r\nMessage=Old text\r\n";
@@ -244,13 +243,12 @@ TEST_F(SetupDialogTest, CancelEscAndCloseWriteNothing)
 struct CenterCase {
     const char* name;
     bool withParent;
-    RECT parent;     // left, top, right, bottom
+    RECT parent;  // left, top, right, bottom
     int width, height;
     int x, y;
 };
 
-TEST_F(SetupDialogTest, CenterDialogOverTheParentOrTheScreen)
-{
+TEST_F(SetupDialogTest, CenterDialogOverTheParentOrTheScreen) {
     const std::vector<CenterCase> cases = {
         {"no parent", false, {}, 201, 101, 219, 189},
         {"no parent, wider than the screen", false, {}, 700, 101, 0, 189},
@@ -270,11 +268,11 @@ TEST_F(SetupDialogTest, CenterDialogOverTheParentOrTheScreen)
         SCOPED_TRACE(c.name);
         HWND parent = 0;
         if (c.withParent)
-            parent = CreateWindow("CenterTest", "", WS_POPUP, c.parent.left, c.parent.top,
-                                  c.parent.right - c.parent.left, c.parent.bottom - c.parent.top, 0, 0, hMainInstance,
-                                  nullptr);
-        const HWND window = CreateWindow("CenterTest", "", WS_POPUP, 3, 7, c.width, c.height, 0, 0, hMainInstance,
-                                         nullptr);
+            parent =
+                CreateWindow("CenterTest", "", WS_POPUP, c.parent.left, c.parent.top, c.parent.right - c.parent.left,
+                             c.parent.bottom - c.parent.top, 0, 0, hMainInstance, nullptr);
+        const HWND window =
+            CreateWindow("CenterTest", "", WS_POPUP, 3, 7, c.width, c.height, 0, 0, hMainInstance, nullptr);
         EXPECT_EQ(CenterDialog(window, parent), 1u);
         const RECT r = Rect(window);
         EXPECT_EQ(r.left, c.x);
@@ -286,8 +284,7 @@ TEST_F(SetupDialogTest, CenterDialogOverTheParentOrTheScreen)
     }
 }
 
-TEST_F(SetupDialogTest, SetupIsCentredOnTheScreenOrOverItsOwnerWithinTheScreen)
-{
+TEST_F(SetupDialogTest, SetupIsCentredOnTheScreenOrOverItsOwnerWithinTheScreen) {
     RECT alone{}, owned{};
     Script({[&](HWND dialog) {
         alone = Rect(dialog);
@@ -302,8 +299,8 @@ TEST_F(SetupDialogTest, SetupIsCentredOnTheScreenOrOverItsOwnerWithinTheScreen)
     wc.hInstance = hMainInstance;
     wc.lpszClassName = "SetupOwner";
     RegisterClass(&wc);
-    const HWND owner = CreateWindow("SetupOwner", "", WS_POPUP | WS_VISIBLE, 560, 0, 80, 60, 0, 0, hMainInstance,
-                                    nullptr);
+    const HWND owner =
+        CreateWindow("SetupOwner", "", WS_POPUP | WS_VISIBLE, 560, 0, 80, 60, 0, 0, hMainInstance, nullptr);
     Script({[&](HWND dialog) {
         owned = Rect(dialog);
         Key(VK_ESCAPE);
@@ -313,8 +310,7 @@ TEST_F(SetupDialogTest, SetupIsCentredOnTheScreenOrOverItsOwnerWithinTheScreen)
     EXPECT_EQ(owned.top, 0) << "above the screen becomes 0";
 }
 
-TEST_F(SetupDialogTest, AboutClosesWithEscEnterOkOrCloseLeavingSetupAsItWas)
-{
+TEST_F(SetupDialogTest, AboutClosesWithEscEnterOkOrCloseLeavingSetupAsItWas) {
     const std::vector<std::pair<const char*, std::function<void(HWND)>>> ways = {
         {"Esc", [](HWND) { Key(VK_ESCAPE); }},
         {"Enter", [](HWND) { Key(VK_RETURN); }},
@@ -368,14 +364,13 @@ TEST_F(SetupDialogTest, AboutClosesWithEscEnterOkOrCloseLeavingSetupAsItWas)
 
 // OK when CONTROL.INI cannot be saved: a message box names the reason, the dialog stays open
 // with what was typed, nothing changes on disk, and OK saves once the reason is put right.
-TEST_F(SetupDialogTest, OkThatCannotSaveSaysWhyAndKeepsTheDialogOpen)
-{
+TEST_F(SetupDialogTest, OkThatCannotSaveSaysWhyAndKeepsTheDialogOpen) {
     const std::string big = "[Screen Saver.Driftwhorl]\n" + std::string(70000, ';') + "\n";
     struct BadFile {
         const char* name;
         std::function<void(const std::string& path)> make;
         const char* reason;
-        bool needsRoot = false;   // giving a file another owner needs root
+        bool needsRoot = false;  // giving a file another owner needs root
     };
     const std::vector<BadFile> cases = {
         {"a directory", [](const std::string& path) { std::filesystem::create_directory(path); }, "is a directory"},
@@ -405,7 +400,7 @@ TEST_F(SetupDialogTest, OkThatCannotSaveSaysWhyAndKeepsTheDialogOpen)
             },
             [&](HWND dialog) {
                 typedAfter = ItemText(dialog, IDC_MESSAGE);
-                std::filesystem::remove_all(Path("CONTROL.INI"));   // the user puts it right
+                std::filesystem::remove_all(Path("CONTROL.INI"));  // the user puts it right
                 ClickCentre(GetDlgItem(dialog, IDOK));
             },
         });

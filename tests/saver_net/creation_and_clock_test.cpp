@@ -70,7 +70,7 @@ TEST_F(SaverNetCreation, OwnLabelIsLowerCaseWhileRepliesCarryTheNameAsTheServerG
 // The screen as presented, after the message loop has had a chance to present it.
 dwtest::ScreenImage PresentedScreen() {
     MSG msg;
-    PeekMessage(&msg, 0, WM_USER + 0x3F00, WM_USER + 0x3F00, PM_NOREMOVE);   // a range nothing uses
+    PeekMessage(&msg, 0, WM_USER + 0x3F00, WM_USER + 0x3F00, PM_NOREMOVE);  // a range nothing uses
     return dwtest::CaptureScreen();
 }
 
@@ -252,14 +252,13 @@ TEST_P(SaverNetClocks, FireOnlyWhenMoreThanTheirIntervalHasPassed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SaverNetClocks,
-    ::testing::Values(ClockCase{"Defaults", 1000, "", 60000, 15000},
-                      ClockCase{"DefaultsAcrossTheWrap", 0xFFFFFFFFu - 1000, "", 60000, 15000},
-                      ClockCase{"SlowestPositions", 7, "NCRSBPos=7\nMSRSBPos=7\n", 120000, 120000},
-                      ClockCase{"NegativePositionsAcrossTheWrap", 0xFFFFFFFFu - 20000, "NCRSBPos=-1\nMSRSBPos=-6\n",
-                                15000, 15000}),
-    [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SaverNetClocks,
+                         ::testing::Values(ClockCase{"Defaults", 1000, "", 60000, 15000},
+                                           ClockCase{"DefaultsAcrossTheWrap", 0xFFFFFFFFu - 1000, "", 60000, 15000},
+                                           ClockCase{"SlowestPositions", 7, "NCRSBPos=7\nMSRSBPos=7\n", 120000, 120000},
+                                           ClockCase{"NegativePositionsAcrossTheWrap", 0xFFFFFFFFu - 20000,
+                                                     "NCRSBPos=-1\nMSRSBPos=-6\n", 15000, 15000}),
+                         [](const ::testing::TestParamInfo<ClockCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace savernet

@@ -13,12 +13,14 @@ protected:
     // Waits until each peer has made its first network check, so that it answers.
     void WaitUntilUp(BroadcastListener& listener, const std::vector<PeerDesktop*>& peers) {
         std::set<int> up;
-        const bool allUp = Pump([&] {
-            for (PeerDesktop* peer : peers) {
-                if (listener.takeQueriesFrom(peer->host) > 0) up.insert(peer->host);
-            }
-            return up.size() == peers.size();
-        }, 30000);
+        const bool allUp = Pump(
+            [&] {
+                for (PeerDesktop* peer : peers) {
+                    if (listener.takeQueriesFrom(peer->host) > 0) up.insert(peer->host);
+                }
+                return up.size() == peers.size();
+            },
+            30000);
         for (PeerDesktop* peer : peers) {
             EXPECT_TRUE(up.count(peer->host)) << peer->user << " did not start:\n" << peer->process->log();
         }
@@ -102,9 +104,8 @@ TEST_F(SaverNetDiscovery, RunningSaversOutliveARestartOfTheFileServer) {
     const auto aliceBefore = snapshotTime(alice);
     const auto bobBefore = snapshotTime(bob);
     DWORD now = firstCheck + 60000 + 1 + REBUILD_DELAY + 1;
-    EXPECT_TRUE(Pump([&] {
-        return snapshotTime(alice) != aliceBefore && snapshotTime(bob) != bobBefore;
-    }, 30000)) << "the other desktops stopped drawing";
+    EXPECT_TRUE(Pump([&] { return snapshotTime(alice) != aliceBefore && snapshotTime(bob) != bobBefore; }, 30000))
+        << "the other desktops stopped drawing";
     for (int i = 0; i < 5; ++i) Frame(now += SCENE_TIMER_PERIOD);
     Frame(now += 60000);
     EXPECT_TRUE(PeerListBecomes(everyone)) << ::testing::PrintToString(PeerLabels());
@@ -149,7 +150,7 @@ TEST_F(SaverNetDiscovery, APeersNoteShowsItsMessageInABalloonOnThePeersIcon) {
     Frame(check + REBUILD_DELAY + 1 + SCENE_TIMER_PERIOD);
     ASSERT_EQ(icon.x, 201);
     MSG msg;
-    PeekMessage(&msg, 0, WM_USER + 0x3F00, WM_USER + 0x3F00, PM_NOREMOVE);   // presents the screen
+    PeekMessage(&msg, 0, WM_USER + 0x3F00, WM_USER + 0x3F00, PM_NOREMOVE);  // presents the screen
     const dwtest::ScreenImage screen = dwtest::CaptureScreen();
     HBITMAP balloon = LoadBitmap(hMainInstance, "InfoWindow");
     HDC dc = CreateCompatibleDC(0);
@@ -208,7 +209,8 @@ TEST_F(SaverNetDiscovery, ForgedRepliesAndNotesAreNotTaken) {
     const std::string peerLabel = Label(peer);
     guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, peerLabel, "from elsewhere"));
     guestNode.sendAs(Node(3), PeerPacket(PACKET_NOTE, 0, peerLabel, "with a claimed node"));
-    guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, "PEER (" + std::to_string(guest.connection) + ")", "another name"));
+    guestNode.sendToSaver(
+        PeerPacket(PACKET_NOTE, 0, "PEER (" + std::to_string(guest.connection) + ")", "another name"));
     guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, Label(guest), "genuine"));
     ASSERT_TRUE(Pump([] { return !DeliveredNotes().empty(); }));
     ASSERT_EQ(DeliveredNotes().size(), 1u) << DeliveredNotes()[1].label << ": " << DeliveredNotes()[1].message;

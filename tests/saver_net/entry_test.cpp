@@ -31,7 +31,8 @@ protected:
         wc.hInstance = hMainInstance;
         wc.lpszClassName = "ActiveOwner";
         RegisterClass(&wc);
-        activeOwner_ = CreateWindow("ActiveOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, hMainInstance, nullptr);
+        activeOwner_ =
+            CreateWindow("ActiveOwner", "", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, 0, 0, hMainInstance, nullptr);
         SetActiveWindow(activeOwner_);
 
         EntryRun run;
@@ -56,12 +57,15 @@ TEST_F(SaverNetEntry, CommandLineChoosesTheModeAndItsExitValue) {
         const char* commandLine;
         Mode mode;
     } cases[] = {
-        {"/s", Mode::Saver},         {"-s", Mode::Saver},         {"s", Mode::Saver},
-        {"/S", Mode::Saver},         {"-S", Mode::Saver},         {"S", Mode::Saver},
-        {"/c", Mode::SetupOwned},    {"-c", Mode::SetupOwned},    {"c", Mode::SetupOwned},
-        {"/C", Mode::SetupOwned},    {"-C", Mode::SetupOwned},    {"C", Mode::SetupOwned},
-        {"/s ", Mode::SetupUnowned}, {"/s now", Mode::SetupUnowned}, {" /s", Mode::SetupUnowned},
-        {"/c 1234", Mode::SetupUnowned}, {"/a", Mode::SetupUnowned}, {"/p 42", Mode::SetupUnowned},
+        {"/s", Mode::Saver},         {"-s", Mode::Saver},
+        {"s", Mode::Saver},          {"/S", Mode::Saver},
+        {"-S", Mode::Saver},         {"S", Mode::Saver},
+        {"/c", Mode::SetupOwned},    {"-c", Mode::SetupOwned},
+        {"c", Mode::SetupOwned},     {"/C", Mode::SetupOwned},
+        {"-C", Mode::SetupOwned},    {"C", Mode::SetupOwned},
+        {"/s ", Mode::SetupUnowned}, {"/s now", Mode::SetupUnowned},
+        {" /s", Mode::SetupUnowned}, {"/c 1234", Mode::SetupUnowned},
+        {"/a", Mode::SetupUnowned},  {"/p 42", Mode::SetupUnowned},
         {"", Mode::SetupUnowned},
     };
     for (const auto& c : cases) {

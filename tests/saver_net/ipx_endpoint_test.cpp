@@ -22,9 +22,9 @@ TEST_F(SaverNetEndpoint, IpxAlreadyInitialisedInTheProgramIsSuccess) {
 
 struct FailureCase {
     const char* name;
-    int initializeResult;   // for FailIpxInitialize, 0: none
-    int openSocketResult;   // for FailIpxOpenSocket, 0: none
-    bool portHeldElsewhere; // another program holds this workstation's address and port
+    int initializeResult;    // for FailIpxInitialize, 0: none
+    int openSocketResult;    // for FailIpxOpenSocket, 0: none
+    bool portHeldElsewhere;  // another program holds this workstation's address and port
     const char* text;
 };
 
@@ -118,7 +118,8 @@ TEST_F(SaverNetEndpoint, ReceivePoolAllocationFailureReleasesTheEntriesSoFarAndO
         // teardown must leave them alone.
         std::vector<void*> others;
         for (int i = 0; i < 21; ++i) {
-            for (DWORD size : {ECB_SIZE, IPX_HEADER_SIZE, RECEIVE_BUFFER_SIZE}) others.push_back(AllocLockedBlock(size));
+            for (DWORD size : {ECB_SIZE, IPX_HEADER_SIZE, RECEIVE_BUFFER_SIZE})
+                others.push_back(AllocLockedBlock(size));
         }
         CloseIpxEndpoint();
         EXPECT_EQ(dwtest::LiveGlobalBlocks(), blocks + others.size()) << "the teardown released nothing again";
@@ -156,23 +157,27 @@ TEST_F(SaverNetRunningEndpoint, ReceivesThatCompleteWithAnErrorStayInService) {
     for (int i = 0; i < 40; ++i) node_.sendToSaver(oversized);
     // A good reply is still taken (sent until it is, as the pool may be busy for a moment).
     const std::string label = Label(guest_);
-    EXPECT_TRUE(testsupport::WaitFor([&] {
-        node_.sendToSaver(GuestReply());
-        return Pump([&] { return PeerListHas(label); }, 100);
-    }, 15000)) << "the desktop went deaf";
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            node_.sendToSaver(GuestReply());
+            return Pump([&] { return PeerListHas(label); }, 100);
+        },
+        15000))
+        << "the desktop went deaf";
 }
 
 TEST_F(SaverNetRunningEndpoint, AShortPacketBehindLongOnesShowsNoStaleBytes) {
     // 32 long queries fill every receive buffer to its end with X behind the server name.
     std::vector<uint8_t> longQuery(RECEIVE_BUFFER_SIZE, 'X');
     std::vector<uint8_t> query = PeerPacket(PACKET_QUERY, 0, kServerName);
-    std::copy(query.begin(), query.begin() + PACKET_NAME_OFFSET + 4, longQuery.begin());   // "FS1" and its zero
+    std::copy(query.begin(), query.begin() + PACKET_NAME_OFFSET + 4, longQuery.begin());  // "FS1" and its zero
     for (int i = 0; i < RECEIVE_ECB_COUNT; ++i) node_.sendToSaver(longQuery);
     int replies = 0;
     ASSERT_TRUE(Pump([&] {
         while (auto reply = node_.take()) replies += reply->type == PACKET_REPLY ? 1 : 0;
         return replies == RECEIVE_ECB_COUNT;
-    })) << replies << " of the long queries answered";
+    })) << replies
+        << " of the long queries answered";
 
     // A reply that ends right after the name, without its zero: whatever stands behind it in
     // the buffer becomes part of the name. Cleared buffers give GUEST.

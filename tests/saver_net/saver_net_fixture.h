@@ -163,7 +163,8 @@ private:
         auto packet = ParsePeerPacket(datagram, from);
         if (!packet || packet->type != PACKET_QUERY) return;
         queries_.push_back(*packet);
-        if (auto address = dw::ipx::Ipv4OfNode(packet->ipx.sourceNode())) ++heard_[static_cast<int>(address->value & 0xFF)];
+        if (auto address = dw::ipx::Ipv4OfNode(packet->ipx.sourceNode()))
+            ++heard_[static_cast<int>(address->value & 0xFF)];
     }
     nwtest::PlainSocket socket_;
     std::vector<ReceivedPacket> queries_;
@@ -234,8 +235,12 @@ protected:
         saverDir_ = windowsDirectory();
         WriteNetCfg(saverDir_, kSaverHost);
         accounts_ = folder_.file("accounts");
-        nwtest::WriteAccounts(accounts_, {{"JSMITH", password_}, {"GUEST", password_}, {"PEER", password_},
-                                          {"ALICE", password_}, {"Bob", password_}, {"carol", password_}});
+        nwtest::WriteAccounts(accounts_, {{"JSMITH", password_},
+                                          {"GUEST", password_},
+                                          {"PEER", password_},
+                                          {"ALICE", password_},
+                                          {"Bob", password_},
+                                          {"carol", password_}});
         StartServer();
         DeliveredNotes().clear();
         SaverPlatformTest::SetUp();
@@ -263,8 +268,8 @@ protected:
     }
     void WriteNetCfg(const std::string& directory, int host) {
         testsupport::WriteNetCfg(directory, "127.0.0." + std::to_string(host), port_, "0000BEEF",
-                            std::string("PreferredServer=") + kServerName + "\nServerAddress=127.0.0." +
-                                std::to_string(kServerHost) + "\n");
+                                 std::string("PreferredServer=") + kServerName + "\nServerAddress=127.0.0." +
+                                     std::to_string(kServerHost) + "\n");
     }
     void WriteControlIni(const std::string& directory, const std::string& settings) {
         std::ofstream(directory + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\n" << settings;
@@ -277,13 +282,13 @@ protected:
     }
     // Logs workstation 127.0.0.host in as `user`; the state goes to `directory` when given.
     dw::netware::LoginState LogIn(int host, const std::string& user, const std::string& directory = "") {
-        auto login = dw::fileserver::LogIn(nwtest::WorkstationConfig(host, port_), kServerName, server_->address(), user,
-                                           password_);
+        auto login = dw::fileserver::LogIn(nwtest::WorkstationConfig(host, port_), kServerName, server_->address(),
+                                           user, password_);
         EXPECT_EQ(login.outcome, dw::fileserver::LoginOutcome::LoggedIn) << user;
         if (!directory.empty()) {
             std::string problem;
-            EXPECT_TRUE(dw::netware::WriteLoginState(directory + "/" + dw::netware::kLoginStateFile, login.state,
-                                                     &problem))
+            EXPECT_TRUE(
+                dw::netware::WriteLoginState(directory + "/" + dw::netware::kLoginStateFile, login.state, &problem))
                 << problem;
         }
         return login.state;
@@ -301,13 +306,14 @@ protected:
         WriteNetCfg(peer->directory, host);
         WriteControlIni(peer->directory, settings);
         peer->login = LogIn(host, user, peer->directory);
-        std::map<std::string, std::string> env{{"DW_WINDIR", peer->directory}, {"DW_VIDEO", "headless"},
-                                               {"DW_SCREEN", screen}};
+        std::map<std::string, std::string> env{
+            {"DW_WINDIR", peer->directory}, {"DW_VIDEO", "headless"}, {"DW_SCREEN", screen}};
         if (snapshot) {
             peer->snapshot = folder_.file(user + ".png");
             env["DW_SNAPSHOT"] = peer->snapshot;
         }
-        peer->process = std::make_unique<PeerProcess>(nwtest::ProgramPath("driftwhorl"), env, folder_.file(user + ".log"));
+        peer->process =
+            std::make_unique<PeerProcess>(nwtest::ProgramPath("driftwhorl"), env, folder_.file(user + ".log"));
         peers_.push_back(std::move(peer));
         return *peers_.back();
     }
@@ -325,7 +331,8 @@ protected:
         // The platform counts transfers by handle for the life of the process, and a handle
         // may have named a window of an earlier test: counts start from what they were.
         std::vector<uint64_t> counts(0x10000);
-        for (unsigned handle = 1; handle <= 0xFFFF; ++handle) counts[handle] = dwtest::FullWindowTransfers(static_cast<HWND>(handle));
+        for (unsigned handle = 1; handle <= 0xFFFF; ++handle)
+            counts[handle] = dwtest::FullWindowTransfers(static_cast<HWND>(handle));
         const BOOL created = CreateSaverWindow(hMainInstance, 0);
         if (created) {
             lastTimerFrame_ = GetCurrentTime();
@@ -376,7 +383,8 @@ protected:
         const LRESULT count = SendMessage(ipxEndpoint.PeerList, LB_GETCOUNT, 0, 0);
         for (LRESULT i = 0; i < count; ++i) {
             char text[256] = {};
-            SendMessage(ipxEndpoint.PeerList, LB_GETTEXT, static_cast<WPARAM>(i), static_cast<LPARAM>(FarAddress(text)));
+            SendMessage(ipxEndpoint.PeerList, LB_GETTEXT, static_cast<WPARAM>(i),
+                        static_cast<LPARAM>(FarAddress(text)));
             labels.push_back(text);
         }
         return labels;
@@ -388,11 +396,13 @@ protected:
     // Waits until the PeerList holds exactly `labels`, in any order.
     bool PeerListBecomes(std::vector<std::string> labels, int timeoutMs = 20000) {
         std::sort(labels.begin(), labels.end());
-        return Pump([&] {
-            auto now = PeerLabels();
-            std::sort(now.begin(), now.end());
-            return now == labels;
-        }, timeoutMs);
+        return Pump(
+            [&] {
+                auto now = PeerLabels();
+                std::sort(now.begin(), now.end());
+                return now == labels;
+            },
+            timeoutMs);
     }
     static bool NoSendsInFlight() {
         for (const PendingSend& send : ipxEndpoint.pendingSends) {

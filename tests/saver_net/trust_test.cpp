@@ -37,15 +37,17 @@ protected:
     // the message loop), waiting with a bound.
     std::optional<ReceivedPacket> NoteAt(TestNode& node) {
         std::optional<ReceivedPacket> note;
-        testsupport::WaitFor([&] {
-            while (auto packet = node.take()) {
-                if (packet->type == PACKET_NOTE) {
-                    note = packet;
-                    return true;
+        testsupport::WaitFor(
+            [&] {
+                while (auto packet = node.take()) {
+                    if (packet->type == PACKET_NOTE) {
+                        note = packet;
+                        return true;
+                    }
                 }
-            }
-            return false;
-        }, 10000);
+                return false;
+            },
+            10000);
         return note;
     }
 };

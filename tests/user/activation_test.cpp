@@ -18,13 +18,12 @@ TEST_F(ActivationTest, SwitchingSendsDeactivationThenActivation) {
     HWND second = Popup(50, 50, 100, 100, 0);
     Log().seen.clear();
     EXPECT_EQ(SetActiveWindow(second), first);
-    EXPECT_EQ(Messages(0, kActivationMessages),
-              (std::vector<std::pair<HWND, UINT>>{{first, WM_NCACTIVATE},
-                                                  {first, WM_ACTIVATE},
-                                                  {first, WM_KILLFOCUS},
-                                                  {second, WM_NCACTIVATE},
-                                                  {second, WM_ACTIVATE},
-                                                  {second, WM_SETFOCUS}}));
+    EXPECT_EQ(Messages(0, kActivationMessages), (std::vector<std::pair<HWND, UINT>>{{first, WM_NCACTIVATE},
+                                                                                    {first, WM_ACTIVATE},
+                                                                                    {first, WM_KILLFOCUS},
+                                                                                    {second, WM_NCACTIVATE},
+                                                                                    {second, WM_ACTIVATE},
+                                                                                    {second, WM_SETFOCUS}}));
     const std::vector<Seen> activates = SeenOf(WM_ACTIVATE);
     EXPECT_EQ(activates[0].wParam, WA_INACTIVE);
     EXPECT_EQ(LOWORD(activates[0].lParam), second);

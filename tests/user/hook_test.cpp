@@ -8,7 +8,7 @@ struct HookRecord {
     std::vector<std::string> calls;
     FARPROC nextOfFirst = 0;
     FARPROC nextOfSecond = 0;
-    UINT swallow = 0;   // the second hook swallows this message
+    UINT swallow = 0;  // the second hook swallows this message
 };
 
 HookRecord& Hooks() {

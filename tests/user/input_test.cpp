@@ -149,7 +149,10 @@ TEST_F(InputTest, AltF4ClosesAWindowThatLeavesItToTheDefault) {
 }
 
 TEST_F(InputTest, SystemKeysBecomeCommandsAndAGreyCloseStopsAltF4) {
-    struct Case { std::vector<int> keys; WPARAM command; };
+    struct Case {
+        std::vector<int> keys;
+        WPARAM command;
+    };
     const Case cases[] = {
         {{VK_CONTROL, VK_ESCAPE}, SC_TASKLIST},
         {{VK_MENU, VK_TAB}, SC_NEXTWINDOW},
@@ -179,7 +182,9 @@ TEST_F(InputTest, SystemKeysBecomeCommandsAndAGreyCloseStopsAltF4) {
 }
 
 TEST_F(InputTest, SetCursorPosIsClippedToTheScreen) {
-    struct Case { int x, y, wantX, wantY; };
+    struct Case {
+        int x, y, wantX, wantY;
+    };
     const Case cases[] = {{10, 20, 10, 20}, {700, 500, 639, 479}, {-5, 300, 0, 300}, {639, 479, 639, 479}};
     for (const Case& c : cases) {
         SetCursorPos(c.x, c.y);

@@ -56,10 +56,15 @@ TEST_F(ListBoxTest, FindingByPrefixAndWholeString) {
     HWND box = ListBox(0);
     for (LPCSTR text : {"anna (5)", "bob (7)", "Anna (12)", "anna (5)x"}) Send(box, LB_ADDSTRING, 0, text);
     const WPARAM all = static_cast<WPARAM>(-1);
-    struct Case { UINT message; WPARAM start; LPCSTR text; LRESULT found; };
+    struct Case {
+        UINT message;
+        WPARAM start;
+        LPCSTR text;
+        LRESULT found;
+    };
     const Case cases[] = {
         {LB_FINDSTRINGEXACT, all, "ANNA (5)", 0},
-        {LB_FINDSTRINGEXACT, 0, "anna (5)", 0},          // from after item 0, round the end
+        {LB_FINDSTRINGEXACT, 0, "anna (5)", 0},  // from after item 0, round the end
         {LB_FINDSTRINGEXACT, all, "anna (12)", 2},
         {LB_FINDSTRINGEXACT, all, "anna", LB_ERR},
         {LB_FINDSTRING, all, "ANNA", 0},
@@ -67,7 +72,8 @@ TEST_F(ListBoxTest, FindingByPrefixAndWholeString) {
         {LB_FINDSTRING, 2, "anna", 3},
         {LB_FINDSTRING, all, "carl", LB_ERR},
     };
-    for (const Case& c : cases) EXPECT_EQ(Send(box, c.message, c.start, c.text), c.found) << c.text << " from " << c.start;
+    for (const Case& c : cases)
+        EXPECT_EQ(Send(box, c.message, c.start, c.text), c.found) << c.text << " from " << c.start;
 }
 
 TEST_F(ListBoxTest, SelectionFollowsChangesAndClicks) {

@@ -87,7 +87,7 @@ TEST_F(QueueTest, PaintComesWhenNothingElseIsQueued) {
     ASSERT_TRUE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
     EXPECT_EQ(msg.message, static_cast<UINT>(WM_PAINT));
     Log().seen.clear();
-    DispatchMessage(&msg);   // DefWindowProc: BeginPaint, which erases, and EndPaint
+    DispatchMessage(&msg);  // DefWindowProc: BeginPaint, which erases, and EndPaint
     EXPECT_EQ(SeenOf(WM_ERASEBKGND).size(), 1u);
     EXPECT_FALSE(PeekMessage(&msg, 0, 0, 0, PM_REMOVE));
 
@@ -112,7 +112,7 @@ TEST_F(QueueTest, PaintOfAHiddenWindowWaitsUntilItShows) {
 }
 
 TEST_F(QueueTest, PaintingReachesTheScreen) {
-    HWND hwnd = Popup(100, 100, 40, 30, WS_VISIBLE);   // white background brush
+    HWND hwnd = Popup(100, 100, 40, 30, WS_VISIBLE);  // white background brush
     Pump();
     const dw::video::Surface& frame = dw::video::TheScreen()->frame();
     ASSERT_EQ(frame.width(), 640);

@@ -162,8 +162,8 @@ const std::vector<StateCase>& StateCases() {
              EXPECT_NE(pen, 0);
              return [pen] {
                  LOGPEN seen{};
-                 const bool same = GetObject(pen, sizeof seen, &seen) == static_cast<int>(sizeof seen) && seen.lopnColor == kColour &&
-                                   seen.lopnWidth.x == 3;
+                 const bool same = GetObject(pen, sizeof seen, &seen) == static_cast<int>(sizeof seen) &&
+                                   seen.lopnColor == kColour && seen.lopnWidth.x == 3;
                  EXPECT_FALSE(same) << "the pen of the last session is not there";
              };
          }},

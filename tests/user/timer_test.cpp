@@ -44,7 +44,7 @@ TEST_F(TimerTest, RunAcrossTheWrapOfTheTickCount) {
     dwtest::SetTickCount(0xFFFFFFF0u);
     HWND hwnd = Popup(0, 0, 10, 10, 0);
     SetTimer(hwnd, 1, 50, nullptr);
-    dwtest::AdvanceTickCount(40);   // 0x00000018
+    dwtest::AdvanceTickCount(40);  // 0x00000018
     EXPECT_TRUE(DueTimers().empty());
     dwtest::AdvanceTickCount(10);
     EXPECT_EQ(DueTimers(), (std::vector<WPARAM>{1}));
@@ -54,7 +54,7 @@ TEST_F(TimerTest, AreBehindPostedMessagesAndGoWithTheirWindow) {
     dwtest::SetTickCount(0);
     HWND hwnd = Popup(0, 0, 10, 10, 0);
     SetTimer(hwnd, 1, 10, nullptr);
-    SetTimer(hwnd, 2, 10, nullptr);   // set twice: replaced, not doubled
+    SetTimer(hwnd, 2, 10, nullptr);  // set twice: replaced, not doubled
     SetTimer(hwnd, 2, 20, nullptr);
     dwtest::AdvanceTickCount(20);
     PostMessage(hwnd, WM_USER, 0, 0);

@@ -89,15 +89,14 @@ protected:
         return RegisterClass(&wc);
     }
 
-    HWND Popup(int x, int y, int width, int height, DWORD style = WS_VISIBLE, HWND owner = 0,
-               DWORD exStyle = 0) {
-        return CreateWindowEx(exStyle, kClass, "popup", WS_POPUP | style, x, y, width, height, owner, 0,
-                              instance(), nullptr);
+    HWND Popup(int x, int y, int width, int height, DWORD style = WS_VISIBLE, HWND owner = 0, DWORD exStyle = 0) {
+        return CreateWindowEx(exStyle, kClass, "popup", WS_POPUP | style, x, y, width, height, owner, 0, instance(),
+                              nullptr);
     }
 
     HWND Child(HWND parent, int id, int x, int y, int width, int height, DWORD style = WS_VISIBLE) {
-        return CreateWindow(kClass, "child", WS_CHILD | style, x, y, width, height, parent,
-                            static_cast<HMENU>(id), instance(), nullptr);
+        return CreateWindow(kClass, "child", WS_CHILD | style, x, y, width, height, parent, static_cast<HMENU>(id),
+                            instance(), nullptr);
     }
 
     // Reads and dispatches what is there, without waiting.

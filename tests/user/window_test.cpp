@@ -35,8 +35,9 @@ TEST_F(WindowTest, CreationSendsItsMessagesAndShowsAVisibleWindow) {
     HWND hwnd = CreateWindow(kClass, "Title", WS_POPUP | WS_VISIBLE, 10, 20, 100, 50, 0, 0, instance(), nullptr);
     ASSERT_NE(hwnd, 0);
     const auto order = Messages(hwnd, {WM_NCCREATE, WM_CREATE, WM_SIZE, WM_MOVE, WM_SHOWWINDOW, WM_ACTIVATE});
-    const std::vector<std::pair<HWND, UINT>> expected = {
-        {hwnd, WM_NCCREATE}, {hwnd, WM_CREATE}, {hwnd, WM_SIZE}, {hwnd, WM_MOVE}, {hwnd, WM_SHOWWINDOW}, {hwnd, WM_ACTIVATE}};
+    const std::vector<std::pair<HWND, UINT>> expected = {{hwnd, WM_NCCREATE},   {hwnd, WM_CREATE},
+                                                         {hwnd, WM_SIZE},       {hwnd, WM_MOVE},
+                                                         {hwnd, WM_SHOWWINDOW}, {hwnd, WM_ACTIVATE}};
     EXPECT_EQ(order, expected);
     EXPECT_TRUE(IsWindowVisible(hwnd));
     EXPECT_EQ(GetActiveWindow(), hwnd);
@@ -78,14 +79,13 @@ TEST_F(WindowTest, DestroyGoesOwnedFirstThenParentDownThenChildrenUp) {
     HWND owner = Popup(0, 0, 200, 200, 0);
     HWND child = Child(owner, 1, 0, 0, 50, 50);
     HWND grandchild = Child(child, 2, 0, 0, 10, 10);
-    HWND owned = Popup(10, 10, 20, 20, 0, child);   // owned by the top-level window of `child`
+    HWND owned = Popup(10, 10, 20, 20, 0, child);  // owned by the top-level window of `child`
     EXPECT_EQ(GetParent(owned), owner);
     Log().seen.clear();
     EXPECT_TRUE(DestroyWindow(owner));
     const std::vector<std::pair<HWND, UINT>> expected = {
-        {owned, WM_DESTROY}, {owned, WM_NCDESTROY},
-        {owner, WM_DESTROY}, {child, WM_DESTROY}, {grandchild, WM_DESTROY},
-        {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
+        {owned, WM_DESTROY},      {owned, WM_NCDESTROY},      {owner, WM_DESTROY},   {child, WM_DESTROY},
+        {grandchild, WM_DESTROY}, {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {owner, WM_NCDESTROY}};
     EXPECT_EQ(Messages(0, {WM_DESTROY, WM_NCDESTROY}), expected);
     for (HWND hwnd : {owner, child, grandchild, owned}) EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_FALSE(DestroyWindow(owner));
@@ -135,7 +135,11 @@ TEST_F(WindowTest, TextThroughSetTextAndGetText) {
 }
 
 TEST_F(WindowTest, ClientAreaLeavesOutCaptionAndFrame) {
-    struct Case { DWORD style; DWORD exStyle; RECT client; };
+    struct Case {
+        DWORD style;
+        DWORD exStyle;
+        RECT client;
+    };
     const Case cases[] = {
         {0, 0, {0, 0, 200, 100}},
         {WS_BORDER, 0, {0, 0, 198, 98}},
@@ -148,7 +152,8 @@ TEST_F(WindowTest, ClientAreaLeavesOutCaptionAndFrame) {
         HWND hwnd = Popup(100, 50, 200, 100, c.style, 0, c.exStyle);
         RECT client;
         GetClientRect(hwnd, &client);
-        EXPECT_TRUE(EqualRect(&client, &c.client)) << std::hex << c.style << " gives " << client.right << "x" << client.bottom;
+        EXPECT_TRUE(EqualRect(&client, &c.client))
+            << std::hex << c.style << " gives " << client.right << "x" << client.bottom;
         RECT adjusted = client;
         AdjustWindowRectEx(&adjusted, WS_POPUP | c.style, FALSE, c.exStyle);
         EXPECT_EQ(adjusted.right - adjusted.left, 200);

@@ -53,8 +53,7 @@ TEST(ComposeLayers, LayersEntirelyOutsideOrFarAwayChangeNothing) {
     Surface target(4, 2);
     Surface red(3, 3);
     Fill(red, kRed);
-    ComposeLayers({{&red, 4, 0}, {&red, 0, 2}, {&red, -3, 0}, {&red, 2147483000, -2147483000}}, kDesktopColor,
-                  target);
+    ComposeLayers({{&red, 4, 0}, {&red, 0, 2}, {&red, -3, 0}, {&red, 2147483000, -2147483000}}, kDesktopColor, target);
     EXPECT_EQ(Picture(target), "....\n....\n");
 }
 

@@ -10,7 +10,12 @@ namespace dw::video {
 namespace {
 
 TEST(ParseScreenSize, AcceptsOnlyWidthByHeightInRange) {
-    struct Case { const char* text; bool valid; int width; int height; };
+    struct Case {
+        const char* text;
+        bool valid;
+        int width;
+        int height;
+    };
     const Case cases[] = {
         {"640x480", true, 640, 480},
         {"1024X768", true, 1024, 768},
@@ -59,7 +64,14 @@ TEST(ScreenConfigFrom, ReadsTheVariablesAndFallsBackWithAMessage) {
         {"X display", {{"DISPLAY", ":0"}}, "sdl", 640, 480, false, "", nullptr},
         {"Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, "sdl", 640, 480, false, "", nullptr},
         {"empty DISPLAY is no display", {{"DISPLAY", ""}}, "headless", 640, 480, false, "", nullptr},
-        {"headless asked on a display", {{"DISPLAY", ":0"}, {"DW_VIDEO", "headless"}}, "headless", 640, 480, false, "", nullptr},
+        {"headless asked on a display",
+         {{"DISPLAY", ":0"}, {"DW_VIDEO", "headless"}},
+         "headless",
+         640,
+         480,
+         false,
+         "",
+         nullptr},
         {"sdl asked without a display", {{"DW_VIDEO", "sdl"}}, "sdl", 640, 480, false, "", nullptr},
         {"backend name in capitals", {{"DW_VIDEO", "SDL"}}, "sdl", 640, 480, false, "", nullptr},
         {"unknown backend", {{"DISPLAY", ":0"}, {"DW_VIDEO", "vga"}}, "sdl", 640, 480, false, "", "DW_VIDEO=\"vga\""},

@@ -53,7 +53,7 @@ TEST(Damage, SurfacesAndTheCompositorGiveThePixelsOfPlainOperations) {
     }
     Surface screen(50, 40), reference(50, 40);
     Compositor compositor;
-    const uint32_t colours[] = {0, 0, 0, 0x00FF00, 0xFFFFFF};   // mostly the background colour
+    const uint32_t colours[] = {0, 0, 0, 0x00FF00, 0xFFFFFF};  // mostly the background colour
     for (int step = 0; step < 3000; ++step) {
         Modelled& m = s[rng() % s.size()];
         Surface& d = *m.surface;
@@ -61,19 +61,19 @@ TEST(Damage, SurfacesAndTheCompositorGiveThePixelsOfPlainOperations) {
         const uint32_t colour = colours[rng() % 5];
         const int op = static_cast<int>(rng() % 6);
         switch (op) {
-        case 0:   // a fill
+        case 0:  // a fill
             d.fill(r, colour);
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) m.at(x, y) = colour;
             break;
-        case 1: {   // drawing that says where
+        case 1: {  // drawing that says where
             const uint32_t ink = 0x100 + step;
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; x += 2) d.drawRow(y)[x] = ink, m.at(x, y) = ink;
             d.drawn(r);
             break;
         }
-        case 2: {   // a copy from another surface, shifted
+        case 2: {  // a copy from another surface, shifted
             Modelled& from = s[(&m - s.data() + 1 + rng() % 2) % s.size()];
             const int dx = static_cast<int>(rng() % 7) - 3, dy = static_cast<int>(rng() % 7) - 3;
             const PixelRect c = r.intersect(PixelRect{0, 0, kW, kH}.offset(-dx, -dy));
@@ -83,21 +83,22 @@ TEST(Damage, SurfacesAndTheCompositorGiveThePixelsOfPlainOperations) {
                 for (int x = c.left; x < c.right; ++x) m.at(x, y) = from.at(x + dx, y + dy);
             break;
         }
-        case 3:   // untracked writing
+        case 3:  // untracked writing
             if (rng() % 4 == 0) {
                 const int x = static_cast<int>(rng() % kW), y = static_cast<int>(rng() % kH);
                 d.row(y)[x] = 0x77, m.at(x, y) = 0x77;
             }
             break;
-        case 4:   // deleted and made again, as the frame bitmap is every frame
+        case 4:  // deleted and made again, as the frame bitmap is every frame
             if (rng() % 3 == 0) m.remake(kW, kH);
             break;
-        default:
-            break;
+        default: break;
         }
-        for (size_t i = 0; i < s.size(); ++i) ASSERT_TRUE(s[i].matches()) << "surface " << i << " after step " << step << " op " << op;
+        for (size_t i = 0; i < s.size(); ++i)
+            ASSERT_TRUE(s[i].matches()) << "surface " << i << " after step " << step << " op " << op;
         if (step % 3 == 0) {
-            const std::vector<Layer> layers{{s[0].surface.get(), 0, 0}, {s[1].surface.get(), 15, 12}, {s[2].surface.get(), -5, 20}};
+            const std::vector<Layer> layers{
+                {s[0].surface.get(), 0, 0}, {s[1].surface.get(), 15, 12}, {s[2].surface.get(), -5, 20}};
             compositor.compose(layers, kDesktopColor, screen);
             ComposeLayers(layers, kDesktopColor, reference);
             const Surface& a = screen;
@@ -218,7 +219,7 @@ TEST(Damage, TheCompositorRedoesOnlyWhatChangedAndEverythingWhenTheLayersChange)
     std::sort(damage.begin(), damage.end(), [](auto& a, auto& b) { return a.top < b.top; });
     EXPECT_EQ(damage, (std::vector<PixelRect>{{5, 5, 15, 10}, {20, 30, 24, 34}}));
 
-    window.pixels()[0] = 1;   // written without saying where: all of that layer
+    window.pixels()[0] = 1;  // written without saying where: all of that layer
     EXPECT_EQ(compositor.compose(layers, kDesktopColor, screen), std::vector<PixelRect>{screen.bounds()});
     const std::vector<Layer> moved{{&window, 0, 0}, {&dialog, 21, 30}};
     EXPECT_EQ(compositor.compose(moved, kDesktopColor, screen), std::vector<PixelRect>{screen.bounds()});

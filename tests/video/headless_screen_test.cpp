@@ -120,7 +120,8 @@ TEST(ScreenRegistry, TheVideoStateMakesTheScreenThatInputAndBeepsReach) {
     setenv("DISPLAY", ":32767", 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     auto state = std::make_unique<VideoState>(config);
-    if (display) setenv("DISPLAY", saved.c_str(), 1); else unsetenv("DISPLAY");
+    if (display) setenv("DISPLAY", saved.c_str(), 1);
+    else unsetenv("DISPLAY");
     unsetenv("SDL_VIDEODRIVER");
 
     ASSERT_NE(TheScreen(), nullptr);

@@ -11,14 +11,35 @@ namespace {
 
 TEST(VirtualKeyFromSdl, MapsTheKeysProgramsLookAt) {
     const std::pair<SDL_Keycode, int> cases[] = {
-        {SDLK_a, 'A'}, {SDLK_z, 'Z'}, {SDLK_0, '0'}, {SDLK_9, '9'},
-        {SDLK_F1, VK_F1}, {SDLK_F4, VK_F4}, {SDLK_F12, 0x7B},
-        {SDLK_RETURN, VK_RETURN}, {SDLK_KP_ENTER, VK_RETURN}, {SDLK_ESCAPE, VK_ESCAPE},
-        {SDLK_TAB, VK_TAB}, {SDLK_BACKSPACE, VK_BACK}, {SDLK_SPACE, VK_SPACE},
-        {SDLK_LEFT, VK_LEFT}, {SDLK_UP, VK_UP}, {SDLK_RIGHT, VK_RIGHT}, {SDLK_DOWN, VK_DOWN},
-        {SDLK_HOME, VK_HOME}, {SDLK_END, VK_END}, {SDLK_DELETE, VK_DELETE}, {SDLK_INSERT, VK_INSERT},
-        {SDLK_LSHIFT, VK_SHIFT}, {SDLK_RSHIFT, VK_SHIFT}, {SDLK_LCTRL, VK_CONTROL}, {SDLK_RCTRL, VK_CONTROL},
-        {SDLK_LALT, VK_MENU}, {SDLK_RALT, VK_MENU}, {SDLK_KP_0, 0x60}, {SDLK_KP_9, 0x69},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_F1, VK_F1},
+        {SDLK_F4, VK_F4},
+        {SDLK_F12, 0x7B},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_TAB, VK_TAB},
+        {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_SPACE, VK_SPACE},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_HOME, VK_HOME},
+        {SDLK_END, VK_END},
+        {SDLK_DELETE, VK_DELETE},
+        {SDLK_INSERT, VK_INSERT},
+        {SDLK_LSHIFT, VK_SHIFT},
+        {SDLK_RSHIFT, VK_SHIFT},
+        {SDLK_LCTRL, VK_CONTROL},
+        {SDLK_RCTRL, VK_CONTROL},
+        {SDLK_LALT, VK_MENU},
+        {SDLK_RALT, VK_MENU},
+        {SDLK_KP_0, 0x60},
+        {SDLK_KP_9, 0x69},
         {SDLK_AUDIOPLAY, 0},
     };
     for (auto [key, virtualKey] : cases) {
@@ -48,19 +69,42 @@ TEST(ControlCharacterForKey, TypesWhatWindowsTypes) {
 }
 
 TEST(Utf8ToCp1252, KeepsWhatTheCodePageHoldsAndDropsTheRest) {
-    struct Case { const char* name; std::string utf8; std::string cp1252; };
+    struct Case {
+        const char* name;
+        std::string utf8;
+        std::string cp1252;
+    };
     const Case cases[] = {
         {"ascii", "Hello, 42!", "Hello, 42!"},
         {"latin-1 range", "\xC3\xA9\xC3\xBC\xC3\x9F\xC2\xA0", "\xE9\xFC\xDF\xA0"},
         {"cp1252 extras", "\xE2\x82\xAC\xE2\x80\x9C\xC5\x93\xC5\xB8\xE2\x84\xA2", "\x80\x93\x9C\x9F\x99"},
-        {"not in the code page", "a\xE2\x98\x83" "b\xF0\x9F\x98\x80" "c\xD0\xB6", "abc"},
+        {"not in the code page",
+         "a\xE2\x98\x83"
+         "b\xF0\x9F\x98\x80"
+         "c\xD0\xB6",
+         "abc"},
         {"C1 controls are not cp1252", "\xC2\x81\xC2\x9D", ""},
-        {"stray continuation", "a\x80" "b", "ab"},
+        {"stray continuation",
+         "a\x80"
+         "b",
+         "ab"},
         {"truncated sequence", "a\xC3", "a"},
-        {"sequence cut by a new character", "\xE2\x82" "A", "A"},
-        {"overlong encoding", "\xC0\xAF" "x", "x"},
-        {"surrogate", "\xED\xA0\x80" "y", "y"},
-        {"beyond unicode", "\xF4\x90\x80\x80" "z", "z"},
+        {"sequence cut by a new character",
+         "\xE2\x82"
+         "A",
+         "A"},
+        {"overlong encoding",
+         "\xC0\xAF"
+         "x",
+         "x"},
+        {"surrogate",
+         "\xED\xA0\x80"
+         "y",
+         "y"},
+        {"beyond unicode",
+         "\xF4\x90\x80\x80"
+         "z",
+         "z"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

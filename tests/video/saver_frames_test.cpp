@@ -23,8 +23,8 @@ constexpr int kFrames = 14;
 
 struct Icon {
     int x, y, dx, dy;
-    bool hit = false;        // a hit marker that goes away after a few frames
-    bool balloon = false;    // a message balloon that goes away after a few frames
+    bool hit = false;      // a hit marker that goes away after a few frames
+    bool balloon = false;  // a message balloon that goes away after a few frames
 };
 
 struct Scene {
@@ -92,7 +92,8 @@ std::vector<std::vector<uint32_t>> RunScene(const Scene& scene, const std::strin
     // The scene as the saver's creation and rebuild leave it, set up directly.
     sceneResources = SceneResources{};
     const char* pictures[DESKTOP_PICTURES] = {"CardData", "Notes", "Phone", "Chat"};
-    for (int i = 0; i < DESKTOP_PICTURES; ++i) sceneResources.desktopPictures[i] = LoadBitmap(hMainInstance, pictures[i]);
+    for (int i = 0; i < DESKTOP_PICTURES; ++i)
+        sceneResources.desktopPictures[i] = LoadBitmap(hMainInstance, pictures[i]);
     sceneResources.notePicture = LoadBitmap(hMainInstance, "Note");
     sceneResources.balloonPicture = LoadBitmap(hMainInstance, "InfoWindow");
     sceneResources.bannerPicture = LoadBitmap(hMainInstance, "Advertise");
@@ -115,7 +116,7 @@ std::vector<std::vector<uint32_t>> RunScene(const Scene& scene, const std::strin
 
     sceneClock = SceneClock{};
     sceneClock.lastCheckTime = sceneClock.lastSendTime = now;
-    sceneClock.checkInterval = sceneClock.sendInterval = 0x7FFFFFFF;   // no clock fires
+    sceneClock.checkInterval = sceneClock.sendInterval = 0x7FFFFFFF;  // no clock fires
     sceneClock.bannerShown = scene.banner;
     desktopTable.count = 0;
     const PictureSize icon = sceneResources.iconSize;

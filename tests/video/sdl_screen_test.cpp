@@ -27,10 +27,12 @@ class ScopedEnv {
 public:
     ScopedEnv(const char* name, const char* value) : name_(name) {
         if (const char* old = std::getenv(name)) old_ = old;
-        if (value) setenv(name, value, 1); else unsetenv(name);
+        if (value) setenv(name, value, 1);
+        else unsetenv(name);
     }
     ~ScopedEnv() {
-        if (old_) setenv(name_, old_->c_str(), 1); else unsetenv(name_);
+        if (old_) setenv(name_, old_->c_str(), 1);
+        else unsetenv(name_);
     }
 
 private:
@@ -188,9 +190,8 @@ TEST_F(SdlScreenTest, KeysTextAndThePointerArriveAsWindowsInput) {
 
     ASSERT_EQ(Xdotool({"click", "--repeat", "2", "--delay", "50", "3"}), 0);
     taken = InputUntil([](const InputEvent& e) { return e.kind == Kind::ButtonDown && e.doubleClick; });
-    EXPECT_TRUE(has(Kind::ButtonDown, [](const InputEvent& e) {
-        return e.button == 1 && !e.doubleClick && e.x == 200 && e.y == 300;
-    }));
+    EXPECT_TRUE(has(Kind::ButtonDown,
+                    [](const InputEvent& e) { return e.button == 1 && !e.doubleClick && e.x == 200 && e.y == 300; }));
 
     screen_->warpCursor(40, 50);
     InputUntil([](const InputEvent& e) { return e.kind == Kind::MouseMove && e.x == 40 && e.y == 50; });

@@ -47,7 +47,8 @@ TEST_F(SnapshotTest, PresentedFramesReachThePngAndShutdownWritesTheLastOne) {
     HeadlessScreen screen(config);
     Surface window(10, 5);
     for (int y = 0; y < 5; ++y) {
-        for (int x = 0; x < 10; ++x) window.row(y)[x] = static_cast<uint32_t>(0x010000 * (x * 20) + 0x000100 * (y * 40) + 7);
+        for (int x = 0; x < 10; ++x)
+            window.row(y)[x] = static_cast<uint32_t>(0x010000 * (x * 20) + 0x000100 * (y * 40) + 7);
     }
     screen.present({{&window, 0, 0}});
     ASSERT_TRUE(WaitForTopLeft(7));

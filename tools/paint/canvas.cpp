@@ -11,23 +11,23 @@ namespace {
 
 Colour FromLetter(char letter) {
     switch (letter) {
-        case 'k': return Black;
-        case 'm': return Maroon;
-        case 'g': return Green;
-        case 'o': return Olive;
-        case 'n': return Navy;
-        case 'p': return Purple;
-        case 't': return Teal;
-        case 's': return Silver;
-        case 'd': return Grey;
-        case 'r': return Red;
-        case 'l': return Lime;
-        case 'y': return Yellow;
-        case 'b': return Blue;
-        case 'f': return Fuchsia;
-        case 'c': return Aqua;
-        case 'w': return White;
-        default: throw std::invalid_argument(std::string("no colour for sprite letter '") + letter + "'");
+    case 'k': return Black;
+    case 'm': return Maroon;
+    case 'g': return Green;
+    case 'o': return Olive;
+    case 'n': return Navy;
+    case 'p': return Purple;
+    case 't': return Teal;
+    case 's': return Silver;
+    case 'd': return Grey;
+    case 'r': return Red;
+    case 'l': return Lime;
+    case 'y': return Yellow;
+    case 'b': return Blue;
+    case 'f': return Fuchsia;
+    case 'c': return Aqua;
+    case 'w': return White;
+    default: throw std::invalid_argument(std::string("no colour for sprite letter '") + letter + "'");
     }
 }
 

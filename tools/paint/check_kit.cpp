@@ -36,19 +36,18 @@ void RadioButton(Canvas& c, int x, int y, State state, bool checked) {
     // O: outer ring, I: inner ring, i: inside. The rings are dark above the diagonal from the
     // top right to the bottom left, light below it.
     const char* const rows[] = {
-        "....OOOO....", "..OOIIIIOO..", ".OIIiiiiIIO.", ".OIiiiiiiIO.",
-        "OIiiiiiiiiIO", "OIiiiiiiiiIO", "OIiiiiiiiiIO", "OIiiiiiiiiIO",
-        ".OIiiiiiiIO.", ".OIIiiiiIIO.", "..OOIIIIOO..", "....OOOO....",
+        "....OOOO....", "..OOIIIIOO..", ".OIIiiiiIIO.", ".OIiiiiiiIO.", "OIiiiiiiiiIO", "OIiiiiiiiiIO",
+        "OIiiiiiiiiIO", "OIiiiiiiiiIO", ".OIiiiiiiIO.", ".OIIiiiiIIO.", "..OOIIIIOO..", "....OOOO....",
     };
     const Colour inside = state == State::Normal ? White : Silver;
     for (int j = 0; j < 12; ++j) {
         for (int i = 0; i < 12; ++i) {
             const bool dark = i + j <= 10;
             switch (rows[j][i]) {
-                case 'O': c.Plot(x + i, y + j, dark ? Grey : White); break;
-                case 'I': c.Plot(x + i, y + j, dark ? Black : Silver); break;
-                case 'i': c.Plot(x + i, y + j, inside); break;
-                default: break;
+            case 'O': c.Plot(x + i, y + j, dark ? Grey : White); break;
+            case 'I': c.Plot(x + i, y + j, dark ? Black : Silver); break;
+            case 'i': c.Plot(x + i, y + j, inside); break;
+            default: break;
             }
         }
     }
@@ -65,46 +64,60 @@ Canvas PaintCheckKit() {
     Canvas c(70, 39, Silver);
     auto cell = [](int column, int row) { return std::pair{column * 14, row * 13}; };
     {
-        auto [x, y] = cell(0, 0); CheckBox(c, x, y, State::Normal, false, false);
+        auto [x, y] = cell(0, 0);
+        CheckBox(c, x, y, State::Normal, false, false);
     }
     {
-        auto [x, y] = cell(1, 0); CheckBox(c, x, y, State::Normal, true, false);
+        auto [x, y] = cell(1, 0);
+        CheckBox(c, x, y, State::Normal, true, false);
     }
     {
-        auto [x, y] = cell(2, 0); CheckBox(c, x, y, State::Pressed, false, false);
+        auto [x, y] = cell(2, 0);
+        CheckBox(c, x, y, State::Pressed, false, false);
     }
     {
-        auto [x, y] = cell(3, 0); CheckBox(c, x, y, State::Pressed, true, false);
+        auto [x, y] = cell(3, 0);
+        CheckBox(c, x, y, State::Pressed, true, false);
     }
     {
-        auto [x, y] = cell(4, 0); CheckBox(c, x, y, State::Normal, false, true);
+        auto [x, y] = cell(4, 0);
+        CheckBox(c, x, y, State::Normal, false, true);
     }
     {
-        auto [x, y] = cell(0, 1); RadioButton(c, x, y, State::Normal, false);
+        auto [x, y] = cell(0, 1);
+        RadioButton(c, x, y, State::Normal, false);
     }
     {
-        auto [x, y] = cell(1, 1); RadioButton(c, x, y, State::Normal, true);
+        auto [x, y] = cell(1, 1);
+        RadioButton(c, x, y, State::Normal, true);
     }
     {
-        auto [x, y] = cell(2, 1); RadioButton(c, x, y, State::Pressed, false);
+        auto [x, y] = cell(2, 1);
+        RadioButton(c, x, y, State::Pressed, false);
     }
     {
-        auto [x, y] = cell(3, 1); RadioButton(c, x, y, State::Pressed, true);
+        auto [x, y] = cell(3, 1);
+        RadioButton(c, x, y, State::Pressed, true);
     }
     {
-        auto [x, y] = cell(0, 2); CheckBox(c, x, y, State::Disabled, false, false);
+        auto [x, y] = cell(0, 2);
+        CheckBox(c, x, y, State::Disabled, false, false);
     }
     {
-        auto [x, y] = cell(1, 2); CheckBox(c, x, y, State::Disabled, true, false);
+        auto [x, y] = cell(1, 2);
+        CheckBox(c, x, y, State::Disabled, true, false);
     }
     {
-        auto [x, y] = cell(2, 2); RadioButton(c, x, y, State::Disabled, false);
+        auto [x, y] = cell(2, 2);
+        RadioButton(c, x, y, State::Disabled, false);
     }
     {
-        auto [x, y] = cell(3, 2); RadioButton(c, x, y, State::Disabled, true);
+        auto [x, y] = cell(3, 2);
+        RadioButton(c, x, y, State::Disabled, true);
     }
     {
-        auto [x, y] = cell(4, 2); CheckBox(c, x, y, State::Disabled, false, true);
+        auto [x, y] = cell(4, 2);
+        CheckBox(c, x, y, State::Disabled, false, true);
     }
     return c;
 }

@@ -68,8 +68,8 @@ Canvas PaintNotes() {
     Canvas c = Tile();
     // A pad of yellow notes: a few sheets below the top one, and a red glued edge.
     const int x = 7, y = 5, w = 34, h = 31;
-    c.Fill(x + 3, y + 3, w, h, Grey);          // shadow
-    c.Fill(x + 2, y + 2, w, h, Olive);         // the sheets beneath
+    c.Fill(x + 3, y + 3, w, h, Grey);   // shadow
+    c.Fill(x + 2, y + 2, w, h, Olive);  // the sheets beneath
     c.Frame(x + 2, y + 2, w, h, Black);
     c.Fill(x, y, w, h, Yellow);
     c.Frame(x, y, w, h, Black);
@@ -82,26 +82,27 @@ Canvas PaintNotes() {
     Scribble(c, x + 3, y + 15, {8, 6});
     Scribble(c, x + 3, y + 19, {4, 7});
     // A pencil lying across the pad.
-    c.Sprite(29, 17, {
-        "...............kk.",
-        "..............kffk",
-        ".............kfffk",
-        "............kdffk.",
-        "...........kyydk..",
-        "..........kyyyk...",
-        ".........kyyyk....",
-        "........kyyyk.....",
-        ".......kyyyk......",
-        "......koyyk.......",
-        ".....kooyk........",
-        "....kooyk.........",
-        "...kwoyk..........",
-        "..kwwwk...........",
-        "..kwwk............",
-        ".kkkk.............",
-        ".kk...............",
-        "kk................",
-    });
+    c.Sprite(29, 17,
+             {
+                 "...............kk.",
+                 "..............kffk",
+                 ".............kfffk",
+                 "............kdffk.",
+                 "...........kyydk..",
+                 "..........kyyyk...",
+                 ".........kyyyk....",
+                 "........kyyyk.....",
+                 ".......kyyyk......",
+                 "......koyyk.......",
+                 ".....kooyk........",
+                 "....kooyk.........",
+                 "...kwoyk..........",
+                 "..kwwwk...........",
+                 "..kwwk............",
+                 ".kkkk.............",
+                 ".kk...............",
+                 "kk................",
+             });
     return c;
 }
 
@@ -122,23 +123,24 @@ Canvas PaintPhone() {
         Scribble(c, x + 10, by + 1, {i == 1 ? 5 : 8, 6}, Black);
     }
     // A desk telephone standing beside the pad.
-    c.Sprite(30, 22, {
-        "..kkkkkkkkkkkkkkkkkkk...",
-        ".kmmmmmmmmmmmmmmmmmmmk..",
-        "kmrmmkkkkkkkkkkkkkmmmmk.",
-        "kmmmk............kmmmmk.",
-        ".kkk......kk......kkkk..",
-        "........kkmmkk..........",
-        "......kkmmmmmmkk........",
-        ".....kmmmwwwwmmmk.......",
-        "....kmmmwkwwkwmmmk......",
-        "....kmmwwwkkwwwmmk......",
-        "...kmmmwkwwwwkwmmmk.....",
-        "...kmmmmwwwwwwmmmmk.....",
-        "..kmmmmmmwwwwmmmmmmk....",
-        "..kmmmmmmmmmmmmmmmmk....",
-        "..kkkkkkkkkkkkkkkkkk....",
-    });
+    c.Sprite(30, 22,
+             {
+                 "..kkkkkkkkkkkkkkkkkkk...",
+                 ".kmmmmmmmmmmmmmmmmmmmk..",
+                 "kmrmmkkkkkkkkkkkkkmmmmk.",
+                 "kmmmk............kmmmmk.",
+                 ".kkk......kk......kkkk..",
+                 "........kkmmkk..........",
+                 "......kkmmmmmmkk........",
+                 ".....kmmmwwwwmmmk.......",
+                 "....kmmmwkwwkwmmmk......",
+                 "....kmmwwwkkwwwmmk......",
+                 "...kmmmwkwwwwkwmmmk.....",
+                 "...kmmmmwwwwwwmmmmk.....",
+                 "..kmmmmmmwwwwmmmmmmk....",
+                 "..kmmmmmmmmmmmmmmmmk....",
+                 "..kkkkkkkkkkkkkkkkkk....",
+             });
     return c;
 }
 
@@ -157,12 +159,13 @@ Canvas PaintChat() {
     // The face.
     c.Fill(16, 11, 2, 3, Black);
     c.Fill(24, 11, 2, 3, Black);
-    c.Sprite(14, 16, {
-        "kk..........kk",
-        ".kk........kk.",
-        "..kkk....kkk..",
-        "....kkkkkk....",
-    });
+    c.Sprite(14, 16,
+             {
+                 "kk..........kk",
+                 ".kk........kk.",
+                 "..kkk....kkk..",
+                 "....kkkkkk....",
+             });
     c.Plot(8, 25, Lime);
     c.HLine(27, 31, 25, Grey);
     // Stand and keyboard.
@@ -175,44 +178,26 @@ Canvas PaintChat() {
     // The arm reaching out to the handset.
     c.Fill(36, 16, 5, 2, Black);
     // The handset, red, its ear and mouth pieces turned toward the screen.
-    c.Sprite(41, 3, {
-        "..kkkkkk...",
-        ".krrrrrrk..",
-        "krwrrrrrrk.",
-        "krrrrrrrrk.",
-        ".kkkkkrrrrk",
-        ".....krrrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        "......krrrk",
-        ".....krrrrk",
-        ".kkkkkrrrrk",
-        "krrrrrrrrk.",
-        "krrrrrrrrk.",
-        ".kmmmmmmk..",
-        "..kkkkkk...",
-    });
+    c.Sprite(
+        41, 3,
+        {
+            "..kkkkkk...", ".krrrrrrk..", "krwrrrrrrk.", "krrrrrrrrk.", ".kkkkkrrrrk", ".....krrrrk", "......krrrk",
+            "......krrrk", "......krrrk", "......krrrk", "......krrrk", "......krrrk", "......krrrk", "......krrrk",
+            "......krrrk", "......krrrk", "......krrrk", "......krrrk", "......krrrk", ".....krrrrk", ".kkkkkrrrrk",
+            "krrrrrrrrk.", "krrrrrrrrk.", ".kmmmmmmk..", "..kkkkkk...",
+        });
     // The hand, in a white glove, closed round the handle.
-    c.Sprite(39, 12, {
-        "..kkkkkk..",
-        ".kwwwwwwk.",
-        "kwwwwwwwsk",
-        "kwkwwwwwsk",
-        "kwwwwwwwsk",
-        "kwkwwwwwsk",
-        ".kwwwwwsk.",
-        "..kkkkkk..",
-    });
+    c.Sprite(39, 12,
+             {
+                 "..kkkkkk..",
+                 ".kwwwwwwk.",
+                 "kwwwwwwwsk",
+                 "kwkwwwwwsk",
+                 "kwwwwwwwsk",
+                 "kwkwwwwwsk",
+                 ".kwwwwwsk.",
+                 "..kkkkkk..",
+             });
     return c;
 }
 

@@ -88,8 +88,7 @@ void WriteBitmapFile(const std::filesystem::path& path, const Canvas& picture) {
     Save(path, out);
 }
 
-void WriteIconFile(const std::filesystem::path& path, const Canvas& picture,
-                   const std::vector<bool>& transparent) {
+void WriteIconFile(const std::filesystem::path& path, const Canvas& picture, const std::vector<bool>& transparent) {
     const int w = picture.Width(), h = picture.Height();
     const uint32_t xorSize = Stride(w, 4) * static_cast<uint32_t>(h);
     const uint32_t andStride = Stride(w, 1);

@@ -13,7 +13,6 @@ void WriteBitmapFile(const std::filesystem::path& path, const Canvas& picture);
 
 // An icon file with one 4-bit image; `transparent[y * width + x]` marks the pixels where the
 // screen shows through (the AND mask bit set, the colour black).
-void WriteIconFile(const std::filesystem::path& path, const Canvas& picture,
-                   const std::vector<bool>& transparent);
+void WriteIconFile(const std::filesystem::path& path, const Canvas& picture, const std::vector<bool>& transparent);
 
 }  // namespace dw::paint

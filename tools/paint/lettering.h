@@ -15,7 +15,6 @@ enum class Face { Display, Small };
 int TextWidth(Face face, const std::string& text, int spacing = 1);
 // Sets `text` with its top-left corner at (x, y). The display face is 17 pixels high, the
 // small face 7.
-void DrawText(Canvas& canvas, Face face, int x, int y, const std::string& text, Colour colour,
-              int spacing = 1);
+void DrawText(Canvas& canvas, Face face, int x, int y, const std::string& text, Colour colour, int spacing = 1);
 
 }  // namespace dw::paint

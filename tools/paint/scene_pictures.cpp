@@ -12,14 +12,15 @@ Canvas PaintNote() {
     for (int y = 6; y < 26; y += 3) c.HLine(1, 19, y, Aqua);
     c.VLine(4, 1, 25, Red);
     // The folded corner: cut away above the diagonal, the flap below it.
-    c.Sprite(15, 0, {
-        "kkkkkk",
-        "dkkkkk",
-        "dskkkk",
-        "dsskkk",
-        "dssskk",
-        "dddddk",
-    });
+    c.Sprite(15, 0,
+             {
+                 "kkkkkk",
+                 "dkkkkk",
+                 "dskkkk",
+                 "dsskkk",
+                 "dssskk",
+                 "dddddk",
+             });
     // A few written words.
     c.HLine(6, 12, 5, Navy);
     c.HLine(6, 9, 8, Navy);

@@ -16,12 +16,11 @@ struct WhorlStyle {
     double thickness;       // width of the arm at its outer end
     Colour light, base, dark;
     bool hasOutline;
-    Colour outline;         // drawn one pixel around the arm
+    Colour outline;  // drawn one pixel around the arm
 };
 
 // Paints the whorl centred at (cx, cy). `covered`, when not null, is set for every pixel the
 // whorl (and its outline) paints.
-void DrawWhorl(Canvas& canvas, double cx, double cy, const WhorlStyle& style,
-               std::vector<bool>* covered = nullptr);
+void DrawWhorl(Canvas& canvas, double cx, double cy, const WhorlStyle& style, std::vector<bool>* covered = nullptr);
 
 }  // namespace dw::paint

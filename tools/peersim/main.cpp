@@ -81,9 +81,9 @@ std::string Quoted(const std::string& text) {
 
 const char* TypeName(peersim::PeerPacketType type) {
     switch (type) {
-        case peersim::PeerPacketType::Query: return "query";
-        case peersim::PeerPacketType::Reply: return "reply";
-        case peersim::PeerPacketType::Note: return "note";
+    case peersim::PeerPacketType::Query: return "query";
+    case peersim::PeerPacketType::Reply: return "reply";
+    case peersim::PeerPacketType::Note: return "note";
     }
     return "?";
 }
@@ -92,13 +92,13 @@ std::string Describe(const peersim::ReceivedPacket& packet) {
     std::string line = "received desktop=" + std::to_string(packet.desktop) + " type=" + TypeName(packet.type) +
                        " from=" + peersim::FormatAddress(packet.from);
     switch (packet.type) {
-        case peersim::PeerPacketType::Query:
-            line += " server=" + Quoted(packet.name) + " answered=" + (packet.answered ? "1" : "0");
-            break;
-        case peersim::PeerPacketType::Reply: line += " label=" + Quoted(packet.label()); break;
-        case peersim::PeerPacketType::Note:
-            line += " sender=" + Quoted(packet.name) + " message=" + Quoted(packet.message);
-            break;
+    case peersim::PeerPacketType::Query:
+        line += " server=" + Quoted(packet.name) + " answered=" + (packet.answered ? "1" : "0");
+        break;
+    case peersim::PeerPacketType::Reply: line += " label=" + Quoted(packet.label()); break;
+    case peersim::PeerPacketType::Note:
+        line += " sender=" + Quoted(packet.name) + " message=" + Quoted(packet.message);
+        break;
     }
     return line;
 }
@@ -162,9 +162,29 @@ int RunQuery(peersim::PeerSimulator& simulator, size_t from, long waitMs, long e
 
 int main(int argc, char** argv) {
     enum {
-        kServer = 1, kServerAddress, kPort, kNetwork, kBroadcast, kCount, kBase, kCredentials, kCreateAccounts,
-        kPrefix, kNwserver, kSpread, kFrom, kNoteTo, kEvery, kMessage, kQuery, kWait, kExpect, kSeconds, kQuiet,
-        kHelp, kVersion,
+        kServer = 1,
+        kServerAddress,
+        kPort,
+        kNetwork,
+        kBroadcast,
+        kCount,
+        kBase,
+        kCredentials,
+        kCreateAccounts,
+        kPrefix,
+        kNwserver,
+        kSpread,
+        kFrom,
+        kNoteTo,
+        kEvery,
+        kMessage,
+        kQuery,
+        kWait,
+        kExpect,
+        kSeconds,
+        kQuiet,
+        kHelp,
+        kVersion,
     };
     const option options[] = {
         {"server", required_argument, nullptr, kServer},
@@ -204,59 +224,59 @@ int main(int argc, char** argv) {
     };
     for (int option; (option = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
         switch (option) {
-            case kServer: sim.serverName = optarg; break;
-            case kServerAddress:
-                if (!(sim.serverAddress = ipx::ParseIpv4(optarg))) return bad("--server-address needs an IPv4 address");
-                break;
-            case kPort:
-                if (auto port = ipx::ParsePort(optarg)) sim.port = *port;
-                else return bad("--port needs a number from 1 to 65535");
-                break;
-            case kNetwork:
-                if (auto network = ipx::ParseNetworkNumber(optarg)) sim.network = *network;
-                else return bad("--network needs 1 to 8 hexadecimal digits");
-                break;
-            case kBroadcast:
-                if (!(sim.broadcast = ipx::ParseIpv4(optarg))) return bad("--broadcast needs an IPv4 address");
-                break;
-            case kCount:
-                if (!ParseCount(optarg, 1, 4096, &count)) return bad("--count needs a number from 1 to 4096");
-                break;
-            case kBase:
-                if (auto base = ipx::ParseIpv4(optarg)) sim.baseAddress = *base;
-                else return bad("--base needs an IPv4 address");
-                break;
-            case kCredentials: credentials = optarg; break;
-            case kCreateAccounts: createAccounts = optarg; break;
-            case kPrefix: prefix = optarg; break;
-            case kNwserver: nwserver = optarg; break;
-            case kSpread:
-                if (!ParseCount(optarg, 0, 60000, &spread)) return bad("--spread needs 0 to 60000 ms");
-                sim.replySpreadMs = static_cast<int>(spread);
-                break;
-            case kFrom:
-                if (!ParseCount(optarg, 0, 4095, &from)) return bad("--from needs a desktop number");
-                break;
-            case kNoteTo: noteTo = optarg; break;
-            case kEvery:
-                if (!ParseCount(optarg, 1, INT_MAX, &every)) return bad("--every needs a number of ms");
-                break;
-            case kMessage: message = optarg; break;
-            case kQuery: query = true; break;
-            case kWait:
-                if (!ParseCount(optarg, 0, INT_MAX, &waitMs)) return bad("--wait needs a number of ms");
-                break;
-            case kExpect:
-                if (!ParseCount(optarg, 0, 1000000, &expect)) return bad("--expect needs a number");
-                break;
-            case kSeconds:
-                if (!ParseCount(optarg, 1, INT_MAX / 1000, &seconds)) return bad("--seconds needs a number");
-                break;
-            case kQuiet: quiet = true; break;
-            case kHelp:
-            case 'h': std::cout << kUsage; return 0;
-            case kVersion: std::cout << "dwpeersim " DW_VERSION "\n"; return 0;
-            default: std::cerr << kUsage; return 2;
+        case kServer: sim.serverName = optarg; break;
+        case kServerAddress:
+            if (!(sim.serverAddress = ipx::ParseIpv4(optarg))) return bad("--server-address needs an IPv4 address");
+            break;
+        case kPort:
+            if (auto port = ipx::ParsePort(optarg)) sim.port = *port;
+            else return bad("--port needs a number from 1 to 65535");
+            break;
+        case kNetwork:
+            if (auto network = ipx::ParseNetworkNumber(optarg)) sim.network = *network;
+            else return bad("--network needs 1 to 8 hexadecimal digits");
+            break;
+        case kBroadcast:
+            if (!(sim.broadcast = ipx::ParseIpv4(optarg))) return bad("--broadcast needs an IPv4 address");
+            break;
+        case kCount:
+            if (!ParseCount(optarg, 1, 4096, &count)) return bad("--count needs a number from 1 to 4096");
+            break;
+        case kBase:
+            if (auto base = ipx::ParseIpv4(optarg)) sim.baseAddress = *base;
+            else return bad("--base needs an IPv4 address");
+            break;
+        case kCredentials: credentials = optarg; break;
+        case kCreateAccounts: createAccounts = optarg; break;
+        case kPrefix: prefix = optarg; break;
+        case kNwserver: nwserver = optarg; break;
+        case kSpread:
+            if (!ParseCount(optarg, 0, 60000, &spread)) return bad("--spread needs 0 to 60000 ms");
+            sim.replySpreadMs = static_cast<int>(spread);
+            break;
+        case kFrom:
+            if (!ParseCount(optarg, 0, 4095, &from)) return bad("--from needs a desktop number");
+            break;
+        case kNoteTo: noteTo = optarg; break;
+        case kEvery:
+            if (!ParseCount(optarg, 1, INT_MAX, &every)) return bad("--every needs a number of ms");
+            break;
+        case kMessage: message = optarg; break;
+        case kQuery: query = true; break;
+        case kWait:
+            if (!ParseCount(optarg, 0, INT_MAX, &waitMs)) return bad("--wait needs a number of ms");
+            break;
+        case kExpect:
+            if (!ParseCount(optarg, 0, 1000000, &expect)) return bad("--expect needs a number");
+            break;
+        case kSeconds:
+            if (!ParseCount(optarg, 1, INT_MAX / 1000, &seconds)) return bad("--seconds needs a number");
+            break;
+        case kQuiet: quiet = true; break;
+        case kHelp:
+        case 'h': std::cout << kUsage; return 0;
+        case kVersion: std::cout << "dwpeersim " DW_VERSION "\n"; return 0;
+        default: std::cerr << kUsage; return 2;
         }
     }
     if (optind != argc || sim.serverName.empty()) {
@@ -343,14 +363,15 @@ int main(int argc, char** argv) {
         auto now = Clock::now();
         if (now >= deadline) break;
         auto until = noteTo.empty() ? deadline : std::min(deadline, nextNote);
-        int timeout = until == Clock::time_point::max()
-                          ? -1
-                          : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count());
+        int timeout =
+            until == Clock::time_point::max()
+                ? -1
+                : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count());
         if (WaitForStop(std::max(timeout, 0))) break;
         if (!noteTo.empty() && Clock::now() >= nextNote) {
             bool sent = noteAddress ? simulator->sendNoteTo(static_cast<size_t>(from), *noteAddress, message)
-                                    : simulator->sendNote(static_cast<size_t>(from), static_cast<uint32_t>(noteConnection),
-                                                          message);
+                                    : simulator->sendNote(static_cast<size_t>(from),
+                                                          static_cast<uint32_t>(noteConnection), message);
             std::lock_guard lock(printing);
             std::printf("%s note desktop=%ld to=%s message=%s\n", sent ? "sent" : "unsent", from, noteTo.c_str(),
                         Quoted(message).c_str());

@@ -29,7 +29,7 @@ std::string FormatAddress(const PeerAddress& address) {
 struct PeerSimulator::Desktop {
     ipx::IpxConfig config;
     std::unique_ptr<ipx::IpxTransport> transport;
-    std::unique_ptr<netware::FileServerClient> client;   // for address questions, made on first use
+    std::unique_ptr<netware::FileServerClient> client;  // for address questions, made on first use
     netware::LoginState state;
     bool loggedIn = false;
 };
@@ -104,9 +104,9 @@ bool PeerSimulator::logInAll(std::string* problem) {
         auto result = fileserver::LogIn(desktop.config, options_.serverName, options_.serverAddress, account.name,
                                         account.password);
         if (result.outcome != fileserver::LoginOutcome::LoggedIn) {
-            static const char* const kWhy[] = {"logged in", "no such server", "the server does not answer",
-                                               "no such user or wrong password", "the server is full", "failed",
-                                               "the server's key changed"};
+            static const char* const kWhy[] = {
+                "logged in",          "no such server", "the server does not answer", "no such user or wrong password",
+                "the server is full", "failed",         "the server's key changed"};
             *problem = account.name + " at " + ipx::FormatIpv4(desktop.config.address) +
                        " could not log in: " + kWhy[static_cast<int>(result.outcome)] +
                        (result.problem.empty() ? "" : " (" + result.problem + ")");
@@ -255,15 +255,17 @@ void PeerSimulator::handle(size_t index, const ipx::IpxPacket& received) {
 }
 
 void PeerSimulator::sendDueReplies(Clock::time_point now) {
-    auto due = std::partition(pending_.begin(), pending_.end(), [&](const PendingReply& reply) { return reply.due > now; });
+    auto due =
+        std::partition(pending_.begin(), pending_.end(), [&](const PendingReply& reply) { return reply.due > now; });
     for (auto it = due; it != pending_.end(); ++it) sendReply(it->desktop, it->to);
     pending_.erase(due, pending_.end());
 }
 
 int PeerSimulator::nextTimeoutMs(Clock::time_point now) {
     if (pending_.empty()) return -1;
-    auto next = std::min_element(pending_.begin(), pending_.end(),
-                                 [](const PendingReply& a, const PendingReply& b) { return a.due < b.due; })->due;
+    auto next = std::min_element(pending_.begin(), pending_.end(), [](const PendingReply& a, const PendingReply& b) {
+                    return a.due < b.due;
+                })->due;
     auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count();
     return static_cast<int>(std::clamp<long long>(wait + 1, 0, 1000));
 }

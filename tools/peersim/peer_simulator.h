@@ -39,12 +39,12 @@ std::string FormatAddress(const PeerAddress& address);
 
 struct SimulatorOptions {
     std::string serverName;
-    std::optional<ipx::Ipv4> serverAddress;   // none: the server is found by a broadcast question
-    uint16_t port = ipx::kDefaultUdpPort;     // the segment's UDP port
+    std::optional<ipx::Ipv4> serverAddress;  // none: the server is found by a broadcast question
+    uint16_t port = ipx::kDefaultUdpPort;    // the segment's UDP port
     ipx::NetworkNumber network{};
-    std::optional<ipx::Ipv4> broadcast;       // none: the default for the base address
-    ipx::Ipv4 baseAddress;                    // desktop i is at baseAddress + i
-    std::vector<SimAccount> accounts;         // desktop i logs in with accounts[i]
+    std::optional<ipx::Ipv4> broadcast;  // none: the default for the base address
+    ipx::Ipv4 baseAddress;               // desktop i is at baseAddress + i
+    std::vector<SimAccount> accounts;    // desktop i logs in with accounts[i]
     // Each answer to a query waits a random 0 to replySpreadMs ms, as desktops of different
     // speeds would answer; 0 answers at once.
     int replySpreadMs = 0;
@@ -54,21 +54,21 @@ struct SimulatorOptions {
 };
 
 struct SimDesktop {
-    std::string loginName;   // as the file server gives it, case kept
+    std::string loginName;  // as the file server gives it, case kept
     uint32_t connection = 0;
     ipx::Ipv4 address;
     std::string label() const { return PeerLabel(loginName, connection); }
 };
 
 struct ReceivedPacket {
-    size_t desktop = 0;          // the simulated desktop that received it
+    size_t desktop = 0;  // the simulated desktop that received it
     PeerPacketType type = PeerPacketType::Query;
-    PeerAddress from;            // its source network and node
-    bool broadcast = false;      // sent to the broadcast node
-    std::string name;            // server name (query), login name (reply), sender label (note)
-    uint32_t number = 0;         // connection number (reply)
-    std::string message;         // note
-    bool answered = false;       // a query this desktop answered
+    PeerAddress from;        // its source network and node
+    bool broadcast = false;  // sent to the broadcast node
+    std::string name;        // server name (query), login name (reply), sender label (note)
+    uint32_t number = 0;     // connection number (reply)
+    std::string message;     // note
+    bool answered = false;   // a query this desktop answered
     Clock::time_point at;
     // The label the packet names: "name (number)" for a reply, the sender label of a note.
     std::string label() const { return type == PeerPacketType::Reply ? PeerLabel(name, number) : name; }
@@ -134,13 +134,13 @@ private:
 
     SimulatorOptions options_;
     std::vector<std::unique_ptr<Desktop>> desktops_;
-    std::vector<SimDesktop> public_;   // what desktop() shows, filled at log-in
+    std::vector<SimDesktop> public_;  // what desktop() shows, filled at log-in
 
     int epoll_ = -1;
     int stopEvent_ = -1;
     std::thread thread_;
-    bool answering_ = true;           // guarded by mutex_
-    std::vector<PendingReply> pending_;   // receiving thread only
+    bool answering_ = true;              // guarded by mutex_
+    std::vector<PendingReply> pending_;  // receiving thread only
 
     mutable std::mutex mutex_;
     mutable std::condition_variable arrived_;

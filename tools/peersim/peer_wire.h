@@ -21,9 +21,9 @@ enum class PeerPacketType : uint16_t { Query = 0, Reply = 1, Note = 2 };
 
 struct PeerPacket {
     PeerPacketType type = PeerPacketType::Query;
-    uint32_t number = 0;       // the sender's connection number in a reply, else 0
-    std::string name;          // server name (query), login name (reply), sender label (note)
-    std::string message;       // the note's message; empty otherwise
+    uint32_t number = 0;  // the sender's connection number in a reply, else 0
+    std::string name;     // server name (query), login name (reply), sender label (note)
+    std::string message;  // the note's message; empty otherwise
 };
 
 // The 111 bytes of a packet. A name longer than 67 characters or a message longer than 32 is

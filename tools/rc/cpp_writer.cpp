@@ -94,9 +94,8 @@ std::string WriteResourceSource(const std::vector<Resource>& resources, const Mo
     if (!def.imports.empty()) {
         out << "const dw::kernel::DwModuleImport kImports[] = {\n";
         for (const ModuleImport& imp : def.imports) {
-            out << "    {" << CppStringLiteral(imp.name) << ", " << CppStringLiteral(imp.module) << ", "
-                << imp.ordinal << ", " << (imp.entry.empty() ? std::string("nullptr") : CppStringLiteral(imp.entry))
-                << "},\n";
+            out << "    {" << CppStringLiteral(imp.name) << ", " << CppStringLiteral(imp.module) << ", " << imp.ordinal
+                << ", " << (imp.entry.empty() ? std::string("nullptr") : CppStringLiteral(imp.entry)) << "},\n";
         }
         out << "};\n\n";
     }

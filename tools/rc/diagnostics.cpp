@@ -21,12 +21,12 @@ std::string Format(const Location& where, const std::string& what) {
 
 }  // namespace
 
-RcError::RcError(const Location& where, const std::string& what)
-    : std::runtime_error(Format(where, what)) {}
+RcError::RcError(const Location& where, const std::string& what) : std::runtime_error(Format(where, what)) {}
 
 std::string ReadInputFile(const std::string& path, const Location& where) {
     kernel::FileRead read = kernel::ReadRegularFile(path, kMaxInputFileSize);
-    if (read.status == kernel::FileReadStatus::Missing) throw RcError(where, "cannot open '" + path + "': no such file");
+    if (read.status == kernel::FileReadStatus::Missing)
+        throw RcError(where, "cannot open '" + path + "': no such file");
     if (!read.ok()) throw RcError(where, read.problem);
     return std::move(read.contents);
 }

@@ -12,10 +12,10 @@ constexpr uint32_t kControlBase = WS_CHILD | WS_VISIBLE;
 constexpr uint32_t kDialogDefault = WS_POPUP | WS_BORDER | WS_SYSMENU;
 
 enum class Shape {
-    TextFirst,   // text, id, x, y, cx, cy [, style]
-    NoText,      // id, x, y, cx, cy [, style]
-    Icon,        // text, id, x, y [, cx, cy [, style]]
-    Control,     // text, id, class, style, x, y, cx, cy
+    TextFirst,  // text, id, x, y, cx, cy [, style]
+    NoText,     // id, x, y, cx, cy [, style]
+    Icon,       // text, id, x, y [, cx, cy [, style]]
+    Control,    // text, id, class, style, x, y, cx, cy
 };
 
 struct ControlKind {
@@ -110,46 +110,46 @@ DialogItem ParseControl(TokenCursor& cursor, const ControlKind& kind) {
     item.classAtom = kind.classAtom;
     item.style = kControlBase | kind.style;
     switch (kind.shape) {
-        case Shape::TextFirst:
-            item.text = ControlText(cursor);
-            cursor.ExpectPunct(",", "after the control's text");
-            item.id = ControlId(cursor);
-            cursor.ExpectPunct(",", "after the control id");
-            Rectangle(cursor, item);
+    case Shape::TextFirst:
+        item.text = ControlText(cursor);
+        cursor.ExpectPunct(",", "after the control's text");
+        item.id = ControlId(cursor);
+        cursor.ExpectPunct(",", "after the control id");
+        Rectangle(cursor, item);
+        if (cursor.AcceptPunct(",")) item.style = ParseStyle(cursor, item.style);
+        break;
+    case Shape::NoText:
+        item.id = ControlId(cursor);
+        cursor.ExpectPunct(",", "after the control id");
+        Rectangle(cursor, item);
+        if (cursor.AcceptPunct(",")) item.style = ParseStyle(cursor, item.style);
+        break;
+    case Shape::Icon:
+        item.text = ControlText(cursor);
+        cursor.ExpectPunct(",", "after the icon's name");
+        item.id = ControlId(cursor);
+        cursor.ExpectPunct(",", "after the control id");
+        item.x = Coordinate(cursor, "x");
+        cursor.ExpectPunct(",", "after x");
+        item.y = Coordinate(cursor, "y");
+        if (cursor.AcceptPunct(",")) {
+            item.cx = Coordinate(cursor, "width");
+            cursor.ExpectPunct(",", "after the width");
+            item.cy = Coordinate(cursor, "height");
             if (cursor.AcceptPunct(",")) item.style = ParseStyle(cursor, item.style);
-            break;
-        case Shape::NoText:
-            item.id = ControlId(cursor);
-            cursor.ExpectPunct(",", "after the control id");
-            Rectangle(cursor, item);
-            if (cursor.AcceptPunct(",")) item.style = ParseStyle(cursor, item.style);
-            break;
-        case Shape::Icon:
-            item.text = ControlText(cursor);
-            cursor.ExpectPunct(",", "after the icon's name");
-            item.id = ControlId(cursor);
-            cursor.ExpectPunct(",", "after the control id");
-            item.x = Coordinate(cursor, "x");
-            cursor.ExpectPunct(",", "after x");
-            item.y = Coordinate(cursor, "y");
-            if (cursor.AcceptPunct(",")) {
-                item.cx = Coordinate(cursor, "width");
-                cursor.ExpectPunct(",", "after the width");
-                item.cy = Coordinate(cursor, "height");
-                if (cursor.AcceptPunct(",")) item.style = ParseStyle(cursor, item.style);
-            }
-            break;
-        case Shape::Control:
-            item.text = ControlText(cursor);
-            cursor.ExpectPunct(",", "after the control's text");
-            item.id = ControlId(cursor);
-            cursor.ExpectPunct(",", "after the control id");
-            ControlClass(cursor, item);
-            cursor.ExpectPunct(",", "after the control class");
-            item.style = ParseStyle(cursor, item.style);
-            cursor.ExpectPunct(",", "after the style");
-            Rectangle(cursor, item);
-            break;
+        }
+        break;
+    case Shape::Control:
+        item.text = ControlText(cursor);
+        cursor.ExpectPunct(",", "after the control's text");
+        item.id = ControlId(cursor);
+        cursor.ExpectPunct(",", "after the control id");
+        ControlClass(cursor, item);
+        cursor.ExpectPunct(",", "after the control class");
+        item.style = ParseStyle(cursor, item.style);
+        cursor.ExpectPunct(",", "after the style");
+        Rectangle(cursor, item);
+        break;
     }
     return item;
 }

@@ -54,8 +54,8 @@ uint8_t PredefinedClassAtom(const std::string& className) {
 
 std::vector<unsigned char> EncodeDialog(const DialogTemplate& dialog) {
     if (dialog.items.size() > 255) {
-        throw RcError(dialog.where, "a dialog holds at most 255 controls, this one has " +
-                                        std::to_string(dialog.items.size()));
+        throw RcError(dialog.where,
+                      "a dialog holds at most 255 controls, this one has " + std::to_string(dialog.items.size()));
     }
     ByteWriter w;
     w.Dword(dialog.style);

@@ -35,8 +35,8 @@ std::vector<Word> SplitWords(const std::string& line, const Location& where) {
             ++p;
         } else {
             size_t start = p;
-            while (p < line.size() && !std::isspace(static_cast<unsigned char>(line[p])) &&
-                   line[p] != ';' && line[p] != '=' && line[p] != '@' && line[p] != '\'' && line[p] != '"') {
+            while (p < line.size() && !std::isspace(static_cast<unsigned char>(line[p])) && line[p] != ';' &&
+                   line[p] != '=' && line[p] != '@' && line[p] != '\'' && line[p] != '"') {
                 ++p;
             }
             words.push_back({line.substr(start, p - start), false});
@@ -87,11 +87,10 @@ public:
             return;
         }
         switch (section_) {
-            case Section::Exports: Export(words); break;
-            case Section::Imports: Import(words); break;
-            case Section::Segments: break;
-            case Section::None:
-                throw RcError(where_, "unknown module definition statement '" + words[0].text + "'");
+        case Section::Exports: Export(words); break;
+        case Section::Imports: Import(words); break;
+        case Section::Segments: break;
+        case Section::None: throw RcError(where_, "unknown module definition statement '" + words[0].text + "'");
         }
     }
 
@@ -102,9 +101,9 @@ public:
 
 private:
     static bool IsStatement(const std::string& k) {
-        static const char* const kStatements[] = {
-            "NAME", "LIBRARY", "DESCRIPTION", "EXETYPE", "STUB", "CODE", "DATA", "HEAPSIZE",
-            "STACKSIZE", "EXPORTS", "IMPORTS", "SEGMENTS", "PROTMODE", "REALMODE", "APPLOADER"};
+        static const char* const kStatements[] = {"NAME",    "LIBRARY",  "DESCRIPTION", "EXETYPE",   "STUB",
+                                                  "CODE",    "DATA",     "HEAPSIZE",    "STACKSIZE", "EXPORTS",
+                                                  "IMPORTS", "SEGMENTS", "PROTMODE",    "REALMODE",  "APPLOADER"};
         for (const char* s : kStatements) {
             if (k == s) return true;
         }

@@ -17,8 +17,8 @@ struct ModuleExport {
 };
 
 struct ModuleImport {
-    std::string name;    // the name the program calls it by
-    std::string module;  // the library, upper case
+    std::string name;      // the name the program calls it by
+    std::string module;    // the library, upper case
     uint16_t ordinal = 0;  // 0 when imported by name
     std::string entry;     // the library's entry name when imported by name
 };

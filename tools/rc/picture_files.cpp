@@ -11,12 +11,8 @@ std::vector<unsigned char> ReadBytes(const std::filesystem::path& path, const Lo
     return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
-uint32_t U16(const std::vector<unsigned char>& b, size_t at) {
-    return static_cast<uint32_t>(b[at] | (b[at + 1] << 8));
-}
-uint32_t U32(const std::vector<unsigned char>& b, size_t at) {
-    return U16(b, at) | (U16(b, at + 2) << 16);
-}
+uint32_t U16(const std::vector<unsigned char>& b, size_t at) { return static_cast<uint32_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t U32(const std::vector<unsigned char>& b, size_t at) { return U16(b, at) | (U16(b, at + 2) << 16); }
 
 constexpr size_t kFileHeader = 14;
 constexpr size_t kInfoHeader = 40;

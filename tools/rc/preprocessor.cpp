@@ -128,7 +128,8 @@ void Preprocessor::ProcessFile(const std::filesystem::path& path, const Location
         if (tokens_.size() + expanded.size() > kMaxScriptTokens) {
             throw RcError(where, "the script grows past " + std::to_string(kMaxScriptTokens) + " tokens");
         }
-        tokens_.insert(tokens_.end(), std::make_move_iterator(expanded.begin()), std::make_move_iterator(expanded.end()));
+        tokens_.insert(tokens_.end(), std::make_move_iterator(expanded.begin()),
+                       std::make_move_iterator(expanded.end()));
     }
     if (conditionals_.size() > depthAtStart) {
         throw RcError(conditionals_.back().where, "#if without #endif");
@@ -137,8 +138,7 @@ void Preprocessor::ProcessFile(const std::filesystem::path& path, const Location
     if (includeStack_.empty()) end_ = Location{file, lines.empty() ? 1 : lines.back().line};
 }
 
-void Preprocessor::Directive(const std::string& text, const Location& where,
-                             const std::filesystem::path& dir) {
+void Preprocessor::Directive(const std::string& text, const Location& where, const std::filesystem::path& dir) {
     size_t nameEnd = 0;
     while (nameEnd < text.size() && std::isalpha(static_cast<unsigned char>(text[nameEnd]))) ++nameEnd;
     std::string name = text.substr(0, nameEnd);

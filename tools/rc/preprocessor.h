@@ -31,7 +31,7 @@ private:
     struct Conditional {
         bool parentActive;
         bool active;
-        bool taken;   // some branch of this #if chain was already active
+        bool taken;  // some branch of this #if chain was already active
         bool sawElse;
         Location where;
     };

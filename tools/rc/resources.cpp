@@ -14,9 +14,7 @@ std::string UpperName(const std::string& name) {
     return out;
 }
 
-std::string ResourceKey::Describe() const {
-    return IsNamed() ? "\"" + name + "\"" : std::to_string(id);
-}
+std::string ResourceKey::Describe() const { return IsNamed() ? "\"" + name + "\"" : std::to_string(id); }
 
 bool ResourceKey::SameAs(const ResourceKey& other) const {
     if (IsNamed() != other.IsNamed()) return false;
@@ -25,10 +23,10 @@ bool ResourceKey::SameAs(const ResourceKey& other) const {
 
 const char* TypeName(ResourceType type) {
     switch (type) {
-        case ResourceType::Bitmap: return "bitmap";
-        case ResourceType::Icon: return "icon";
-        case ResourceType::Dialog: return "dialog";
-        case ResourceType::String: return "string";
+    case ResourceType::Bitmap: return "bitmap";
+    case ResourceType::Icon: return "icon";
+    case ResourceType::Dialog: return "dialog";
+    case ResourceType::String: return "string";
     }
     return "resource";
 }

@@ -12,8 +12,8 @@ namespace {
 // Words that may stand between a resource's type and its data; 16-bit Windows kept them as
 // memory flags. They change nothing here.
 bool IsLoadOption(const Token& t) {
-    static const char* const kOptions[] = {"PRELOAD", "LOADONCALL", "FIXED", "MOVEABLE",
-                                           "DISCARDABLE", "PURE", "IMPURE"};
+    static const char* const kOptions[] = {"PRELOAD",     "LOADONCALL", "FIXED", "MOVEABLE",
+                                           "DISCARDABLE", "PURE",       "IMPURE"};
     for (const char* option : kOptions) {
         if (t.IsKeyword(option)) return true;
     }
@@ -101,10 +101,8 @@ private:
             name = first.text;
         } else {
             name = first.spelling;
-            while (!cursor_.AtEnd() && !cursor_.Peek().spaceBefore &&
-                   cursor_.Peek().where.line == first.where.line &&
-                   cursor_.Peek().where.file == first.where.file &&
-                   cursor_.Peek().kind != TokenKind::String) {
+            while (!cursor_.AtEnd() && !cursor_.Peek().spaceBefore && cursor_.Peek().where.line == first.where.line &&
+                   cursor_.Peek().where.file == first.where.file && cursor_.Peek().kind != TokenKind::String) {
                 name += cursor_.Next().spelling;
             }
         }
@@ -129,20 +127,19 @@ private:
             cursor_.AcceptPunct(",");
             std::string text = cursor_.ExpectString("for the string table entry");
             if (text.size() > 255) {
-                throw RcError(where, "string " + std::to_string(key.id) + " is " +
-                                         std::to_string(text.size()) + " bytes; at most 255 fit");
+                throw RcError(where, "string " + std::to_string(key.id) + " is " + std::to_string(text.size()) +
+                                         " bytes; at most 255 fit");
             }
             Add(ResourceType::String, key, std::vector<unsigned char>(text.begin(), text.end()), where, {});
         }
     }
 
-    void Add(ResourceType type, const ResourceKey& key, std::vector<unsigned char> data,
-             const Location& where, std::string sourceFile) {
+    void Add(ResourceType type, const ResourceKey& key, std::vector<unsigned char> data, const Location& where,
+             std::string sourceFile) {
         for (const Resource& r : resources_) {
             if (r.type == type && r.key.SameAs(key)) {
-                throw RcError(where, std::string(TypeName(type)) + " " + key.Describe() +
-                                         " is already defined at " + r.where.file + ":" +
-                                         std::to_string(r.where.line));
+                throw RcError(where, std::string(TypeName(type)) + " " + key.Describe() + " is already defined at " +
+                                         r.where.file + ":" + std::to_string(r.where.line));
             }
         }
         resources_.push_back(Resource{type, key, std::move(data), std::move(sourceFile), where});

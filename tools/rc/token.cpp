@@ -85,29 +85,28 @@ private:
     char ScanEscape() {
         char c = line_[pos_++];
         switch (c) {
-            case 'n': return '\n';
-            case 't': return '\t';
-            case 'r': return '\r';
-            case 'a': return '\a';
-            case 'b': return '\b';
-            case 'f': return '\f';
-            case 'v': return '\v';
-            case '\\': return '\\';
-            case '"': return '"';
-            case '\'': return '\'';
-            case '?': return '?';
-            case 'x': {
-                int value = 0;
-                int digits = 0;
-                while (pos_ < line_.size() && digits < 2 && HexDigit(line_[pos_]) >= 0) {
-                    value = value * 16 + HexDigit(line_[pos_++]);
-                    ++digits;
-                }
-                if (digits == 0) throw RcError(where_, "\\x without hexadecimal digits");
-                return static_cast<char>(value);
+        case 'n': return '\n';
+        case 't': return '\t';
+        case 'r': return '\r';
+        case 'a': return '\a';
+        case 'b': return '\b';
+        case 'f': return '\f';
+        case 'v': return '\v';
+        case '\\': return '\\';
+        case '"': return '"';
+        case '\'': return '\'';
+        case '?': return '?';
+        case 'x': {
+            int value = 0;
+            int digits = 0;
+            while (pos_ < line_.size() && digits < 2 && HexDigit(line_[pos_]) >= 0) {
+                value = value * 16 + HexDigit(line_[pos_++]);
+                ++digits;
             }
-            default:
-                break;
+            if (digits == 0) throw RcError(where_, "\\x without hexadecimal digits");
+            return static_cast<char>(value);
+        }
+        default: break;
         }
         if (c >= '0' && c <= '7') {
             int value = c - '0';
@@ -137,7 +136,8 @@ private:
                 if (value > 0xFFFFFFFFLL) throw RcError(where_, "number too large");
             }
         }
-        while (pos_ < line_.size() && (line_[pos_] == 'L' || line_[pos_] == 'l' || line_[pos_] == 'U' || line_[pos_] == 'u')) {
+        while (pos_ < line_.size() &&
+               (line_[pos_] == 'L' || line_[pos_] == 'l' || line_[pos_] == 'U' || line_[pos_] == 'u')) {
             ++pos_;
         }
         if (pos_ < line_.size() && IsIdentChar(line_[pos_])) {
@@ -164,8 +164,6 @@ bool Token::IsKeyword(const char* keyword) const {
     return i == text.size();
 }
 
-std::vector<Token> Tokenize(const std::string& line, const Location& where) {
-    return LineScanner(line, where).Run();
-}
+std::vector<Token> Tokenize(const std::string& line, const Location& where) { return LineScanner(line, where).Run(); }
 
 }  // namespace dw::rc

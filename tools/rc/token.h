@@ -13,9 +13,9 @@ enum class TokenKind { Identifier, Number, String, Punct };
 
 struct Token {
     TokenKind kind = TokenKind::Punct;
-    std::string spelling;     // the characters as written
-    std::string text;         // String: the decoded bytes; Identifier/Punct: the spelling
-    int64_t value = 0;        // Number: its value
+    std::string spelling;      // the characters as written
+    std::string text;          // String: the decoded bytes; Identifier/Punct: the spelling
+    int64_t value = 0;         // Number: its value
     bool spaceBefore = false;  // white space (or a line start) stands before the token
     Location where;
 

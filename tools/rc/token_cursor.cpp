@@ -4,8 +4,7 @@
 
 namespace dw::rc {
 
-TokenCursor::TokenCursor(std::vector<Token> tokens, Location end)
-    : tokens_(std::move(tokens)), end_(std::move(end)) {}
+TokenCursor::TokenCursor(std::vector<Token> tokens, Location end) : tokens_(std::move(tokens)), end_(std::move(end)) {}
 
 const Token& TokenCursor::Peek() const { return tokens_[pos_]; }
 
@@ -64,7 +63,7 @@ int64_t ParseMultiplicative(TokenCursor& cursor) {
         if (cursor.PeekPunct("*")) {
             cursor.Next();
             const uint32_t factor = static_cast<uint32_t>(ParseUnary(cursor));
-            value = static_cast<uint32_t>(value) * factor;   // wraps modulo 2^32
+            value = static_cast<uint32_t>(value) * factor;  // wraps modulo 2^32
         } else if (cursor.PeekPunct("/")) {
             Location where = cursor.Here();
             cursor.Next();
@@ -110,8 +109,8 @@ int64_t ParseBitXor(TokenCursor& cursor) {
 bool StartsExpression(const TokenCursor& cursor) {
     if (cursor.AtEnd()) return false;
     const Token& t = cursor.Peek();
-    return t.kind == TokenKind::Number || t.IsPunct("(") || t.IsPunct("-") || t.IsPunct("~") ||
-           t.IsPunct("!") || t.IsPunct("+");
+    return t.kind == TokenKind::Number || t.IsPunct("(") || t.IsPunct("-") || t.IsPunct("~") || t.IsPunct("!") ||
+           t.IsPunct("+");
 }
 
 int64_t ParseUnary(TokenCursor& cursor) {

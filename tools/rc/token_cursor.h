@@ -16,7 +16,7 @@ public:
 
     bool AtEnd() const { return pos_ >= tokens_.size(); }
     const Token& Peek() const;  // only when !AtEnd()
-    const Token& Next();         // throws "unexpected end of file" at the end
+    const Token& Next();        // throws "unexpected end of file" at the end
     bool AcceptPunct(const char* punct);
     void ExpectPunct(const char* punct, const char* context);
     bool AcceptKeyword(const char* keyword);

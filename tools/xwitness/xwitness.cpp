@@ -127,7 +127,8 @@ int Grab(Display* display, int ms) {
 }
 
 int TryGrab(Display* display) {
-    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int status =
+        XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XUngrabKeyboard(display, CurrentTime);
     XSync(display, False);
     Say(status == GrabSuccess ? "grabbed" : "refused");
@@ -136,7 +137,8 @@ int TryGrab(Display* display) {
 
 int Hold(Display* display, int ms) {
     Window window = MapWindow(display, 10, 10, 0);
-    const bool keyboard = XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
+    const bool keyboard =
+        XGrabKeyboard(display, window, False, GrabModeAsync, GrabModeAsync, CurrentTime) == GrabSuccess;
     const bool pointer = XGrabPointer(display, window, False, ButtonPressMask, GrabModeAsync, GrabModeAsync, None, None,
                                       CurrentTime) == GrabSuccess;
     Say(keyboard && pointer ? "held" : "refused");
@@ -232,8 +234,7 @@ int main(int argc, char** argv) {
         XClearWindow(display, DefaultRootWindow(display));
         XSync(display, False);
         result = 0;
-    }
-    else if (mode == "trygrab") result = TryGrab(display);
+    } else if (mode == "trygrab") result = TryGrab(display);
     else if (mode == "hold") result = Hold(display, a);
     else if (mode == "focus") result = Focus(display);
     else if (mode == "suspend") result = Suspend(display);

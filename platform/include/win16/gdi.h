@@ -117,8 +117,8 @@ HFONT CreateFontIndirect(const LOGFONT* logFont);
 #define DSTINVERT 0x00550009L
 BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, DWORD rop);
 BOOL PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
-BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY,
-                int srcWidth, int srcHeight, DWORD rop);
+BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int srcY, int srcWidth, int srcHeight,
+                DWORD rop);
 
 #define CLR_INVALID 0xFFFFFFFFL
 #define TRANSPARENT 1
@@ -130,7 +130,7 @@ COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
 int GetBkMode(HDC hdc);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
-DWORD GetTextExtent(HDC hdc, LPCSTR text, int count);   // low word width, high word height
+DWORD GetTextExtent(HDC hdc, LPCSTR text, int count);  // low word width, high word height
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC metrics);
 
 DWORD MoveTo(HDC hdc, int x, int y);

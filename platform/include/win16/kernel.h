@@ -24,14 +24,14 @@ int PASCAL WinMain(HINSTANCE hInstance, HINSTANCE hPrevInstance, LPSTR lpCmdLine
 #define GPTR (GMEM_FIXED | GMEM_ZEROINIT)
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes);
-HGLOBAL GlobalFree(HGLOBAL h);          // 0 on success, h when it failed
-void* GlobalLock(HGLOBAL h);            // null for a bad handle
-BOOL GlobalUnlock(HGLOBAL h);           // nonzero while still locked
+HGLOBAL GlobalFree(HGLOBAL h);  // 0 on success, h when it failed
+void* GlobalLock(HGLOBAL h);    // null for a bad handle
+BOOL GlobalUnlock(HGLOBAL h);   // nonzero while still locked
 DWORD GlobalSize(HGLOBAL h);
-DWORD GlobalHandle(UINT selector);      // low word: the handle of the block with that selector
-UINT GlobalPageLock(HGLOBAL h);         // new page-lock count, 0 on failure
+DWORD GlobalHandle(UINT selector);  // low word: the handle of the block with that selector
+UINT GlobalPageLock(HGLOBAL h);     // new page-lock count, 0 on failure
 UINT GlobalPageUnlock(HGLOBAL h);
-UINT GlobalFlags(HGLOBAL h);            // low byte: lock count
+UINT GlobalFlags(HGLOBAL h);  // low byte: lock count
 
 // Far addresses. FarAddress gives the 32-bit selector:offset address of a byte in a global
 // block, or of any other program memory through an alias selector kept by the kernel;
@@ -76,7 +76,7 @@ DWORD GetWinFlags(void);
 // ---- Strings (Windows ANSI, code page 1252) ------------------------------------------------
 int lstrlen(LPCSTR s);
 LPSTR lstrcpy(LPSTR dst, LPCSTR src);
-LPSTR lstrcpyn(LPSTR dst, LPCSTR src, int count);   // at most count - 1 characters and a zero
+LPSTR lstrcpyn(LPSTR dst, LPCSTR src, int count);  // at most count - 1 characters and a zero
 LPSTR lstrcat(LPSTR dst, LPCSTR src);
 int lstrcmp(LPCSTR a, LPCSTR b);
 int lstrcmpi(LPCSTR a, LPCSTR b);
@@ -99,8 +99,8 @@ int wvsprintf(LPSTR buffer, LPCSTR format, va_list args);
 // A file name without a directory names a file of the Windows directory (DW_WINDIR); file,
 // section and key names are compared ignoring case. Writes replace the file atomically.
 UINT GetPrivateProfileInt(LPCSTR section, LPCSTR key, int defaultValue, LPCSTR fileName);
-int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer,
-                            int bufferSize, LPCSTR fileName);
+int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR buffer, int bufferSize,
+                            LPCSTR fileName);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
 

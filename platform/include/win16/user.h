@@ -134,8 +134,7 @@
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW \
-    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 
 #define WS_EX_DLGMODALFRAME 0x00000001L
 #define WS_EX_NOPARENTNOTIFY 0x00000004L
@@ -180,13 +179,12 @@ typedef struct tagCREATESTRUCT {
 ATOM RegisterClass(const WNDCLASS* wc);
 BOOL UnregisterClass(LPCSTR className, HINSTANCE hInstance);
 BOOL GetClassInfo(HINSTANCE hInstance, LPCSTR className, WNDCLASS* wc);
-HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
-                  int height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param);
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y,
-                    int width, int height, HWND parent, HMENU menu, HINSTANCE hInstance,
-                    void* param);
+HWND CreateWindow(LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width, int height, HWND parent,
+                  HMENU menu, HINSTANCE hInstance, void* param);
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD style, int x, int y, int width,
+                    int height, HWND parent, HMENU menu, HINSTANCE hInstance, void* param);
 BOOL DestroyWindow(HWND hwnd);
-BOOL IsWindow(HWND hwnd);   // safe from any thread
+BOOL IsWindow(HWND hwnd);  // safe from any thread
 BOOL IsWindowVisible(HWND hwnd);
 BOOL IsWindowEnabled(HWND hwnd);
 BOOL EnableWindow(HWND hwnd, BOOL enable);
@@ -282,7 +280,7 @@ LONG GetMessageTime(void);
 // ---- Timers and time -----------------------------------------------------------------------
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC timerProc);
 BOOL KillTimer(HWND hwnd, UINT id);
-DWORD GetCurrentTime(void);   // milliseconds; the test clock when a test has set one
+DWORD GetCurrentTime(void);  // milliseconds; the test clock when a test has set one
 DWORD GetTickCount(void);
 
 // ---- Hooks ---------------------------------------------------------------------------------
@@ -414,10 +412,10 @@ int GetSystemMetrics(int index);
 #define COLOR_BTNTEXT 18
 #define COLOR_INACTIVECAPTIONTEXT 19
 #define COLOR_BTNHIGHLIGHT 20
-DWORD GetSysColor(int index);   // the colours of a fresh Windows 3.1
+DWORD GetSysColor(int index);  // the colours of a fresh Windows 3.1
 
 BOOL GetCursorPos(LPPOINT point);
-void SetCursorPos(int x, int y);    // clipped to the screen
+void SetCursorPos(int x, int y);  // clipped to the screen
 HCURSOR SetCursor(HCURSOR cursor);
 int ShowCursor(BOOL show);
 #define IDC_ARROW MAKEINTRESOURCE(32512)
@@ -429,7 +427,7 @@ HCURSOR LoadCursor(HINSTANCE hInstance, LPCSTR name);
 #define IDI_QUESTION MAKEINTRESOURCE(32514)
 #define IDI_EXCLAMATION MAKEINTRESOURCE(32515)
 #define IDI_ASTERISK MAKEINTRESOURCE(32516)
-HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);   // hInstance 0: a system icon
+HICON LoadIcon(HINSTANCE hInstance, LPCSTR name);  // hInstance 0: a system icon
 BOOL DrawIcon(HDC hdc, int x, int y, HICON icon);
 BOOL DestroyIcon(HICON icon);
 
@@ -461,7 +459,7 @@ void EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 int FillRect(HDC hdc, LPCRECT rect, HBRUSH brush);
 int FrameRect(HDC hdc, LPCRECT rect, HBRUSH brush);
 void InvertRect(HDC hdc, LPCRECT rect);
-void DrawFocusRect(HDC hdc, LPCRECT rect);   // dotted, drawn by inverting: a second call removes it
+void DrawFocusRect(HDC hdc, LPCRECT rect);  // dotted, drawn by inverting: a second call removes it
 HBITMAP LoadBitmap(HINSTANCE hInstance, LPCSTR name);
 
 #define DT_TOP 0x0000
@@ -564,8 +562,7 @@ void MessageBeep(UINT type);
 // DialogBox runs template `templateName` of hInstance modally; dialogProc is a procedure
 // instance (MakeProcInstance) of a DLGPROC. Returns EndDialog's result, -1 on failure.
 int DialogBox(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc);
-int DialogBoxParam(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc,
-                   LPARAM initParam);
+int DialogBoxParam(HINSTANCE hInstance, LPCSTR templateName, HWND owner, FARPROC dialogProc, LPARAM initParam);
 void EndDialog(HWND dialog, int result);
 HWND GetDlgItem(HWND dialog, int id);
 void SetDlgItemText(HWND dialog, int id, LPCSTR text);
@@ -576,7 +573,7 @@ LRESULT SendDlgItemMessage(HWND dialog, int id, UINT message, WPARAM wParam, LPA
 void CheckDlgButton(HWND dialog, int id, UINT check);
 UINT IsDlgButtonChecked(HWND dialog, int id);
 BOOL IsDialogMessage(HWND dialog, LPMSG msg);
-LONG GetDialogBaseUnits(void);   // low word: horizontal, high word: vertical base unit
+LONG GetDialogBaseUnits(void);  // low word: horizontal, high word: vertical base unit
 void MapDialogRect(HWND dialog, LPRECT rect);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
