@@ -7,7 +7,6 @@
 #include "platform/user/classes.h"
 #include "platform/user/metrics.h"
 #include "platform/user/paint_support.h"
-#include "platform/controls/control_support.h"
 #include "platform/help/help_state.h"
 #include "win16/gdi.h"
 #include "win16/user.h"

@@ -23,8 +23,8 @@ public:
 protected:
     // Ends this session and starts the next on the same Windows directory, as the fixture does.
     void NextSession() {
-        dwtest::StopPlatform();
-        instance = dwtest::StartPlatform(windowsDirectory, 640, 480);
+        StopPlatform();
+        StartPlatform();
         Log() = Recorder{};
         RegisterRecordingClass(kClass, CS_DBLCLKS);
     }
@@ -71,12 +71,12 @@ const std::vector<StateCase>& StateCases() {
          [](Session& s) {
              WNDCLASS wc{};
              wc.lpfnWndProc = RecordingProc;
-             wc.hInstance = s.instance;
+             wc.hInstance = s.instance();
              wc.lpszClassName = "SessionClass";
              EXPECT_NE(RegisterClass(&wc), 0);
              return [&s] {
                  WNDCLASS found{};
-                 EXPECT_FALSE(GetClassInfo(s.instance, "SessionClass", &found));
+                 EXPECT_FALSE(GetClassInfo(s.instance(), "SessionClass", &found));
              };
          }},
         {"window and its focus and capture",
@@ -169,7 +169,7 @@ const std::vector<StateCase>& StateCases() {
          }},
         {"open IPX socket",
          [](Session& s) {
-             nwtest::WriteNetCfg(s.windowsDirectory, "127.0.0.2", nwtest::TestPort(7));
+             testsupport::WriteNetCfg(s.windowsDirectory(), "127.0.0.2", nwtest::TestPort(7));
              DWORD task = 0;
              EXPECT_EQ(IPXInitialize(&task, 8, 0), 0);
              WORD socket = 0x4567;
