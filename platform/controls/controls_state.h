@@ -6,25 +6,9 @@
 
 namespace dw::controls {
 
-class ControlsState {
-public:
-    ControlsState();
-    ControlsState(const ControlsState&) = delete;
-    ControlsState& operator=(const ControlsState&) = delete;
-    ~ControlsState();
+using ControlsState = kernel::StateRecord<struct ControlsTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<ControlsState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-ControlsState& State();
+// The record of the running session, or the process's own outside a session.
+inline ControlsState& State() { return ControlsState::CurrentOrAlone(false); }
 
 }  // namespace dw::controls

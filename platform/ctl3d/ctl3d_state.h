@@ -6,25 +6,9 @@
 
 namespace dw::ctl3d {
 
-class Ctl3dState {
-public:
-    Ctl3dState();
-    Ctl3dState(const Ctl3dState&) = delete;
-    Ctl3dState& operator=(const Ctl3dState&) = delete;
-    ~Ctl3dState();
+using Ctl3dState = kernel::StateRecord<struct Ctl3dTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<Ctl3dState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-Ctl3dState& State();
+// The record of the running session, or the process's own outside a session.
+inline Ctl3dState& State() { return Ctl3dState::CurrentOrAlone(false); }
 
 }  // namespace dw::ctl3d

@@ -7,25 +7,9 @@
 
 namespace dw::dialogs {
 
-class DialogsState {
-public:
-    DialogsState();
-    DialogsState(const DialogsState&) = delete;
-    DialogsState& operator=(const DialogsState&) = delete;
-    ~DialogsState();
+using DialogsState = kernel::StateRecord<struct DialogsTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<DialogsState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-DialogsState& State();
+// The record of the running session, or the process's own outside a session.
+inline DialogsState& State() { return DialogsState::CurrentOrAlone(false); }
 
 }  // namespace dw::dialogs

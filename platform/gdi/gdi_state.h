@@ -10,25 +10,9 @@
 
 namespace dw::gdi {
 
-class GdiState {
-public:
-    GdiState();
-    GdiState(const GdiState&) = delete;
-    GdiState& operator=(const GdiState&) = delete;
-    ~GdiState();
+using GdiState = kernel::StateRecord<struct GdiTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<GdiState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-GdiState& State();
+// The record of the running session, or the process's own outside a session.
+inline GdiState& State() { return GdiState::CurrentOrAlone(false); }
 
 }  // namespace dw::gdi

@@ -6,25 +6,9 @@
 
 namespace dw::help {
 
-class HelpState {
-public:
-    HelpState();
-    HelpState(const HelpState&) = delete;
-    HelpState& operator=(const HelpState&) = delete;
-    ~HelpState();
+using HelpState = kernel::StateRecord<struct HelpTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<HelpState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-HelpState& State();
+// The record of the running session, or the process's own outside a session.
+inline HelpState& State() { return HelpState::CurrentOrAlone(false); }
 
 }  // namespace dw::help

@@ -7,25 +7,10 @@
 
 namespace dw::ipx {
 
-class IpxState {
-public:
-    IpxState();
-    IpxState(const IpxState&) = delete;
-    IpxState& operator=(const IpxState&) = delete;
-    ~IpxState();
+using IpxState = kernel::StateRecord<struct IpxTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<IpxState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-IpxState& State();
+// The record of the running session, or the process's own outside a session, stopped at exit with
+// its thread.
+inline IpxState& State() { return IpxState::CurrentOrAlone(true); }
 
 }  // namespace dw::ipx

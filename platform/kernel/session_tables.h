@@ -75,4 +75,44 @@ private:
     Record* previous_;
 };
 
+// A stand-in's record of one session: its tables, current from before they are made until after
+// they are gone. `Tag` tells the stand-ins' records apart (controls::ControlsState is
+// StateRecord<controls::ControlsTag>, ...); each stand-in's State() gives its current record.
+template <class Tag>
+class StateRecord {
+public:
+    StateRecord() = default;
+    StateRecord(const StateRecord&) = delete;
+    StateRecord& operator=(const StateRecord&) = delete;
+    // The tables go while this record is still current, so that one that reaches another in
+    // its destructor finds it.
+    ~StateRecord() { tables_.clear(); }
+
+    template <class T>
+    T& table() {
+        return tables_.get<T>();
+    }
+
+    // The record of the running session; nullptr while none is alive.
+    static StateRecord* Current() { return CurrentRecord<StateRecord>::Get(); }
+
+    // The record of the running session or, while none is alive (tests that drive one stand-in
+    // alone), one of the process's own: destroyed at exit when `destroyedAtExit` (its tables run
+    // a thread that must stop before the process ends), never otherwise (its tables may reach
+    // other stand-ins' tables, which are not torn down at exit either).
+    static StateRecord& CurrentOrAlone(bool destroyedAtExit) {
+        if (StateRecord* state = Current()) return *state;
+        if (destroyedAtExit) {
+            static StateRecord alone;
+            return alone;
+        }
+        static auto* alone = new StateRecord;
+        return *alone;
+    }
+
+private:
+    CurrentRecord<StateRecord> current_{this};
+    SessionTables tables_;
+};
+
 }  // namespace dw::kernel

@@ -8,25 +8,10 @@
 
 namespace dw::netware {
 
-class NetWareState {
-public:
-    NetWareState();
-    NetWareState(const NetWareState&) = delete;
-    NetWareState& operator=(const NetWareState&) = delete;
-    ~NetWareState();
+using NetWareState = kernel::StateRecord<struct NetWareTag>;
 
-    template <class T>
-    T& table() {
-        return tables_.get<T>();
-    }
-
-private:
-    kernel::CurrentRecord<NetWareState> current_{this};
-    kernel::SessionTables tables_;
-};
-
-// The record of the running session; while none runs (tests of this stand-in alone), one that
-// serves every use outside a session.
-NetWareState& State();
+// The record of the running session, or the process's own outside a session, stopped at exit with
+// its thread.
+inline NetWareState& State() { return NetWareState::CurrentOrAlone(true); }
 
 }  // namespace dw::netware
