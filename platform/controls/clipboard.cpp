@@ -17,6 +17,4 @@ void SetClipboardText(std::string_view text) { Contents() = std::string(text); }
 
 std::optional<std::string> ClipboardText() { return Contents(); }
 
-void ClearClipboard() { Contents().reset(); }
-
 }  // namespace dw::controls

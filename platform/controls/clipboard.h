@@ -10,6 +10,5 @@ namespace dw::controls {
 void SetClipboardText(std::string_view text);
 // Nothing when no text has been put on the clipboard.
 std::optional<std::string> ClipboardText();
-void ClearClipboard();
 
 }  // namespace dw::controls

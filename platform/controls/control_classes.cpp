@@ -1,7 +1,6 @@
 #include "platform/controls/control_classes.h"
 
 #include "platform/controls/button.h"
-#include "platform/controls/clipboard.h"
 #include "platform/controls/edit_control.h"
 #include "platform/controls/scroll_bar.h"
 #include "platform/controls/static_control.h"
@@ -26,11 +25,6 @@ void RegisterControlClasses() {
     Register("EDIT", EditProc, CS_DBLCLKS, IDC_IBEAM);
     Register("STATIC", StaticProc, 0, IDC_ARROW);
     Register("SCROLLBAR", ScrollBarProc, CS_DBLCLKS, IDC_ARROW);
-}
-
-void ResetControls() {
-    ClearClipboard();
-    ResetWindowScrollBars();
 }
 
 }  // namespace dw::controls

@@ -5,7 +5,5 @@ namespace dw::controls {
 
 // "BUTTON", "EDIT", "STATIC" and "SCROLLBAR".
 void RegisterControlClasses();
-// Forgets what the controls keep beyond their windows (window scroll bars, the clipboard).
-void ResetControls();
 
 }  // namespace dw::controls

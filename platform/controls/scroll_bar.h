@@ -12,7 +12,5 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // The range and position of a scroll bar control; false when `hwnd` is none.
 bool GetScrollBarRange(HWND hwnd, ScrollRange& range);
 bool SetScrollBarRange(HWND hwnd, const ScrollRange& range, bool redraw);
-// Forgets the ranges kept for windows' own scroll bars (SB_HORZ, SB_VERT).
-void ResetWindowScrollBars();
 
 }  // namespace dw::controls

@@ -41,8 +41,6 @@ void Write(HWND hwnd, int bar, const ScrollRange& range, bool redraw) {
 
 }  // namespace
 
-void ResetWindowScrollBars() { WindowBars().clear(); }
-
 }  // namespace dw::controls
 
 using namespace dw::controls;

@@ -51,12 +51,6 @@ public:
         return it == dialogs_.end() ? nullptr : &it->second;
     }
 
-    // The objects of an ended session are gone with it; nothing is deleted here.
-    void reset() {
-        registrations_.clear();
-        dialogs_.clear();
-    }
-
 private:
     std::map<HINSTANCE, Registration> registrations_;
     std::map<HWND, HINSTANCE> dialogs_;
@@ -93,8 +87,6 @@ HBITMAP CheckPicture(HWND dialog) {
     const Registration* registration = instance ? Kit::Instance().find(*instance) : nullptr;
     return registration ? registration->checks : 0;
 }
-
-void Reset() { Kit::Instance().reset(); }
 
 }  // namespace dw::ctl3d
 

@@ -56,7 +56,4 @@ void DrawEtchedFrame(HDC hdc, const RECT& rect);
 // A sunken one-pixel frame.
 void DrawSunkenFrame(HDC hdc, const RECT& rect);
 
-// Forgets every registration and marked dialog (the platform's end).
-void Reset();
-
 }  // namespace dw::ctl3d

@@ -2,18 +2,12 @@
 #include "platform/dialogs/dialog_manager.h"
 
 #include "platform/controls/control_classes.h"
-#include "platform/ctl3d/kit.h"
 #include "platform/dialogs/dialog_create.h"
-#include "platform/dialogs/dialog_state.h"
 #include "platform/help/help_window.h"
 
 namespace dw::dialogs {
 
 void StartDialogManager() {
-    ForgetAllDialogs();
-    ctl3d::Reset();
-    controls::ResetControls();
-    help::ResetHelp();
     RegisterDialogClass();
     controls::RegisterControlClasses();
     help::RegisterHelpClass();

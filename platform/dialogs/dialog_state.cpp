@@ -32,6 +32,4 @@ void AddDialog(HWND dialog, std::shared_ptr<DialogState> state) {
 
 void RemoveDialog(HWND dialog) { Dialogs().erase(dialog); }
 
-void ForgetAllDialogs() { Dialogs().clear(); }
-
 }  // namespace dw::dialogs

@@ -25,6 +25,5 @@ struct DialogState {
 std::shared_ptr<DialogState> FindDialog(HWND dialog);
 void AddDialog(HWND dialog, std::shared_ptr<DialogState> state);
 void RemoveDialog(HWND dialog);
-void ForgetAllDialogs();
 
 }  // namespace dw::dialogs

@@ -137,8 +137,6 @@ void RegisterHelpClass() {
     user::RegisterSystemClass(wc);
 }
 
-void ResetHelp() { OpenWindow() = 0; }
-
 HWND HelpWindow() {
     if (OpenWindow() && !IsWindow(OpenWindow())) OpenWindow() = 0;
     return OpenWindow();

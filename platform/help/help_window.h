@@ -10,8 +10,6 @@ namespace dw::help {
 
 inline constexpr const char* kHelpClassName = "HelpWindow";
 void RegisterHelpClass();
-// Forgets the help window of an ended session.
-void ResetHelp();
 
 // Shows `topic` in the help window, opening it (titled `title`) when it is not open; the
 // window comes to the front. Returns false when the window cannot be made.
