@@ -150,34 +150,37 @@ bool RenderSpans(int width, int height, Draw draw, std::vector<TextSpan>& spans)
     return true;
 }
 
-// Sets the pixels of one row whose mask byte is set (0xFF) to `pixel`.
-void SetMaskedRowPlain(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) {
+// Sets the pixels of one row whose mask bit is set (the lowest bit of a byte first) to `pixel`.
+void SetMaskedRowPlain(uint32_t* row, const uint8_t* bits, int n, uint32_t pixel) {
     for (int x = 0; x < n; ++x) {
-        if (mask[x]) row[x] = pixel;
+        if ((bits[x >> 3] >> (x & 7)) & 1) row[x] = pixel;
     }
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// The same eight pixels at a time: each mask byte widened to a whole pixel's mask (0xFF
-// becomes all ones) chooses between the row's pixel and the text's.
-__attribute__((target("avx2"))) void SetMaskedRowAvx2(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) {
+// The same eight pixels at a time: a mask byte, copied to all eight lanes and tested against
+// each lane's own bit, gives a whole pixel's mask (all ones) where the bit is set, which
+// chooses between the row's pixel and the text's.
+__attribute__((target("avx2"))) void SetMaskedRowAvx2(uint32_t* row, const uint8_t* bits, int n, uint32_t pixel) {
     const __m256i text = _mm256_set1_epi32(static_cast<int>(pixel));
+    const __m256i lanes = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
     int x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256i on = _mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)));
+        const __m256i byte = _mm256_set1_epi32(bits[x >> 3]);
+        const __m256i on = _mm256_cmpeq_epi32(_mm256_and_si256(byte, lanes), lanes);
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(row + x), _mm256_blendv_epi8(p, text, on));
     }
-    SetMaskedRowPlain(row + x, mask + x, n - x, pixel);
+    SetMaskedRowPlain(row + x, bits + (x >> 3), n - x, pixel);
 }
 
-void SetMaskedRow(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) {
+void SetMaskedRow(uint32_t* row, const uint8_t* bits, int n, uint32_t pixel) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
-    if (avx2) SetMaskedRowAvx2(row, mask, n, pixel);
-    else SetMaskedRowPlain(row, mask, n, pixel);
+    if (avx2) SetMaskedRowAvx2(row, bits, n, pixel);
+    else SetMaskedRowPlain(row, bits, n, pixel);
 }
 #else
-void SetMaskedRow(uint32_t* row, const uint8_t* mask, int n, uint32_t pixel) { SetMaskedRowPlain(row, mask, n, pixel); }
+void SetMaskedRow(uint32_t* row, const uint8_t* bits, int n, uint32_t pixel) { SetMaskedRowPlain(row, bits, n, pixel); }
 #endif
 
 // Sets the pixels of `text`, rendered for a rectangle whose top left corner is at `box`'s
@@ -187,12 +190,12 @@ void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32
     const int top = box.top + canvas.originY;
     const Rect bounds = Rect{text.left, text.top, text.right, text.bottom}.offset(left, top);
     if (bounds.intersect(canvas.clip).empty()) return;
-    const size_t maskWidth = static_cast<size_t>(text.right - text.left);
+    const size_t rowBytes = text.maskRowBytes();
     if (bounds.intersect(canvas.clip).pixels() == bounds.pixels() &&
-        text.mask.size() == maskWidth * static_cast<size_t>(text.bottom - text.top)) {
+        text.mask.size() == rowBytes * static_cast<size_t>(text.bottom - text.top)) {
         // Wholly inside the clip, as labels nearly always are: row by row through the mask.
         const uint8_t* mask = text.mask.data();
-        for (int y = bounds.top; y < bounds.bottom; ++y, mask += maskWidth) {
+        for (int y = bounds.top; y < bounds.bottom; ++y, mask += rowBytes) {
             SetMaskedRow(canvas.drawRow(y) + bounds.left, mask, bounds.width(), pixel);
         }
         canvas.drawn(bounds);

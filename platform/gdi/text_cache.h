@@ -8,7 +8,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace dw::gdi {
@@ -24,9 +23,12 @@ struct RenderedText {
     std::vector<TextSpan> spans;
     int left = 0, top = 0, right = 0, bottom = 0;  // the spans' bounds
     int height = 0;                                // what DrawText returns
-    // The spans' bounds as an image, row by row: 0xFF where a span covers the pixel, else 0.
-    // Setting text wholly inside the clip goes row by row through this, a few pixels at once.
+    // The spans' bounds as an image, row by row and one bit per pixel (the lowest bit of a
+    // byte first), each row starting on a byte: set where a span covers the pixel. Setting
+    // text wholly inside the clip goes row by row through this, eight pixels at once; a label's
+    // mask is a few cache lines, where one byte a pixel took ten.
     std::vector<uint8_t> mask;
+    size_t maskRowBytes() const { return (static_cast<size_t>(right - left) + 7) / 8; }
     size_t bytes() const { return sizeof(RenderedText) + spans.capacity() * sizeof(TextSpan) + mask.capacity(); }
     // Makes the bounds and the mask from the spans.
     void finish();
@@ -46,10 +48,12 @@ public:
     static void MakeKey(std::string& key, const void* face, bool underline, bool strikeOut, unsigned format, int width,
                         int height, std::string_view text);
 
+    TextCache();
+
     // The entry for `key`, made the most recently used; null when there is none.
     const RenderedText* find(std::string_view key);
     void insert(const std::string& key, RenderedText text);
-    size_t entries() const { return index_.size(); }
+    size_t entries() const { return entries_; }
     size_t bytes() const { return bytes_; }
     void clear();
 
@@ -57,14 +61,30 @@ private:
     struct Entry {
         std::string key;
         RenderedText text;
-        uint64_t lastUse = 0;
     };
+    // One place of an open-addressed table (linear probing). The hash and the recency stamp
+    // sit in the table itself: a look-up reads the entry only when the hash matches, a hit
+    // stamps its slot, and the (rarer) eviction looks for the smallest stamp without reading
+    // any entry. Each label drawn every frame is a hit, and the frame's pixels push the
+    // entries out of the processor's caches between frames: every entry read is a miss.
+    struct Slot {
+        uint64_t hash = 0;
+        uint64_t lastUse = 0;
+        std::unique_ptr<Entry> entry;  // null: free
+    };
+    // Twice the entries, so that probe runs stay short.
+    static constexpr size_t kSlots = 2 * kMaxEntries;
+
+    static uint64_t Hash(std::string_view key);
+    // The slot holding `key`, or the free slot where it would go.
+    size_t locate(std::string_view key, uint64_t hash) const;
+    // Empties slot `at` and moves later slots of its probe run back into the gap.
+    void erase(size_t at);
     // Drops the least recently used entry.
     void evictOne();
 
-    // Recency is a use counter in each entry rather than a list kept in order: a hit only
-    // stamps its entry, and the (rarer) eviction looks for the smallest stamp.
-    std::unordered_map<std::string_view, std::unique_ptr<Entry>> index_;
+    std::vector<Slot> slots_;
+    size_t entries_ = 0;
     uint64_t uses_ = 0;
     size_t bytes_ = 0;
 };

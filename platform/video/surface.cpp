@@ -228,12 +228,20 @@ void Surface::fill(const PixelRect& area, uint32_t pixel) {
     if (r.empty()) return;
     auto fillRect = [&](const PixelRect& f) {
         if (f.empty()) return;
-        // One row filled, the others copied from it: the library's copy is faster than a loop.
         uint32_t* const first = drawRow(f.top) + f.left;
-        std::fill(first, first + (f.right - f.left), pixel);
         const size_t bytes = static_cast<size_t>(f.right - f.left) * sizeof(uint32_t);
-        uint32_t* to = first;
-        for (int y = f.top + 1; y < f.bottom; ++y) std::memcpy(to += width_, first, bytes);
+        if (pixel == 0) {
+            // Black, every byte zero: the library's memset, in one call when the rows are whole.
+            if (f.left == 0 && f.right == width_) std::memset(first, 0, bytes * static_cast<size_t>(f.bottom - f.top));
+            else
+                for (int y = f.top; y < f.bottom; ++y)
+                    std::memset(first + static_cast<size_t>(y - f.top) * width_, 0, bytes);
+        } else {
+            // One row filled, the others copied from it: the library's copy is faster than a loop.
+            std::fill(first, first + (f.right - f.left), pixel);
+            uint32_t* to = first;
+            for (int y = f.top + 1; y < f.bottom; ++y) std::memcpy(to += width_, first, bytes);
+        }
         logChange(f);
     };
     const bool whole = r == bounds();

@@ -82,6 +82,12 @@ TEST(DrawTextCache, StaysWithinItsBoundsDroppingTheLeastRecentlyUsed) {
     EXPECT_EQ(cache.entries(), TextCache::kMaxEntries);
     EXPECT_NE(cache.find(key(0)), nullptr);
     EXPECT_EQ(cache.find(key(1)), nullptr);
+    // Every entry left is still found after the evictions made room in the table.
+    for (int i = 51; i < static_cast<int>(TextCache::kMaxEntries) + 50; ++i) {
+        const dw::gdi::RenderedText* found = cache.find(key(i));
+        ASSERT_NE(found, nullptr) << i;
+        EXPECT_EQ(found->height, i);
+    }
     ASSERT_NE(cache.find(key(TextCache::kMaxEntries + 49)), nullptr);
     EXPECT_EQ(cache.find(key(TextCache::kMaxEntries + 49))->height, static_cast<int>(TextCache::kMaxEntries) + 49);
 
