@@ -145,7 +145,7 @@ BOOL BitBlt(HDC hdst, int x, int y, int width, int height, HDC hsrc, int srcX, i
     const SourceConverter convert(*srcDc, *src, dst.dc(), d);
     if (index == 0xCC && !convert.needed() && src->surface != d.surface) {
         // A plain copy between two surfaces: the surfaces skip what is equal already.
-        d.surface->copy(r.pixels(), *src->surface, r.left + toSrcX, r.top + toSrcY);
+        d.surface->copy(r, *src->surface, r.left + toSrcX, r.top + toSrcY);
         return TRUE;
     }
     const int n = r.width();

@@ -6,7 +6,7 @@
 
 namespace dw::gdi {
 
-void Canvas::fill(const Rect& r, uint32_t pixel) { surface->fill(r.pixels(), pixel); }
+void Canvas::fill(const Rect& r, uint32_t pixel) { surface->fill(r, pixel); }
 
 std::optional<Canvas> CanvasOf(const DcObject& dc) {
     Canvas canvas;
@@ -15,7 +15,7 @@ std::optional<Canvas> CanvasOf(const DcObject& dc) {
         canvas.surface = dc.target.surface;
         canvas.originX = dc.target.originX;
         canvas.originY = dc.target.originY;
-        canvas.clip = Rect::From(dc.target.clip);
+        canvas.clip = RectFrom(dc.target.clip);
     } else {
         auto bitmap = Objects().get<BitmapObject>(dc.bitmap);
         if (!bitmap || !bitmap->surface) return std::nullopt;

@@ -31,7 +31,7 @@ struct Canvas {
     void fill(const Rect& surfaceRect, uint32_t pixel);
     // A row to draw into, for drawing that then reports the rectangle it drew with drawn().
     uint32_t* drawRow(int y) { return surface->drawRow(y); }
-    void drawn(const Rect& surfaceRect) { surface->drawn(surfaceRect.pixels()); }
+    void drawn(const Rect& surfaceRect) { surface->drawn(surfaceRect); }
     // A row to read.
     const uint32_t* readRow(int y) const { return std::as_const(*surface).row(y); }
 };

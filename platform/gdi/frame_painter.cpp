@@ -23,19 +23,19 @@ void Edges(Canvas& c, Rect r, COLORREF topLeft, COLORREF bottomRight, int depth)
 
 void FillSolidRect(HDC hdc, const RECT& rect, COLORREF color) {
     DrawScope scope(hdc);
-    if (scope) Fill(scope.canvas(), Rect::From(rect), color);
+    if (scope) Fill(scope.canvas(), RectFrom(rect), color);
 }
 
 void Draw3dFrame(HDC hdc, const RECT& rect, COLORREF topLeft, COLORREF bottomRight, int depth) {
     DrawScope scope(hdc);
-    if (scope) Edges(scope.canvas(), Rect::From(rect), topLeft, bottomRight, depth);
+    if (scope) Edges(scope.canvas(), RectFrom(rect), topLeft, bottomRight, depth);
 }
 
 void DrawPushButton(HDC hdc, const RECT& rect, bool pressed, bool isDefault, RECT* face) {
     DrawScope scope(hdc);
     if (!scope) return;
     Canvas& c = scope.canvas();
-    Rect r = Rect::From(rect);
+    Rect r = RectFrom(rect);
     if (r.empty()) return;
     // The outline, its corners left open for the rounded look.
     const int border = isDefault ? 2 : 1;
@@ -75,7 +75,7 @@ void DrawPushButton(HDC hdc, const RECT& rect, bool pressed, bool isDefault, REC
 void DrawSunkenFrame(HDC hdc, const RECT& rect) {
     DrawScope scope(hdc);
     if (!scope) return;
-    const Rect r = Rect::From(rect);
+    const Rect r = RectFrom(rect);
     Edges(scope.canvas(), r, kShadowColor, kHighlightColor, 1);
     Edges(scope.canvas(), {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kFrameColor, kFaceColor, 1);
 }
@@ -83,7 +83,7 @@ void DrawSunkenFrame(HDC hdc, const RECT& rect) {
 void DrawRaisedFrame(HDC hdc, const RECT& rect) {
     DrawScope scope(hdc);
     if (!scope) return;
-    const Rect r = Rect::From(rect);
+    const Rect r = RectFrom(rect);
     Edges(scope.canvas(), r, kFaceColor, kFrameColor, 1);
     Edges(scope.canvas(), {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, kHighlightColor, kShadowColor, 1);
 }

@@ -67,7 +67,7 @@ int FillRect(HDC hdc, LPCRECT rect, HBRUSH hbrush) {
     if (!rect || !brush) return 0;
     DrawScope scope(hdc);
     if (!scope) return 0;
-    FillWithBrush(scope.canvas(), Rect::From(*rect), *brush);
+    FillWithBrush(scope.canvas(), RectFrom(*rect), *brush);
     return 1;
 }
 
@@ -76,7 +76,7 @@ int FrameRect(HDC hdc, LPCRECT rect, HBRUSH hbrush) {
     if (!rect || !brush) return 0;
     DrawScope scope(hdc);
     if (!scope) return 0;
-    const Rect r = Rect::From(*rect);
+    const Rect r = RectFrom(*rect);
     if (r.empty()) return 1;
     Canvas& c = scope.canvas();
     FillWithBrush(c, {r.left, r.top, r.right, r.top + 1}, *brush);
@@ -89,7 +89,7 @@ int FrameRect(HDC hdc, LPCRECT rect, HBRUSH hbrush) {
 void InvertRect(HDC hdc, LPCRECT rect) {
     if (!rect) return;
     DrawScope scope(hdc);
-    if (scope) PatternFill(scope.canvas(), Rect::From(*rect), RopIndex(DSTINVERT), 0);
+    if (scope) PatternFill(scope.canvas(), RectFrom(*rect), RopIndex(DSTINVERT), 0);
 }
 
 // The dotted frame of the focus: every other pixel inverted, so drawing it twice removes it.
@@ -98,7 +98,7 @@ void DrawFocusRect(HDC hdc, LPCRECT rect) {
     DrawScope scope(hdc);
     if (!scope) return;
     Canvas& c = scope.canvas();
-    const Rect r = Rect::From(*rect);
+    const Rect r = RectFrom(*rect);
     if (r.empty()) return;
     auto invert = [&](int x, int y) {
         const int sx = x + c.originX, sy = y + c.originY;

@@ -51,7 +51,7 @@ uint32_t Blend(uint32_t fg, uint32_t bg, unsigned coverage) {
 }
 
 // Draws a glyph and gives back the part of the surface it may have changed.
-video::PixelRect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip, uint32_t pixel) {
+Rect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baseline, const Rect& clip, uint32_t pixel) {
     const Rect box = Rect::Sized(penX + g.left, baseline - g.top, g.width, g.height);
     const Rect r = box.intersect(clip);
     if (r.empty()) return {};
@@ -67,7 +67,7 @@ video::PixelRect DrawGlyph(Canvas& canvas, const Glyph& g, int penX, int baselin
             }
         }
     }
-    return r.pixels();
+    return r;
 }
 
 // Draws `text` with its cell's top left corner at (x, y) in DC coordinates, clipped to
@@ -87,7 +87,7 @@ void DrawRun(Canvas& canvas, const TextStyle& style, const LineMeasure& measure,
         canvas.fill(Rect{from, y0, to, y0 + m.lineThickness}.intersect(clip), style.textPixel);
     };
     int pen = 0;
-    video::PixelRect glyphs;
+    Rect glyphs;
     for (size_t i = 0; i < text.size(); ++i) {
         const int next = measure.advance(pen, text[i]);
         if (text[i] != '\t') {
@@ -191,7 +191,7 @@ void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32
     const Rect bounds = Rect{text.left, text.top, text.right, text.bottom}.offset(left, top);
     if (bounds.intersect(canvas.clip).empty()) return;
     const size_t rowBytes = text.maskRowBytes();
-    if (bounds.intersect(canvas.clip).pixels() == bounds.pixels() &&
+    if (bounds.intersect(canvas.clip) == bounds &&
         text.mask.size() == rowBytes * static_cast<size_t>(text.bottom - text.top)) {
         // Wholly inside the clip, as labels nearly always are: row by row through the mask.
         const uint8_t* mask = text.mask.data();
@@ -201,7 +201,7 @@ void DrawSpans(Canvas& canvas, const RenderedText& text, const Rect& box, uint32
         canvas.drawn(bounds);
         return;
     }
-    video::PixelRect touched;
+    Rect touched;
     for (const TextSpan& span : text.spans) {
         const int y = top + span.y;
         if (y < canvas.clip.top || y >= canvas.clip.bottom) continue;
@@ -277,7 +277,7 @@ int DrawText(HDC hdc, LPCSTR text, int count, LPRECT rect, UINT format) {
     FontFace& face = font && font->face ? *font->face : FaceOf(dc->font);
     const FontMetrics& m = face.metrics();
     const std::string_view chars(text, Length(text, count));
-    const Rect box = Rect::From(*rect);
+    const Rect box = RectFrom(*rect);
     // Transparent text clipped to its rectangle does not depend on what is underneath: its
     // pixels come from the cache once it has been drawn the same way.
     const bool cacheable = !(format & (DT_CALCRECT | DT_NOCLIP)) && dc->bkMode == TRANSPARENT && !box.empty() &&

@@ -8,14 +8,20 @@
 
 namespace dw::video {
 
-// A rectangle of pixels; right and bottom are exclusive.
+// A rectangle of pixels; right and bottom are exclusive, as in RECT. The drawing code above
+// knows it as gdi::Rect.
 struct PixelRect {
     int left = 0;
     int top = 0;
     int right = 0;
     int bottom = 0;
 
+    static PixelRect Sized(int x, int y, int width, int height) { return {x, y, x + width, y + height}; }
+
+    int width() const { return right - left; }
+    int height() const { return bottom - top; }
     bool empty() const { return right <= left || bottom <= top; }
+    bool contains(int x, int y) const { return x >= left && x < right && y >= top && y < bottom; }
     long area() const { return empty() ? 0 : static_cast<long>(right - left) * (bottom - top); }
     PixelRect intersect(const PixelRect& o) const {
         return {std::max(left, o.left), std::max(top, o.top), std::min(right, o.right), std::min(bottom, o.bottom)};
