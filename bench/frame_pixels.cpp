@@ -15,39 +15,24 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <time.h>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #endif
 
+#include "frame_yardstick.h"
+
 namespace {
+
+using benchframe::MemoryFrameMicroseconds;
+using benchframe::ThreadMicroseconds;
 
 constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 constexpr int kIcons = 250;
 constexpr int kSide = 58;
 constexpr size_t kPixels = static_cast<size_t>(kWidth) * kHeight;
-
-double ThreadMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-double MemoryFrameMicroseconds() {
-    std::vector<uint32_t> a(kPixels, 1), b(kPixels, 2);
-    constexpr int kRuns = 300;
-    const double start = ThreadMicroseconds();
-    for (int run = 0; run < kRuns; ++run) {
-        std::memset(a.data(), run & 0xFF, kPixels * sizeof(uint32_t));
-        std::memcpy(b.data(), a.data(), kPixels * sizeof(uint32_t));
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    return (ThreadMicroseconds() - start) / kRuns;
-}
 
 struct Icon {
     int x, y, dx, dy;
@@ -208,7 +193,7 @@ void BM_FramePixelWays(benchmark::State& state) {
         state.SkipWithError("this way makes a different frame");
         return;
     }
-    const double memoryUs = MemoryFrameMicroseconds();
+    const double memoryUs = MemoryFrameMicroseconds(kWidth, kHeight);
     const double start = ThreadMicroseconds();
     for (auto _ : state) {
         scene.move();

@@ -11,10 +11,10 @@
 #include <exception>
 #include <memory>
 #include <string>
-#include <time.h>
 #include <vector>
 
 #include "netware/netware.h"
+#include "frame_yardstick.h"
 #include "saver_desk.h"
 #include "scene/scene.h"
 #include "platform/video/damage.h"
@@ -22,29 +22,8 @@
 namespace {
 
 using namespace benchdesk;
-
-// CPU time of this thread: the machine is shared, so the frame and its yardstick are both
-// measured in the time this thread actually ran.
-double ThreadMicroseconds() {
-    timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
-}
-
-// The mean CPU time of one memset and one memcpy of a width x height frame of 32-bit pixels.
-double MemoryFrameMicroseconds(int width, int height) {
-    size_t bytes = static_cast<size_t>(width) * height * 4;
-    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
-    constexpr int kRuns = 300;
-    double start = ThreadMicroseconds();
-    for (int run = 0; run < kRuns; ++run) {
-        std::memset(a.data(), run & 0xFF, bytes);
-        std::memcpy(b.data(), a.data(), bytes);
-        benchmark::DoNotOptimize(b.data());
-        benchmark::ClobberMemory();
-    }
-    return (ThreadMicroseconds() - start) / kRuns;
-}
+using benchframe::MemoryFrameMicroseconds;
+using benchframe::ThreadMicroseconds;
 
 // Fills the table with `icons` desktops through the saver's own rebuild, from a PeerList that
 // holds this desktop's label and others like the ones the network gives.
