@@ -32,13 +32,13 @@
 #include "dwtest.h"
 #include "host/host.h"
 #include "platform/ipx/net_config.h"
-#include "lib/accounts.h"
-#include "lib/workstation_login.h"
+#include "fileserver/server/accounts.h"
+#include "fileserver/workstation/workstation_login.h"
 #include "platform/netware/fileserver_client.h"
 #include "platform/netware/login_state.h"
-#include "peersim/peer_simulator.h"
+#include "tools/peersim/peer_simulator.h"
 #include "win16.h"
-#include "../tests/common/exec_args.h"
+#include "tests/support/exec_args.h"
 
 namespace benchdesk {
 

@@ -11,7 +11,7 @@ if(TARGET dwdesk)
 endif()
 
 # The help file Change Password opens (F1, Help): found in the Windows directory first, then here.
-install(FILES ${PROJECT_SOURCE_DIR}/resources/control.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/driftwhorl)
+install(FILES ${PROJECT_SOURCE_DIR}/saver/resources/control.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/driftwhorl)
 
 # Every manual page of man/, in the section its name ends with.
 file(GLOB DW_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[1-8])

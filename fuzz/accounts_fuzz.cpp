@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "lib/accounts.h"
+#include "fileserver/server/accounts.h"
 #include "scratch_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

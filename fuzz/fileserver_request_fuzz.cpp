@@ -9,7 +9,7 @@
 #include <span>
 
 #include "platform/ipx/ipx_wire.h"
-#include "lib/file_server.h"
+#include "fileserver/server/file_server.h"
 #include "platform/netware/fileserver_protocol.h"
 
 namespace {

@@ -1,10 +1,10 @@
-#include "platform/controls/button.h"
+#include "platform/controls/internal/button.h"
 
 #include <vector>
 
 #include "platform/controls/control_messages.h"
 #include "platform/controls/control_support.h"
-#include "platform/controls/button_state.h"
+#include "platform/controls/internal/button_state.h"
 #include "platform/ctl3d/kit.h"
 
 namespace dw::controls {

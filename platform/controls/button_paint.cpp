@@ -1,6 +1,6 @@
-#include "platform/controls/button_state.h"
+#include "platform/controls/internal/button_state.h"
 #include "platform/controls/control_support.h"
-#include "platform/controls/glyphs.h"
+#include "platform/controls/internal/glyphs.h"
 #include "platform/ctl3d/kit.h"
 
 namespace dw::controls {

@@ -1,9 +1,9 @@
 #include "platform/controls/control_classes.h"
 
-#include "platform/controls/button.h"
-#include "platform/controls/edit_control.h"
-#include "platform/controls/scroll_bar.h"
-#include "platform/controls/static_control.h"
+#include "platform/controls/internal/button.h"
+#include "platform/controls/internal/edit_control.h"
+#include "platform/controls/internal/scroll_bar.h"
+#include "platform/controls/internal/static_control.h"
 #include "platform/user/classes.h"
 
 namespace dw::controls {

@@ -1,4 +1,4 @@
-#include "platform/controls/edit_control.h"
+#include "platform/controls/internal/edit_control.h"
 
 #include <algorithm>
 #include <cstring>
@@ -6,7 +6,7 @@
 #include "platform/controls/clipboard.h"
 #include "platform/controls/control_messages.h"
 #include "platform/controls/control_support.h"
-#include "platform/controls/edit_state.h"
+#include "platform/controls/internal/edit_state.h"
 #include "win16/kernel.h"
 
 namespace dw::controls {

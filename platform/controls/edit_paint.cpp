@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "platform/controls/control_support.h"
-#include "platform/controls/edit_state.h"
+#include "platform/controls/internal/edit_state.h"
 
 namespace dw::controls {
 

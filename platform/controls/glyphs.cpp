@@ -1,4 +1,4 @@
-#include "platform/controls/glyphs.h"
+#include "platform/controls/internal/glyphs.h"
 
 #include "platform/controls/control_support.h"
 

@@ -1,4 +1,4 @@
-#include "platform/controls/scroll_bar.h"
+#include "platform/controls/internal/scroll_bar.h"
 
 #include <algorithm>
 

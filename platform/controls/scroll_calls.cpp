@@ -5,7 +5,7 @@
 #include <map>
 #include <utility>
 
-#include "platform/controls/scroll_bar.h"
+#include "platform/controls/internal/scroll_bar.h"
 #include "platform/controls/controls_state.h"
 
 namespace dw::controls {

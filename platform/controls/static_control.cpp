@@ -1,4 +1,4 @@
-#include "platform/controls/static_control.h"
+#include "platform/controls/internal/static_control.h"
 
 #include "platform/controls/control_support.h"
 #include "platform/ctl3d/kit.h"

@@ -3,8 +3,8 @@
 #include "platform/controls/control_messages.h"
 #include "platform/controls/control_support.h"
 #include "platform/ctl3d/kit.h"
-#include "platform/dialogs/dialog_focus.h"
-#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/internal/dialog_focus.h"
+#include "platform/dialogs/internal/dialog_state.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {

@@ -3,13 +3,12 @@
 #include <optional>
 #include <span>
 
-#include "platform/dialogs/dialog_create.h"
-#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/internal/dialog_create.h"
+#include "platform/dialogs/internal/dialog_state.h"
 #include "platform/dialogs/dialog_template.h"
 #include "platform/dialogs/dialogs_state.h"
 #include "dwtest.h"
 #include "platform/user/modal_loop.h"
-#include "platform/user/window.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {
@@ -47,7 +46,16 @@ private:
 
 // The owner of a dialog is a top-level window: a child given as owner stands for its
 // top-level window.
-HWND TopLevelOwner(HWND owner) { return owner && IsWindow(owner) ? user::TopLevelOf(owner) : 0; }
+// The top-level window of `owner`'s family: a child window's dialog is owned by its top level.
+HWND TopLevelOwner(HWND owner) {
+    if (!owner || !IsWindow(owner)) return 0;
+    while (GetWindowLong(owner, GWL_STYLE) & WS_CHILD) {
+        const HWND parent = GetParent(owner);
+        if (!parent) break;
+        owner = parent;
+    }
+    return owner;
+}
 
 // Runs the modal loop until EndDialog or until the dialog is gone. While the queue is empty,
 // the owner gets WM_ENTERIDLE once (unless DS_NOIDLEMSG) and a test's idle action runs.

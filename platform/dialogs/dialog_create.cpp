@@ -1,11 +1,11 @@
-#include "platform/dialogs/dialog_create.h"
+#include "platform/dialogs/internal/dialog_create.h"
 
 #include <algorithm>
 #include <string>
 
 #include "platform/ctl3d/kit.h"
-#include "platform/dialogs/dialog_focus.h"
-#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/internal/dialog_focus.h"
+#include "platform/dialogs/internal/dialog_state.h"
 #include "platform/dialogs/dialog_units.h"
 #include "platform/user/classes.h"
 #include "win16/gdi.h"

@@ -1,10 +1,16 @@
-#include "platform/dialogs/dialog_focus.h"
+#include "platform/dialogs/internal/dialog_focus.h"
 
-#include "platform/dialogs/dialog_state.h"
-#include "platform/user/window.h"
+#include "platform/dialogs/internal/dialog_state.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {
+
+std::vector<HWND> DialogChildren(HWND dialog) {
+    std::vector<HWND> children;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        children.push_back(child);
+    return children;
+}
 
 UINT DialogCodeOf(HWND control, const MSG* msg) {
     if (!control) return 0;
@@ -41,8 +47,7 @@ void RestoreDialogFocus(HWND dialog) {
 
 void UpdateDefaultButtonLook(HWND dialog, HWND focus) {
     const std::shared_ptr<DialogState> state = FindDialog(dialog);
-    user::Window* window = user::Find(dialog);
-    if (!state || !window) return;
+    if (!state || !IsWindow(dialog)) return;
     HWND holder = 0;
     if (focus && IsChild(dialog, focus) && IsPushButton(focus)) {
         holder = focus;
@@ -50,8 +55,7 @@ void UpdateDefaultButtonLook(HWND dialog, HWND focus) {
         const HWND byId = GetDlgItem(dialog, state->defId);
         if (IsPushButton(byId)) holder = byId;
     }
-    const std::vector<HWND> children = window->children;
-    for (HWND child : children) {
+    for (HWND child : DialogChildren(dialog)) {
         if (!IsWindow(child)) continue;
         const UINT code = DialogCodeOf(child);
         if ((code & DLGC_DEFPUSHBUTTON) && child != holder) SendMessage(child, BM_SETSTYLE, BS_PUSHBUTTON, TRUE);

@@ -2,7 +2,7 @@
 #include <cctype>
 #include <string>
 
-#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/internal/dialog_state.h"
 #include "platform/dialogs/dialog_units.h"
 #include "win16/kernel.h"
 

@@ -2,7 +2,7 @@
 #include "platform/dialogs/dialog_manager.h"
 
 #include "platform/controls/control_classes.h"
-#include "platform/dialogs/dialog_create.h"
+#include "platform/dialogs/internal/dialog_create.h"
 #include "platform/help/help_window.h"
 
 namespace dw::dialogs {

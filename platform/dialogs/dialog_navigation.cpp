@@ -1,22 +1,16 @@
 // GetNextDlgTabItem, GetNextDlgGroupItem and the mnemonics of a dialog.
-#include "platform/dialogs/dialog_navigation.h"
+#include "platform/dialogs/internal/dialog_navigation.h"
 
 #include <string>
 #include <vector>
 
 #include "platform/controls/control_messages.h"
 #include "platform/controls/control_support.h"
-#include "platform/dialogs/dialog_focus.h"
-#include "platform/user/window.h"
+#include "platform/dialogs/internal/dialog_focus.h"
 #include "win16/kernel.h"
 
 namespace dw::dialogs {
 namespace {
-
-std::vector<HWND> ChildrenOf(HWND dialog) {
-    user::Window* window = user::Find(dialog);
-    return window ? window->children : std::vector<HWND>{};
-}
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLong(hwnd, GWL_STYLE)); }
 
@@ -81,7 +75,7 @@ bool HasMnemonic(std::string_view text, char c) {
 }
 
 HWND FindMnemonicControl(HWND dialog, char c) {
-    const std::vector<HWND> children = ChildrenOf(dialog);
+    const std::vector<HWND> children = DialogChildren(dialog);
     if (children.empty()) return 0;
     const int start = IndexOf(children, GetFocus());
     return Walk(children, start < 0 ? -1 : start, false, static_cast<int>(children.size()), [c](HWND hwnd) {
@@ -92,7 +86,7 @@ HWND FindMnemonicControl(HWND dialog, char c) {
 void ActivateMnemonic(HWND dialog, HWND control) {
     const UINT code = DialogCodeOf(control);
     if (code & DLGC_STATIC) {
-        const std::vector<HWND> children = ChildrenOf(dialog);
+        const std::vector<HWND> children = DialogChildren(dialog);
         const int at = IndexOf(children, control);
         for (size_t i = static_cast<size_t>(at + 1); at >= 0 && i < children.size(); ++i) {
             const HWND next = children[i];
@@ -115,7 +109,7 @@ void ActivateMnemonic(HWND dialog, HWND control) {
 using namespace dw::dialogs;
 
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
-    const std::vector<HWND> children = ChildrenOf(dialog);
+    const std::vector<HWND> children = DialogChildren(dialog);
     if (children.empty()) return 0;
     auto tabStop = [](HWND hwnd) { return Usable(hwnd) && (StyleOf(hwnd) & WS_TABSTOP); };
     const int n = static_cast<int>(children.size());
@@ -126,7 +120,7 @@ HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous) {
 }
 
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous) {
-    const std::vector<HWND> children = ChildrenOf(dialog);
+    const std::vector<HWND> children = DialogChildren(dialog);
     const int at = IndexOf(children, control);
     if (at < 0) return 0;
     // The group runs from the last WS_GROUP control at or before this one to the control

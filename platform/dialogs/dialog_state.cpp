@@ -1,4 +1,4 @@
-#include "platform/dialogs/dialog_state.h"
+#include "platform/dialogs/internal/dialog_state.h"
 #include "platform/dialogs/dialogs_state.h"
 
 #include <map>

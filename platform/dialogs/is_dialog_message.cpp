@@ -2,8 +2,8 @@
 // stops, the arrow keys round a group, Enter chooses the default button (or the push button
 // with the focus), Esc cancels, and letters marked with '&' choose their control.
 #include "platform/controls/control_messages.h"
-#include "platform/dialogs/dialog_focus.h"
-#include "platform/dialogs/dialog_navigation.h"
+#include "platform/dialogs/internal/dialog_focus.h"
+#include "platform/dialogs/internal/dialog_navigation.h"
 
 namespace dw::dialogs {
 namespace {

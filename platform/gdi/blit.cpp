@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "platform/gdi/object_table.h"
-#include "platform/gdi/raster_ops.h"
+#include "platform/gdi/internal/raster_ops.h"
 
 namespace dw::gdi {
 

@@ -1,4 +1,4 @@
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The colours and modes that a DC keeps, and what the display device reports of itself.
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 #include "platform/gdi/object_table.h"
 #include "platform/video/screen.h"
 

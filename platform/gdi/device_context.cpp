@@ -1,7 +1,7 @@
 // Memory and window device contexts.
 #include <map>
 
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 #include "platform/gdi/object_table.h"
 #include "platform/gdi/gdi_state.h"
 #include "dwtest.h"

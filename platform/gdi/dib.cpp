@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "platform/gdi/colors.h"
+#include "platform/gdi/internal/colors.h"
 #include "platform/gdi/object_table.h"
 
 namespace dw::gdi {

@@ -1,4 +1,4 @@
-#include "platform/gdi/font_files.h"
+#include "platform/gdi/internal/font_files.h"
 
 #include <array>
 #include <cstdlib>

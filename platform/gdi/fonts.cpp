@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/gdi/font_files.h"
+#include "platform/gdi/internal/font_files.h"
 #include "platform/gdi/object_table.h"
 
 namespace dw::gdi {

@@ -1,8 +1,8 @@
-#include "platform/gdi/frame_painter.h"
+#include "platform/gdi/internal/frame_painter.h"
 
 #include <algorithm>
 
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 
 namespace dw::gdi {
 namespace {

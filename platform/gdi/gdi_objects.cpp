@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 #include "platform/gdi/object_table.h"
 
 namespace dw::gdi {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 #include "platform/gdi/dib.h"
 #include "platform/gdi/object_table.h"
 

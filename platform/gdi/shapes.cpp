@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "platform/gdi/object_table.h"
-#include "platform/gdi/raster_ops.h"
+#include "platform/gdi/internal/raster_ops.h"
 #include "win16/user.h"
 
 namespace dw::gdi {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "platform/gdi/colors.h"
+#include "platform/gdi/internal/colors.h"
 #include "platform/gdi/icons.h"
 
 namespace dw::gdi {

@@ -9,7 +9,7 @@
 #include <immintrin.h>
 #endif
 
-#include "platform/gdi/canvas.h"
+#include "platform/gdi/internal/canvas.h"
 #include "platform/gdi/fonts.h"
 #include "platform/gdi/object_table.h"
 #include "platform/gdi/text_cache.h"

@@ -24,27 +24,3 @@ WORD NWNetTerm(void);                                                  // ordina
 WORD GetConnectionID(const char* fileServerName, WORD* connectionID);  // ordinal 2405
 WORD IsWorkstationLoggedIn(void);                                      // ordinal 2410
 void SetPreferredConnectionID(WORD connectionID);                      // ordinal 2417
-
-// ---- Shell extensions: questions that never make the caller wait ----------------------------
-
-// An asynchronous connection-information question, owned by the caller. The shell asks the
-// server on a thread of its own, fills in the outputs and then posts `notifyMessage` to
-// `notifyWindow` with wParam = completionCode and lParam = the block's far address. The block
-// belongs to the shell from the call until that message (or until NWNetTerm returns, which
-// drops questions not yet answered without posting).
-typedef struct tagNWCONNINFOREQUEST {
-    DWORD connectionNumber;  // in
-    HWND notifyWindow;       // in
-    UINT notifyMessage;      // in
-    WORD completionCode;     // out: 0, 0x880F, 0x8801, 0x8810, 0x89FD as GetConnectionInformation
-    char objectName[48];     // out: the login name
-    BYTE networkNumber[4];   // out: the connection's workstation
-    BYTE nodeAddress[6];     // out
-} NWCONNINFOREQUEST;
-
-// Queues the question and returns at once: 0, or 0x8812 when 256 questions wait already (nothing
-// will be posted then).
-WORD PostConnectionInformation(NWCONNINFOREQUEST* request);
-// The login name of this workstation's connection as its login state holds it; no question to
-// the server. 0, or 0x880F (and "") when not logged in.
-WORD GetShellLoginName(char* loginName);

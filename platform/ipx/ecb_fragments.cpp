@@ -1,4 +1,4 @@
-#include "platform/ipx/ecb_fragments.h"
+#include "platform/ipx/internal/ecb_fragments.h"
 
 #include <algorithm>
 

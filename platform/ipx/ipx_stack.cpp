@@ -1,4 +1,4 @@
-#include "platform/ipx/ipx_stack.h"
+#include "platform/ipx/internal/ipx_stack.h"
 
 #include <poll.h>
 

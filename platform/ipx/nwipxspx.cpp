@@ -2,7 +2,7 @@
 #include "nwipxspx.h"
 
 #include "dwtest.h"
-#include "platform/ipx/ipx_stack.h"
+#include "platform/ipx/internal/ipx_stack.h"
 
 using dw::ipx::IpxStack;
 

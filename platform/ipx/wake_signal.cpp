@@ -1,4 +1,4 @@
-#include "platform/ipx/wake_signal.h"
+#include "platform/ipx/internal/wake_signal.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "platform/kernel/global_heap.h"
+#include "platform/kernel/internal/global_heap.h"
 
 #include <cstring>
 

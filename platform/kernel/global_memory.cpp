@@ -1,6 +1,6 @@
 // The global-memory calls of KERNEL and their test hooks, over the one GlobalHeap.
 #include "dwtest.h"
-#include "platform/kernel/global_heap.h"
+#include "platform/kernel/internal/global_heap.h"
 #include "win16/kernel.h"
 
 using dw::kernel::GlobalHeap;

@@ -1,11 +1,11 @@
-#include "platform/kernel/module_table.h"
+#include "platform/kernel/internal/module_table.h"
 
 #include <type_traits>
 
 #include "platform/kernel/ansi_chars.h"
-#include "platform/kernel/global_heap.h"
+#include "platform/kernel/internal/global_heap.h"
 #include "platform/kernel/pen_windows.h"
-#include "platform/kernel/proc_instances.h"
+#include "platform/kernel/internal/proc_instances.h"
 #include "win16/extensions.h"
 #include "win16/kernel.h"
 

@@ -20,7 +20,7 @@
 #include "platform/kernel/profile_document.h"
 #include "platform/kernel/regular_file.h"
 #include "platform/kernel/windows_directory.h"
-#include "win16/profile_error.h"
+#include "port_additions.h"
 #include "win16/kernel.h"
 
 using namespace dw::kernel;

@@ -1,6 +1,6 @@
-#include "platform/kernel/proc_instances.h"
+#include "platform/kernel/internal/proc_instances.h"
 
-#include "platform/kernel/global_heap.h"
+#include "platform/kernel/internal/global_heap.h"
 #include "win16/kernel.h"
 
 namespace dw::kernel {

@@ -8,7 +8,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/kernel/global_heap.h"
+#include "platform/kernel/internal/global_heap.h"
 #include "platform/kernel/resources.h"
 #include "win16/kernel.h"
 

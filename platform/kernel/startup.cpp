@@ -8,8 +8,8 @@
 
 #include "platform/kernel/ansi_chars.h"
 #include "platform/kernel/clock.h"
-#include "platform/kernel/global_heap.h"
-#include "platform/kernel/module_table.h"
+#include "platform/kernel/internal/global_heap.h"
+#include "platform/kernel/internal/module_table.h"
 #include "platform/kernel/resources.h"
 #include "platform/kernel/unique_fd.h"
 #include "platform/kernel/windows_directory.h"

@@ -1,4 +1,4 @@
-#include "platform/netware/background_questions.h"
+#include "platform/netware/internal/background_questions.h"
 
 #include <cstring>
 
@@ -6,6 +6,7 @@
 #include "platform/netware/login_state.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
+#include "port_additions.h"
 
 namespace dw::netware {
 

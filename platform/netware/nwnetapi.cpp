@@ -1,7 +1,8 @@
 // The NWNETAPI calls, each handed to the workstation shell.
 #include "nwnetapi.h"
 
-#include "platform/netware/workstation_shell.h"
+#include "platform/netware/internal/workstation_shell.h"
+#include "port_additions.h"
 
 using dw::netware::WorkstationShell;
 

@@ -1,10 +1,11 @@
-#include "platform/netware/workstation_shell.h"
+#include "platform/netware/internal/workstation_shell.h"
 
 #include <cstring>
 
 #include "platform/kernel/regular_file.h"
 #include "platform/netware/netware_state.h"
 #include "nwnetapi.h"
+#include "port_additions.h"
 
 namespace dw::netware {
 

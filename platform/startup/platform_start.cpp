@@ -8,7 +8,7 @@
 #include "platform/kernel/startup.h"
 #include "platform/user/startup.h"
 #include "platform/video/startup.h"
-#include "platform/startup/platform_session.h"
+#include "platform/startup/internal/platform_session.h"
 
 namespace dw::startup {
 

@@ -1,8 +1,8 @@
-#include "platform/user/activation.h"
+#include "platform/user/internal/activation.h"
 
-#include "platform/user/painting.h"
-#include "platform/user/window.h"
-#include "platform/user/zorder.h"
+#include "platform/user/internal/painting.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/zorder.h"
 #include "platform/user/user_state.h"
 
 namespace dw::user {

@@ -1,4 +1,4 @@
-#include "platform/user/builtin_classes.h"
+#include "platform/user/internal/builtin_classes.h"
 
 #include "platform/user/classes.h"
 

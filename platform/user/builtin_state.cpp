@@ -1,6 +1,6 @@
 #include "platform/user/builtin_state.h"
 
-#include "platform/user/window.h"
+#include "platform/user/internal/window.h"
 
 namespace dw::user {
 

@@ -2,9 +2,9 @@
 
 #include <atomic>
 
-#include "platform/user/activation.h"
+#include "platform/user/internal/activation.h"
 #include "platform/user/startup.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/window.h"
 #include "platform/user/user_state.h"
 
 namespace dw::user {

@@ -1,8 +1,8 @@
-#include "platform/user/cursor.h"
+#include "platform/user/internal/cursor.h"
 
 #include <algorithm>
 
-#include "platform/user/input.h"
+#include "platform/user/internal/input.h"
 #include "platform/user/metrics.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"

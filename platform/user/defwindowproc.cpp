@@ -1,13 +1,13 @@
 // What a window does with a message its procedure leaves to the system.
 #include <cstring>
 
-#include "platform/user/cursor.h"
+#include "platform/user/internal/cursor.h"
 #include "platform/user/metrics.h"
-#include "platform/user/nonclient.h"
-#include "platform/user/painting.h"
+#include "platform/user/internal/nonclient.h"
+#include "platform/user/internal/painting.h"
 #include "platform/user/classes.h"
-#include "platform/user/system_menu.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/system_menu.h"
+#include "platform/user/internal/window.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 

@@ -1,15 +1,15 @@
-#include "platform/user/input.h"
+#include "platform/user/internal/input.h"
 
 #include <array>
 #include <atomic>
 #include <deque>
 
-#include "platform/user/activation.h"
+#include "platform/user/internal/activation.h"
 #include "platform/user/classes.h"
 #include "platform/user/clean_end.h"
 #include "platform/user/startup.h"
-#include "platform/user/window.h"
-#include "platform/user/window_state.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/window_state.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"
 

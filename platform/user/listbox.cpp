@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/user/builtin_classes.h"
+#include "platform/user/internal/builtin_classes.h"
 #include "platform/user/classes.h"
 #include "platform/user/metrics.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/window.h"
 #include "win16/gdi.h"
 #include "win16/kernel.h"
 

@@ -1,16 +1,16 @@
 // MessageBox: a modal window with an icon, the text and a row of buttons; MessageBeep.
-#include "platform/user/message_box.h"
+#include "platform/user/internal/message_box.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "platform/user/builtin_classes.h"
+#include "platform/user/internal/builtin_classes.h"
 #include "platform/user/classes.h"
 #include "platform/user/clean_end.h"
 #include "platform/user/metrics.h"
 #include "platform/user/modal_loop.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/window.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"
 #include "win16/gdi.h"

@@ -1,11 +1,11 @@
 // Taking messages: GetMessage, PeekMessage and the waiting between them; posting.
 #include "platform/kernel/clock.h"
 #include "platform/user/clean_end.h"
-#include "platform/user/input.h"
-#include "platform/user/message_queue.h"
-#include "platform/user/painting.h"
-#include "platform/user/timers.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/input.h"
+#include "platform/user/internal/message_queue.h"
+#include "platform/user/internal/painting.h"
+#include "platform/user/internal/timers.h"
+#include "platform/user/internal/window.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"
 

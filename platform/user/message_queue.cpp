@@ -1,4 +1,4 @@
-#include "platform/user/message_queue.h"
+#include "platform/user/internal/message_queue.h"
 #include "platform/user/user_state.h"
 
 #include <algorithm>

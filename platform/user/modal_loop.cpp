@@ -1,8 +1,8 @@
 #include "platform/user/modal_loop.h"
 
 #include "platform/user/clean_end.h"
-#include "platform/user/message_queue.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/message_queue.h"
+#include "platform/user/internal/window.h"
 
 namespace dw::user {
 

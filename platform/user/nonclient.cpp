@@ -1,10 +1,10 @@
-#include "platform/user/nonclient.h"
+#include "platform/user/internal/nonclient.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/user/metrics.h"
-#include "platform/user/painting.h"
+#include "platform/user/internal/painting.h"
 #include "platform/user/user_state.h"
 #include "win16/gdi.h"
 

@@ -1,11 +1,11 @@
-#include "platform/user/painting.h"
+#include "platform/user/internal/painting.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/draw_target.h"
 #include "platform/user/metrics.h"
-#include "platform/user/nonclient.h"
+#include "platform/user/internal/nonclient.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"
 #include "win16/gdi.h"

@@ -2,8 +2,8 @@
 #include <map>
 #include <string>
 
-#include "platform/user/timers.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/timers.h"
+#include "platform/user/internal/window.h"
 #include "platform/user/user_state.h"
 #include "win16/kernel.h"
 

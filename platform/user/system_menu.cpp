@@ -1,4 +1,4 @@
-#include "platform/user/system_menu.h"
+#include "platform/user/internal/system_menu.h"
 #include "platform/user/user_state.h"
 
 #include <map>

@@ -3,8 +3,8 @@
 #include <set>
 
 #include "dwtest.h"
-#include "platform/user/message_box.h"
-#include "platform/user/message_queue.h"
+#include "platform/user/internal/message_box.h"
+#include "platform/user/internal/message_queue.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"
 

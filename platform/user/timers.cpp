@@ -1,9 +1,9 @@
-#include "platform/user/timers.h"
+#include "platform/user/internal/timers.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "platform/user/window.h"
+#include "platform/user/internal/window.h"
 #include "platform/user/user_state.h"
 
 namespace dw::user {

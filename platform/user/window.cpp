@@ -1,8 +1,8 @@
-#include "platform/user/window.h"
+#include "platform/user/internal/window.h"
 
 #include <algorithm>
 
-#include "platform/user/nonclient.h"
+#include "platform/user/internal/nonclient.h"
 #include "platform/user/user_state.h"
 
 namespace dw::user {

@@ -3,9 +3,9 @@
 
 #include "platform/user/classes.h"
 #include "platform/user/metrics.h"
-#include "platform/user/window.h"
-#include "platform/user/window_state.h"
-#include "platform/user/zorder.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/window_state.h"
+#include "platform/user/internal/zorder.h"
 #include "win16/kernel.h"
 
 namespace dw::user {

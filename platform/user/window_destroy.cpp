@@ -3,14 +3,14 @@
 #include <algorithm>
 
 #include "platform/gdi/draw_target.h"
-#include "platform/user/activation.h"
+#include "platform/user/internal/activation.h"
 #include "platform/user/classes.h"
-#include "platform/user/message_queue.h"
-#include "platform/user/painting.h"
-#include "platform/user/system_menu.h"
-#include "platform/user/timers.h"
-#include "platform/user/window.h"
-#include "platform/user/window_state.h"
+#include "platform/user/internal/message_queue.h"
+#include "platform/user/internal/painting.h"
+#include "platform/user/internal/system_menu.h"
+#include "platform/user/internal/timers.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/window_state.h"
 
 namespace dw::user {
 

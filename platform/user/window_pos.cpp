@@ -1,11 +1,11 @@
 // Where windows are: moving and sizing, z-order, coordinates, hit testing.
-#include "platform/user/activation.h"
-#include "platform/user/input.h"
-#include "platform/user/nonclient.h"
-#include "platform/user/painting.h"
-#include "platform/user/window.h"
-#include "platform/user/window_state.h"
-#include "platform/user/zorder.h"
+#include "platform/user/internal/activation.h"
+#include "platform/user/internal/input.h"
+#include "platform/user/internal/nonclient.h"
+#include "platform/user/internal/painting.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/window_state.h"
+#include "platform/user/internal/zorder.h"
 
 namespace dw::user {
 

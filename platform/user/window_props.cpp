@@ -3,9 +3,9 @@
 #include <map>
 
 #include "platform/user/classes.h"
-#include "platform/user/nonclient.h"
-#include "platform/user/window.h"
-#include "platform/user/window_state.h"
+#include "platform/user/internal/nonclient.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/window_state.h"
 #include "platform/user/user_state.h"
 #include "win16/kernel.h"
 

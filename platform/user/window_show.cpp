@@ -1,9 +1,9 @@
 // Showing, hiding, enabling.
-#include "platform/user/activation.h"
-#include "platform/user/input.h"
-#include "platform/user/painting.h"
-#include "platform/user/window.h"
-#include "platform/user/window_state.h"
+#include "platform/user/internal/activation.h"
+#include "platform/user/internal/input.h"
+#include "platform/user/internal/painting.h"
+#include "platform/user/internal/window.h"
+#include "platform/user/internal/window_state.h"
 
 namespace dw::user {
 

@@ -1,9 +1,9 @@
-#include "platform/user/zorder.h"
+#include "platform/user/internal/zorder.h"
 
 #include <algorithm>
 
-#include "platform/user/painting.h"
-#include "platform/user/window.h"
+#include "platform/user/internal/painting.h"
+#include "platform/user/internal/window.h"
 
 namespace dw::user {
 

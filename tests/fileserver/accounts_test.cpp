@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "../nwtest/nwtest.h"
-#include "lib/accounts.h"
+#include "tests/support/nwtest.h"
+#include "fileserver/server/accounts.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../nwtest/programs.h"
+#include "tests/support/programs.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <random>
 #include <set>
 
-#include "../nwtest/server_thread.h"
-#include "lib/workstation_login.h"
+#include "tests/support/server_thread.h"
+#include "fileserver/workstation/workstation_login.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <fstream>
 #include <thread>
 
-#include "../nwtest/server_thread.h"
-#include "lib/login_seal.h"
-#include "lib/server_state.h"
-#include "lib/workstation_login.h"
+#include "tests/support/server_thread.h"
+#include "fileserver/common/login_seal.h"
+#include "fileserver/server/server_state.h"
+#include "fileserver/workstation/workstation_login.h"
 
 namespace {
 

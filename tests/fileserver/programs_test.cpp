@@ -5,8 +5,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "../nwtest/programs.h"
-#include "../nwtest/server_thread.h"
+#include "tests/support/programs.h"
+#include "tests/support/server_thread.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <mutex>
 #include <string>
 
-#include "peersim/peer_simulator.h"
+#include "tools/peersim/peer_simulator.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "peersim/peer_simulator.h"
+#include "tools/peersim/peer_simulator.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -10,7 +10,7 @@
 #include <random>
 
 #include "platform/ipx/ipx_transport.h"
-#include "lib/workstation_login.h"
+#include "fileserver/workstation/workstation_login.h"
 #include "platform/netware/fileserver_client.h"
 #include "platform/netware/login_state.h"
 

@@ -21,8 +21,8 @@
 #include "platform/ipx/ipv4_endpoint.h"
 #include "platform/ipx/ipx_wire.h"
 #include "platform/ipx/net_config.h"
-#include "peersim/peer_wire.h"
-#include "peersim/sim_accounts.h"
+#include "tools/peersim/peer_wire.h"
+#include "tools/peersim/sim_accounts.h"
 
 namespace dw::peersim {
 

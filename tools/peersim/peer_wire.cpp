@@ -1,4 +1,4 @@
-#include "peersim/peer_wire.h"
+#include "tools/peersim/peer_wire.h"
 
 #include <algorithm>
 #include <cstring>

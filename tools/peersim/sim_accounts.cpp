@@ -1,4 +1,4 @@
-#include "peersim/sim_accounts.h"
+#include "tools/peersim/sim_accounts.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "lib/accounts.h"
+#include "fileserver/server/accounts.h"
 
 extern char** environ;
 

@@ -1,0 +1,108 @@
+// The file server's answers: one received IPX packet in, at most one reply out. No sockets
+// here; the server loop reads and sends.
+//
+// Questions: which server is NAME (answered only by the server of that name), a log-in
+// challenge, log in, log out, is my connection alive, connection information, connection
+// address, server name. Every question but the first three must carry a connection number,
+// that connection's session key and come from that connection's node; anything else, and
+// anything malformed, gets no answer at all.
+//
+// A log-in must carry a challenge this server gave the same node in the last 30 s and has not
+// seen used; only then does its costly part run, on the log-in thread (LoginChecks), and its
+// answer comes from finishLogins(). A node or account with 5 (node) or 10 (account) refused
+// log-ins in the last minute is refused without that work.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/ipx/ipx_wire.h"
+#include "fileserver/server/accounts.h"
+#include "fileserver/server/connection_table.h"
+#include "fileserver/server/login_checks.h"
+#include "fileserver/common/login_seal.h"
+#include "fileserver/server/refusal_limits.h"
+#include "platform/netware/fileserver_protocol.h"
+
+namespace dw::fileserver {
+
+struct Outgoing {
+    IPXHeader header{};  // destination fields and source socket; the transport fills the rest
+    std::vector<uint8_t> data;
+    ipx::UdpEndpoint to;
+};
+
+// Fills the buffer with unpredictable bytes; false when it cannot.
+using RandomSource = std::function<bool(std::span<uint8_t>)>;
+bool SystemRandom(std::span<uint8_t> bytes);
+
+inline constexpr std::chrono::seconds kChallengeLifetime{30};
+inline constexpr size_t kMaxChallenges = 4096;
+inline constexpr size_t kMaxChallengesPerNode = 4;
+inline constexpr size_t kNodeRefusalLimit = 5;
+inline constexpr size_t kAccountRefusalLimit = 10;
+inline constexpr std::chrono::seconds kRefusalWindow{60};
+
+class FileServer {
+public:
+    FileServer(std::string name, KeyPair keys, size_t capacity = kDefaultConnectionCapacity,
+               RandomSource random = SystemRandom);
+    FileServer(const FileServer&) = delete;
+    FileServer& operator=(const FileServer&) = delete;
+
+    void setAccounts(AccountFile accounts) { accounts_ = std::make_shared<const AccountFile>(std::move(accounts)); }
+    std::optional<Outgoing> handle(const ipx::IpxPacket& packet);
+    // The answers of log-ins whose checks have finished, waiting up to timeoutMs for one.
+    std::vector<Outgoing> finishLogins(int timeoutMs = 0);
+    // Readable while finished log-ins wait for finishLogins().
+    int loginsReadyFd() const { return checks_->readyFd(); }
+
+    // Whether the connection table changed since the last call.
+    bool takeChanged() { return std::exchange(changed_, false); }
+
+    const std::string& name() const { return name_; }
+    const KeyPair& keys() const { return *keys_; }
+    ConnectionTable& connections() { return connections_; }
+    const ConnectionTable& connections() const { return connections_; }
+
+private:
+    struct IssuedChallenge {
+        netware::Challenge challenge;
+        ipx::NodeAddress node;
+        std::chrono::steady_clock::time_point until;
+    };
+    struct AnsweredLogin {
+        netware::PublicKey clientKey;
+        ipx::NodeAddress node;
+        Outgoing answer;
+    };
+
+    std::optional<netware::Reply> answer(const netware::Request& request, const ipx::IpxPacket& packet);
+    std::optional<netware::Reply> challenge(const ipx::IpxPacket& packet);
+    std::optional<Outgoing> login(const netware::Request& request, const ipx::IpxPacket& packet);
+    bool takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node);
+    std::optional<Outgoing> finish(LoginVerdict verdict);
+    static Outgoing Answer(const ipx::IpxPacket& packet, netware::Reply reply, const netware::Request& request);
+
+    std::string name_;
+    std::unique_ptr<KeyPair> keys_;
+    ConnectionTable connections_;
+    std::shared_ptr<const AccountFile> accounts_ = std::make_shared<const AccountFile>();
+    RandomSource random_;
+    RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};
+    RefusalLimits accountLimits_{kAccountRefusalLimit, kRefusalWindow};
+    std::deque<IssuedChallenge> challenges_;
+    std::vector<netware::PublicKey> inProgress_;  // client keys of log-ins being checked
+    std::deque<AnsweredLogin> answered_;          // a log-in sent again gets the same answer
+    bool changed_ = false;
+    std::unique_ptr<LoginChecks> checks_;  // last: its thread uses the members above
+};
+
+}  // namespace dw::fileserver

@@ -1,0 +1,105 @@
+#include "fileserver/server/login_checks.h"
+
+#include <poll.h>
+#include <sys/eventfd.h>
+
+#include <chrono>
+
+namespace dw::fileserver {
+
+namespace {
+
+template <typename Bytes>
+void Wipe(Bytes& bytes) {
+    volatile char* p = reinterpret_cast<volatile char*>(bytes.data());
+    for (size_t i = 0; i < bytes.size(); ++i) p[i] = 0;
+}
+
+std::string UpperName(std::string_view name) {
+    std::string upper(name);
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    return upper;
+}
+
+}  // namespace
+
+LoginChecks::LoginChecks(const KeyPair& keys, RefusalLimits& accountLimits)
+    : keys_(keys), accountLimits_(accountLimits), ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    thread_ = std::thread(&LoginChecks::run, this);
+}
+
+LoginChecks::~LoginChecks() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+        jobs_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+bool LoginChecks::start(LoginJob job) {
+    std::lock_guard lock(mutex_);
+    if (jobs_.size() >= kMaxQueuedLogins) return false;
+    jobs_.push_back(std::move(job));
+    wake_.notify_one();
+    return true;
+}
+
+std::deque<LoginVerdict> LoginChecks::finished(int timeoutMs) {
+    std::unique_lock lock(mutex_);
+    if (timeoutMs > 0) done_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !verdicts_.empty(); });
+    uint64_t count = 0;
+    [[maybe_unused]] ssize_t got = ::read(ready_.get(), &count, sizeof count);
+    return std::exchange(verdicts_, {});
+}
+
+LoginVerdict LoginChecks::check(LoginJob job) {
+    LoginVerdict verdict;
+    const netware::Request& request = job.request;
+    auto key = keys_.agree(request.clientKey, true);
+    auto plain = key ? Unseal(*key, SealDirection::ToServer, request.sealed, request.challenge) : std::nullopt;
+    auto credentials = plain ? netware::DecodeCredentials(*plain) : std::nullopt;
+    if (plain) Wipe(*plain);
+    verdict.job = std::move(job);
+    if (!credentials) return verdict;
+
+    verdict.key = key;
+    verdict.accountName = credentials->name;
+    const std::string account = UpperName(credentials->name);
+    if (!accountLimits_.allowed(account)) {
+        verdict.outcome = LoginVerdict::Outcome::Limited;
+    } else {
+        const Account* found = verdict.job.accounts ? verdict.job.accounts->find(credentials->name) : nullptr;
+        if (CheckPassword(found, credentials->password)) {
+            verdict.outcome = LoginVerdict::Outcome::Granted;
+            verdict.accountName = found->name;
+            verdict.objectId = found->objectId;
+            accountLimits_.clear(account);
+        } else {
+            verdict.outcome = LoginVerdict::Outcome::Refused;
+            accountLimits_.refused(account);
+        }
+    }
+    Wipe(credentials->password);
+    return verdict;
+}
+
+void LoginChecks::run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !jobs_.empty(); });
+        if (stopping_) return;
+        LoginJob job = std::move(jobs_.front());
+        jobs_.pop_front();
+        lock.unlock();
+        LoginVerdict verdict = check(std::move(job));
+        lock.lock();
+        verdicts_.push_back(std::move(verdict));
+        uint64_t one = 1;
+        [[maybe_unused]] ssize_t written = ::write(ready_.get(), &one, sizeof one);
+        done_.notify_all();
+    }
+}
+
+}  // namespace dw::fileserver

@@ -1,0 +1,155 @@
+// nwlogin: logs this workstation in to a file server and writes the shell's login state.
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "platform/ipx/net_config.h"
+#include "fileserver/common/account_name.h"
+#include "fileserver/common/terminal.h"
+#include "fileserver/workstation/workstation_login.h"
+#include "platform/netware/login_state.h"
+#include "win16/kernel.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: nwlogin [SERVER/]USER\n"
+    "\n"
+    "Logs this workstation in to the file server SERVER (default: [Shell] PreferredServer of\n"
+    "NET.CFG) as USER. The server is found at [Shell] ServerAddress when that is set, else by\n"
+    "asking the segment. The password is read from the terminal without echo (from standard\n"
+    "input when that is not a terminal). The login state is written to the Windows directory\n"
+    "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n"
+    "The server's key is remembered at the first log-in in KNOWNSRV.DAT there; a server that later\n"
+    "answers with another key is refused (remove its line there to accept a new key on purpose).\n"
+    "\n"
+    "Exit value: 0 when logged in, 1 when the login failed, 2 for a wrong command line.\n"
+    "--help shows this help, --version the version.\n";
+
+std::string Profile(const char* section, const char* key) {
+    char value[128] = {};
+    GetPrivateProfileString(section, key, "", value, sizeof value, dw::ipx::kNetCfgFile);
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace dw;
+    if (argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"))) {
+        std::cout << kUsage;
+        return 0;
+    }
+    if (argc == 2 && !std::strcmp(argv[1], "--version")) {
+        std::cout << "nwlogin " DW_VERSION "\n";
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::cerr << kUsage;
+        return 2;
+    }
+    // NET.CFG first: a missing, unreadable or malformed file is named as what it is.
+    std::string problem;
+    auto config = ipx::LoadIpxConfig(&problem);
+    if (!config) {
+        std::cerr << "nwlogin: " << problem << "\n";
+        return 1;
+    }
+    std::string argument = argv[1];
+    std::string preferred = Profile("Shell", "PreferredServer");
+    std::string server = preferred;
+    std::string user = argument;
+    bool named = false;
+    if (size_t slash = argument.find('/'); slash != std::string::npos) {
+        server = argument.substr(0, slash);
+        user = argument.substr(slash + 1);
+        named = true;
+    }
+    if (server.empty()) {
+        std::cerr << "nwlogin: no file server: give SERVER/USER or set [Shell] PreferredServer in NET.CFG\n";
+        return 2;
+    }
+    if (!netware::ValidName(server)) {
+        std::cerr << "nwlogin: \"" << server << "\" is not a file server name\n";
+        return 2;
+    }
+    if (!fileserver::ValidAccountName(user)) {
+        std::cerr << "nwlogin: \"" << user << "\" is not a login name\n";
+        return 2;
+    }
+    std::optional<ipx::Ipv4> address;
+    std::string configured = Profile("Shell", "ServerAddress");
+    if (!configured.empty() && (!named || netware::SameName(server, preferred))) {
+        address = ipx::ParseIpv4(configured);
+        if (!address) {
+            std::cerr << "nwlogin: NET.CFG: [Shell] ServerAddress \"" << configured << "\" is not an IPv4 address\n";
+            return 1;
+        }
+    }
+    auto password = fileserver::ReadPassword("Password: ");
+    if (!password) {
+        std::cerr << "nwlogin: no password given\n";
+        return 1;
+    }
+    if (password->size() > netware::kMaxPasswordLength) {
+        std::cerr << "nwlogin: login refused: no such user or wrong password\n";
+        return 1;
+    }
+
+    // The server's key is pinned at the first log-in: a later different key may be someone
+    // answering in the server's place, and gets no password.
+    fileserver::KnownServers known(fileserver::KnownServers::DefaultPath());
+    auto keyVerdict = fileserver::KnownServers::Verdict::Known;
+    auto keyCheck = [&](const std::string& name, const netware::PublicKey& key) {
+        keyVerdict = known.check(name, key);
+        return keyVerdict == fileserver::KnownServers::Verdict::Known ||
+               keyVerdict == fileserver::KnownServers::Verdict::New;
+    };
+    auto result = fileserver::LogIn(*config, server, address, user, *password, keyCheck);
+    std::fill(password->begin(), password->end(), '\0');
+    switch (result.outcome) {
+    case fileserver::LoginOutcome::LoggedIn: break;
+    case fileserver::LoginOutcome::NoSuchServer:
+        std::cerr << "nwlogin: file server " << server << " was not found\n";
+        return 1;
+    case fileserver::LoginOutcome::NoAnswer:
+        std::cerr << "nwlogin: file server " << server << " does not answer\n";
+        return 1;
+    case fileserver::LoginOutcome::Refused:
+        std::cerr << "nwlogin: login refused: no such user or wrong password\n";
+        return 1;
+    case fileserver::LoginOutcome::ServerFull:
+        std::cerr << "nwlogin: file server " << server << " has no free connection\n";
+        return 1;
+    case fileserver::LoginOutcome::KeyChanged:
+        if (keyVerdict == fileserver::KnownServers::Verdict::Unreadable) {
+            std::cerr << "nwlogin: cannot read the known servers in " << known.path() << "\n";
+        } else {
+            std::cerr << "nwlogin: file server " << server << " answers with a key that is not the one this "
+                      << "workstation knows for it, so no password was sent. Someone may be answering in its "
+                      << "place. If the server's key was replaced on purpose, remove the line for " << server
+                      << " from " << known.path() << " and log in again.\n";
+        }
+        return 1;
+    case fileserver::LoginOutcome::Failed: std::cerr << "nwlogin: " << result.problem << "\n"; return 1;
+    }
+    if (keyVerdict == fileserver::KnownServers::Verdict::New &&
+        !known.remember(result.state.serverName, result.serverKey, &problem)) {
+        std::cerr << "nwlogin: warning: the server's key is not remembered: " << problem << "\n";
+    }
+
+    // A workstation has one login: the one it had before ends now (the server it logged in to
+    // again has ended it already).
+    std::string path = netware::LoginStatePath();
+    if (auto previous = netware::ReadLoginState(path); previous && previous->server != result.state.server) {
+        fileserver::LogOut(*config, *previous);
+    }
+    if (!netware::WriteLoginState(path, result.state, &problem)) {
+        fileserver::LogOut(*config, result.state);
+        std::cerr << "nwlogin: " << problem << "\n";
+        return 1;
+    }
+    std::cout << "Logged in to " << result.state.serverName << " as " << result.state.loginName << ", connection "
+              << result.state.connection << ".\n";
+    return 0;
+}

@@ -1,0 +1,182 @@
+#include "launcher/desk.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <iostream>
+
+#include "launcher/desk_settings.h"
+#include "launcher/idle_watch.h"
+#include "platform/kernel/windows_directory.h"
+#include "launcher/saver_process.h"
+#include "platform/video/x_errors.h"
+
+namespace dwdesk {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The saver running now, for the X server's end (which may come in the middle of anything).
+std::atomic<pid_t> runningSaver{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
+
+void EndRunningSaver() {
+    if (const pid_t pid = runningSaver.load(); pid > 0) ::kill(pid, SIGTERM);
+}
+
+// SIGCHLD, SIGTERM, SIGINT and SIGHUP as a file descriptor; they are blocked for the rest of
+// the process (the saver gets the default mask back).
+int SignalDescriptor() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGCHLD, SIGTERM, SIGINT, SIGHUP}) sigaddset(&set, s);
+    sigprocmask(SIG_BLOCK, &set, nullptr);
+    return ::signalfd(-1, &set, SFD_CLOEXEC | SFD_NONBLOCK);
+}
+
+// The signals that arrived: bit 1 << signal.
+unsigned TakeSignals(int fd) {
+    unsigned seen = 0;
+    signalfd_siginfo info;
+    while (::read(fd, &info, sizeof info) == static_cast<ssize_t>(sizeof info)) {
+        if (info.ssi_signo < 32) seen |= 1u << info.ssi_signo;
+    }
+    return seen;
+}
+
+void Say(const std::string& line) { std::cerr << "dwdesk: " << line << "\n"; }
+
+std::string Describe(const DeskSettings& settings) {
+    if (!settings.active) return "the screen saver is off (ScreenSaveActive=0 in WIN.INI)";
+    if (settings.saver.empty()) return "no saver is selected (SCRNSAVE.EXE in SYSTEM.INI)";
+    return "running " + settings.saver + " after " + std::to_string(settings.timeoutSeconds) + " s idle";
+}
+
+}  // namespace
+
+long BackoffMs(int failuresInARow) {
+    if (failuresInARow <= 0) return 0;
+    long ms = kFirstBackoffMs;
+    for (int i = 1; i < failuresInARow && ms < kLongestBackoffMs; ++i) ms *= 2;
+    return ms < kLongestBackoffMs ? ms : kLongestBackoffMs;
+}
+
+int WatchDesk() {
+    const int signals = SignalDescriptor();
+    IdleWatch watch;
+    std::string error;
+    if (!watch.open(error)) {
+        Say(error);
+        return 1;
+    }
+    dw::video::AddDisplayLostAction(EndRunningSaver);
+
+    const std::string directory = dw::kernel::WindowsDirectory();
+    const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (notify < 0 || ::inotify_add_watch(notify, directory.c_str(),
+                                          IN_CLOSE_WRITE | IN_MOVED_TO | IN_CREATE | IN_DELETE | IN_MOVED_FROM) < 0) {
+        Say("cannot watch " + directory + " for changes; the profiles are read at start and on SIGHUP only");
+    }
+
+    DeskSettings settings;
+    std::string described;
+    auto apply = [&] {
+        settings = ReadDeskSettings();
+        watch.setTimeout(settings.active && !settings.saver.empty() ? settings.timeoutSeconds : 0);
+        const std::string now = Describe(settings);
+        if (now != described) Say(now);
+        described = now;
+    };
+    apply();
+
+    SaverProcess saver;
+    int failures = 0;
+    Clock::time_point notBefore = Clock::now();
+    for (;;) {
+        pollfd fds[3] = {{watch.fd(), POLLIN, 0}, {signals, POLLIN, 0}, {notify, POLLIN, 0}};
+        // Events already read into Xlib's queue are not seen by poll: look at them first.
+        bool activated = watch.takeActivation();
+        if (!activated) ::poll(fds, notify >= 0 ? 3 : 2, -1);
+
+        const unsigned arrived = TakeSignals(signals);
+        if (arrived & ((1u << SIGTERM) | (1u << SIGINT))) break;
+        if (notify >= 0 && (fds[2].revents & POLLIN)) {
+            char buffer[4096];
+            while (::read(notify, buffer, sizeof buffer) > 0) {
+            }
+            apply();
+        }
+        if (arrived & (1u << SIGHUP)) apply();
+        if (arrived & (1u << SIGCHLD)) {
+            std::string how;
+            bool success = false;
+            if (saver.reap(how, success)) {
+                runningSaver = 0;
+                Say(how);
+                failures = success ? 0 : failures + 1;
+                notBefore = Clock::now() + std::chrono::milliseconds(BackoffMs(failures));
+                if (!success)
+                    Say("the saver is not started again for " + std::to_string(BackoffMs(failures) / 1000) + " s");
+                // The idle time may have passed again while the saver was still ending, and
+                // that notice was passed over: the server's saver is on, and no new notice
+                // comes before the next input.
+                if (success && watch.on()) activated = true;
+            }
+        }
+        if (!activated && !watch.takeActivation()) continue;
+        if (saver.running() || !settings.active || settings.saver.empty()) continue;
+        if (Clock::now() < notBefore) continue;
+        const std::string program = FindSaverProgram(settings.saver, error);
+        if (program.empty() || !saver.start(program, "/s", error)) {
+            Say(error);
+            ++failures;
+            notBefore = Clock::now() + std::chrono::milliseconds(BackoffMs(failures));
+            continue;
+        }
+        runningSaver = saver.pid();
+        Say("idle: started " + program + " /s (process " + std::to_string(saver.pid()) + ")");
+    }
+    saver.stop();
+    runningSaver = 0;
+    watch.restore();
+    if (notify >= 0) ::close(notify);
+    return 0;
+}
+
+int RunSelectedSaver(const std::string& argument) {
+    std::string error;
+    const std::string program = FindSaverProgram(ReadDeskSettings().saver, error);
+    if (program.empty()) {
+        Say(error);
+        return 1;
+    }
+    const int signals = SignalDescriptor();
+    SaverProcess saver;
+    if (!saver.start(program, argument, error)) {
+        Say(error);
+        return 1;
+    }
+    for (;;) {
+        pollfd fd{signals, POLLIN, 0};
+        ::poll(&fd, 1, -1);
+        const unsigned arrived = TakeSignals(signals);
+        if (arrived & ((1u << SIGTERM) | (1u << SIGINT))) {
+            saver.stop();
+            return 128 + SIGTERM;
+        }
+        std::string how;
+        bool success = false;
+        if ((arrived & (1u << SIGCHLD)) && saver.reap(how, success)) {
+            if (!success) Say(how);
+            return saver.lastExit();
+        }
+    }
+}
+
+}  // namespace dwdesk

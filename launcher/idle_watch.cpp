@@ -1,0 +1,79 @@
+#include "launcher/idle_watch.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
+
+#include "platform/video/x_errors.h"
+
+namespace dwdesk {
+
+IdleWatch::~IdleWatch() {
+    restore();
+    if (display_) XCloseDisplay(display_);
+}
+
+bool IdleWatch::open(std::string& error) {
+    display_ = XOpenDisplay(nullptr);
+    if (display_ == nullptr) {
+        error = "cannot open the X display (is DISPLAY set?)";
+        return false;
+    }
+    dw::video::InstallXErrorHandlers();
+    int errorBase = 0;
+    if (!XScreenSaverQueryExtension(display_, &eventBase_, &errorBase)) {
+        error = "the X server has no MIT screen-saver extension";
+        return false;
+    }
+    XGetScreenSaver(display_, &savedTimeout_, &savedInterval_, &savedBlanking_, &savedExposures_);
+    saved_ = true;
+    const Window root = DefaultRootWindow(display_);
+    XScreenSaverSelectInput(display_, root, ScreenSaverNotifyMask);
+    // An input-only window of one pixel is what the server maps instead of blanking.
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XScreenSaverSetAttributes(display_, root, 0, 0, 1, 1, 0, 0, InputOnly, CopyFromParent, CWOverrideRedirect,
+                              &attributes);
+    XSync(display_, False);
+    attributesSet_ = true;
+    return true;
+}
+
+int IdleWatch::fd() const { return display_ ? ConnectionNumber(display_) : -1; }
+
+void IdleWatch::setTimeout(int timeoutSeconds) {
+    if (!display_) return;
+    XSetScreenSaver(display_, timeoutSeconds, 0, DontPreferBlanking, DefaultExposures);
+    XFlush(display_);
+}
+
+bool IdleWatch::takeActivation() {
+    bool activated = false;
+    if (!display_) return false;
+    while (XPending(display_) > 0) {
+        XEvent event;
+        XNextEvent(display_, &event);
+        if (event.type == eventBase_ + ScreenSaverNotify) {
+            const auto& notice = reinterpret_cast<const XScreenSaverNotifyEvent&>(event);
+            if (notice.state == ScreenSaverOn) activated = true;
+        }
+    }
+    return activated;
+}
+
+bool IdleWatch::on() {
+    if (!display_) return false;
+    XScreenSaverInfo info{};
+    if (!XScreenSaverQueryInfo(display_, DefaultRootWindow(display_), &info)) return false;
+    return info.state == ScreenSaverOn;
+}
+
+void IdleWatch::restore() {
+    if (!display_) return;
+    if (attributesSet_) XScreenSaverUnsetAttributes(display_, DefaultRootWindow(display_));
+    attributesSet_ = false;
+    if (saved_) XSetScreenSaver(display_, savedTimeout_, savedInterval_, savedBlanking_, savedExposures_);
+    saved_ = false;
+    XSync(display_, False);
+}
+
+}  // namespace dwdesk

@@ -1,0 +1,58 @@
+// Running the built programs (nwserver, nwlogin, nwlogout) as processes of their own, with
+// their standard output and standard error kept apart.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/temp_folder.h"
+
+namespace nwtest {
+
+inline std::string ProgramPath(const std::string& name) { return testsupport::BuiltProgram(name); }
+
+struct ProgramResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// A started program: standard input from `input`, output to files of `dir`.
+class Program {
+public:
+    Program(const testsupport::TempFolder& dir, std::vector<std::string> arguments,
+            const std::map<std::string, std::string>& env, const std::string& input = "")
+        : Program(dir, std::move(arguments), env, input, std::to_string(++counter_)) {}
+
+    void signal(int number) { child_.signal(number); }
+
+    // Waits up to timeoutMs for the program to end; exitCode -1 when it did not.
+    ProgramResult wait(int timeoutMs = 20000) {
+        ProgramResult result;
+        result.exitCode = child_.waitExit(timeoutMs).value_or(-1);
+        result.out = child_.output();
+        result.err = child_.errors();
+        return result;
+    }
+
+private:
+    Program(const testsupport::TempFolder& dir, std::vector<std::string> arguments,
+            const std::map<std::string, std::string>& env, const std::string& input, const std::string& number)
+        : child_(std::move(arguments), env, dir.file("out." + number), {dir.file("err." + number), {}, -1}) {
+        child_.send(input);
+        child_.closeInput();
+    }
+
+    static inline int counter_ = 0;
+    testsupport::ChildProcess child_;
+};
+
+inline ProgramResult RunProgram(const testsupport::TempFolder& dir, std::vector<std::string> arguments,
+                                const std::map<std::string, std::string>& env = {}, const std::string& input = "") {
+    Program program(dir, std::move(arguments), env, input);
+    return program.wait();
+}
+
+}  // namespace nwtest
