@@ -277,6 +277,57 @@ TEST_F(Package, TheServerPackageCarriesItsServiceSettingsAndScripts) {
     }
 }
 
+// The server's scripts as dpkg runs them, in a mount namespace of their own with empty /var/lib
+// and /run (a running systemd's /run/systemd/system made there) and systemd's helpers replaced by
+// recorders: installing enables and starts the service, an upgrade restarts it, removing stops,
+// masks and keeps the state, purging removes the enabling and the state.
+TEST_F(Package, TheServerScriptsStartStopAndPurgeTheService) {
+    if (!hide_) GTEST_SKIP() << "no mount namespace can be made here";
+    const std::string bin = dir_.file("bin"), calls = dir_.file("calls");
+    fs::create_directory(bin);
+    for (const char* helper : {"deb-systemd-helper", "deb-systemd-invoke", "systemctl"}) {
+        const std::string path = bin + "/" + helper;
+        std::ofstream(path) << "#!/bin/sh\necho \"" << helper << " $*\" >> \"" << calls << "\"\n";
+        fs::permissions(path, fs::perms::owner_all);
+    }
+    for (const char* script : {"postinst", "prerm", "postrm"})
+        std::ofstream(dir_.file(script)) << ControlFile("nwserver", script);
+    // Each step, then what is left of the state: "state" while it is there.
+    const std::string steps =
+        "mount -t tmpfs none /var/lib && mount -t tmpfs none /run && mkdir -p /run/systemd/system "
+        "/var/lib/private/nwserver && ln -s private/nwserver /var/lib/nwserver && touch /var/lib/nwserver/accounts "
+        "&& cd \"$0\" && for step in 'postinst configure' 'postinst configure 1.0.0' 'prerm remove' "
+        "'postrm remove' 'postrm purge'; do set -- $step; sh \"$@\" || exit 1; echo \"== $step\" >> calls; "
+        "if [ -e /var/lib/nwserver/accounts ] && [ -d /var/lib/private/nwserver ]; then echo state >> calls; fi; done";
+    ProgramResult ran =
+        Program(dir_, {Which("unshare"), "--mount", "--propagation", "private", "/bin/sh", "-c", steps, dir_.path()},
+                {{"PATH", bin + ":/usr/bin:/bin"}})
+            .wait(kBound);
+    ASSERT_EQ(ran.exitCode, 0) << ran.err;
+    EXPECT_EQ(ReadFile(calls),
+              "deb-systemd-helper unmask nwserver.service\n"
+              "deb-systemd-helper --quiet was-enabled nwserver.service\n"
+              "deb-systemd-helper enable nwserver.service\n"
+              "systemctl --system daemon-reload\n"
+              "deb-systemd-invoke start nwserver.service\n"
+              "== postinst configure\nstate\n"
+              "deb-systemd-helper unmask nwserver.service\n"
+              "deb-systemd-helper --quiet was-enabled nwserver.service\n"
+              "deb-systemd-helper enable nwserver.service\n"
+              "systemctl --system daemon-reload\n"
+              "deb-systemd-invoke restart nwserver.service\n"
+              "== postinst configure 1.0.0\nstate\n"
+              "deb-systemd-invoke stop nwserver.service\n"
+              "== prerm remove\nstate\n"
+              "systemctl --system daemon-reload\n"
+              "deb-systemd-helper mask nwserver.service\n"
+              "== postrm remove\nstate\n"
+              "systemctl --system daemon-reload\n"
+              "deb-systemd-helper purge nwserver.service\n"
+              "deb-systemd-helper unmask nwserver.service\n"
+              "== postrm purge\n");
+}
+
 // The settings file as installed leaves the name and the address to be set: the unit's start
 // condition then says what to set and the start is skipped (no failure, so no restart loop);
 // once they are set, it lets the server start.
