@@ -1,37 +1,86 @@
-# What `cmake --install` lays out under the prefix. Nothing installed reads the source or the
-# build tree: the programs find their data relative to their own directory (DW_DATA_FROM_BIN).
+# What `cmake --install` lays out under the prefix, in three components, one per Debian package
+# (cmake/Package.cmake): nwserver (the file server and its service), driftwhorl (the desktop: the
+# saver, the log-in tools, dwdesk, their data and pages) and tools (dwpeersim, for tests and
+# benchmarks). Nothing installed reads the source or the build tree: the programs find their data
+# relative to their own directory (DW_DATA_FROM_BIN).
 
 # Installing and packaging take what is built and build nothing first (build, then install):
 # so the package test, which runs cpack while other tests run, never starts a build.
 set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+# Whatever names no component of its own belongs to the desktop's package.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME driftwhorl)
 
-install(TARGETS driftwhorl nwserver nwlogin nwlogout dwpeersim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS nwserver RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT nwserver)
+install(TARGETS driftwhorl nwlogin nwlogout RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT driftwhorl)
 if(TARGET dwdesk)
-  install(TARGETS dwdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS dwdesk RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT driftwhorl)
 endif()
+install(TARGETS dwpeersim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 
 # The help file Change Password opens (F1, Help): found in the Windows directory first, then here.
-install(FILES ${PROJECT_SOURCE_DIR}/saver/resources/control.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/driftwhorl)
+install(FILES ${PROJECT_SOURCE_DIR}/saver/resources/control.hlp DESTINATION ${CMAKE_INSTALL_DATADIR}/driftwhorl
+        COMPONENT driftwhorl)
 
-# Every manual page of man/, in the section its name ends with.
+# Every manual page of man/, compressed as Debian installs pages (gzip -9n: no name or time in
+# the header, so the same page gives the same bytes), in the section its name ends with and in
+# the package of its program.
 file(GLOB DW_MAN_PAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/man/*.[1-8])
+set(DW_MAN_COMPRESSED)
 foreach(page ${DW_MAN_PAGES})
-  string(REGEX MATCH "[1-8]$" section "${page}")
-  install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
+  get_filename_component(name ${page} NAME)
+  string(REGEX MATCH "[1-8]$" section "${name}")
+  set(compressed ${PROJECT_BINARY_DIR}/man/${name}.gz)
+  add_custom_command(OUTPUT ${compressed}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
+                     COMMAND gzip -9n -c ${page} > ${compressed}
+                     DEPENDS ${page} VERBATIM)
+  list(APPEND DW_MAN_COMPRESSED ${compressed})
+  if(name STREQUAL "nwserver.8")
+    set(component nwserver)
+  elseif(name STREQUAL "dwpeersim.1")
+    set(component tools)
+  else()
+    set(component driftwhorl)
+  endif()
+  install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section} COMPONENT ${component})
 endforeach()
+
+# The package documents of each package: the licence as a machine-readable copyright file and
+# the changelog, compressed.
+set(DW_CHANGELOG ${PROJECT_BINARY_DIR}/changelog.gz)
+add_custom_command(OUTPUT ${DW_CHANGELOG}
+                   COMMAND gzip -9n -c ${PROJECT_SOURCE_DIR}/dist/changelog > ${DW_CHANGELOG}
+                   DEPENDS ${PROJECT_SOURCE_DIR}/dist/changelog VERBATIM)
+# Made with the programs, so that installing (which builds nothing) finds them.
+add_custom_target(dwinstalldocs ALL DEPENDS ${DW_MAN_COMPRESSED} ${DW_CHANGELOG})
+foreach(component nwserver driftwhorl tools)
+  set(package ${component})
+  if(component STREQUAL "tools")
+    set(package driftwhorl-tools)
+  endif()
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/copyright ${DW_CHANGELOG}
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} COMPONENT ${component})
+endforeach()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/driftwhorl COMPONENT driftwhorl)
 
 # The screen-saver framework's settings entry for the saver as its module.
 if(EXISTS ${PROJECT_SOURCE_DIR}/dist/driftwhorl.xml)
-  install(FILES ${PROJECT_SOURCE_DIR}/dist/driftwhorl.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config)
+  install(FILES ${PROJECT_SOURCE_DIR}/dist/driftwhorl.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/xscreensaver/config
+          COMPONENT driftwhorl)
 endif()
 
-# The file server as a system service: the unit names the installed program, and reads the
-# server's name, address and port from an environment file (an example is installed with the
-# documentation; the administrator copies it to the path the unit names).
-set(DW_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/driftwhorl)
+# The file server as a system service: the unit and its settings file (a conffile in the
+# package) are written when they are installed, for the prefix they are installed under, so that
+# `cmake --install build --prefix P` gives a unit that runs P's nwserver and reads P's settings
+# (the settings directory as GNUInstallDirs has it: /etc for /usr, /etc/opt/X for /opt/X,
+# else P/etc).
 set(DW_SYSTEMD_UNIT_DIR "lib/systemd/system" CACHE STRING "Where the systemd unit goes, relative to the prefix")
-set(DW_NWSERVER_ENV_FILE "${CMAKE_INSTALL_FULL_SYSCONFDIR}/default/nwserver")
-configure_file(${PROJECT_SOURCE_DIR}/dist/nwserver.service.in ${PROJECT_BINARY_DIR}/nwserver.service @ONLY)
-install(FILES ${PROJECT_BINARY_DIR}/nwserver.service DESTINATION ${DW_SYSTEMD_UNIT_DIR})
-install(FILES ${PROJECT_SOURCE_DIR}/dist/nwserver.default DESTINATION ${DW_DOC_DIR}/examples)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md DESTINATION ${DW_DOC_DIR})
+install(CODE "
+  set(dw_bindir \"${CMAKE_INSTALL_BINDIR}\")
+  set(dw_sysconfdir \"${CMAKE_INSTALL_SYSCONFDIR}\")
+  set(dw_unit_dir \"${DW_SYSTEMD_UNIT_DIR}\")
+  set(dw_unit_template \"${PROJECT_SOURCE_DIR}/dist/nwserver.service.in\")
+  set(dw_settings \"${PROJECT_SOURCE_DIR}/dist/nwserver.default\")
+  set(dw_work \"${PROJECT_BINARY_DIR}/install-nwserver\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/InstallService.cmake\")
+" COMPONENT nwserver)

@@ -2,8 +2,10 @@
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <stdexcept>
 #include <iostream>
@@ -113,7 +115,15 @@ int main(int argc, char** argv) {
     };
     std::string name, address, port, network, broadcast, accounts, addUser, connections, state;
     bool adding = false;
-    for (int option; (option = getopt_long(argc, argv, "h", options, nullptr)) != -1;) {
+    int index = -1;
+    for (int option; (option = getopt_long(argc, argv, "h", options, &index)) != -1;) {
+        // An empty value is a setting left blank (the service's NWSERVER_NETWORK=, say), not a
+        // value: taken as one, --network "" would run network 0.
+        if (optarg != nullptr && *optarg == '\0' && index >= 0) {
+            std::cerr << "nwserver: --" << options[index].name
+                      << " has an empty value: give one, or leave the option out\n";
+            return 2;
+        }
         switch (option) {
         case kName: name = optarg; break;
         case kAddress: address = optarg; break;
@@ -169,6 +179,12 @@ int main(int argc, char** argv) {
         }
     }
 
+    // Said once, at start: with no accounts file every log-in is refused, and the server
+    // would otherwise give no hint why (it reads the file when it appears).
+    if (struct stat info{}; ::stat(accounts.c_str(), &info) != 0 && errno == ENOENT) {
+        std::cerr << "nwserver: " << accounts << " does not exist yet: every log-in is refused until an account is "
+                  << "added (nwserver --accounts " << accounts << " --add-user NAME)\n";
+    }
     if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
         std::perror("nwserver: pipe");
         return 1;

@@ -21,6 +21,13 @@ namespace {
 
 // A saver that had to hold the keyboard (password protection) and could not.
 constexpr int kExitKeyboardNotHeld = 3;
+// No display to show a window on, and no backend asked for.
+constexpr int kExitNoDisplay = 2;
+
+bool IsSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0';
+}
 
 }  // namespace
 
@@ -40,8 +47,16 @@ int main(int argc, char** argv) {
         commandLine += args[i];
     }
 
-    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment();
     const dw::startup::ModuleRequest module = dw::startup::ParseModuleRequest(args, std::getenv("XSCREENSAVER_WINDOW"));
+    // Without a display the saver or its dialog would run on a screen no one sees until killed
+    // (over ssh it looks like a hang): a screen in memory is run only when asked for by name.
+    if (!module.module && !IsSet("DISPLAY") && !IsSet("WAYLAND_DISPLAY") && !IsSet("DW_VIDEO")) {
+        std::cerr << program_invocation_short_name
+                  << ": no display (neither DISPLAY nor WAYLAND_DISPLAY is set); to run without one, set "
+                     "DW_VIDEO=headless (DW_SNAPSHOT=FILE.png writes its screen to FILE.png)\n";
+        return kExitNoDisplay;
+    }
+    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment();
     if (module.module) {
         std::string error = module.error;
         unsigned long window = module.window;

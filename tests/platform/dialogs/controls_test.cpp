@@ -171,7 +171,8 @@ TEST_F(Controls, PasswordFieldShowsStarsReturnsTheTextAndIsNotCopied) {
                 SendDlgItemMessage(dialog, kPassword, WM_COPY, 0, 0);
                 SendDlgItemMessage(dialog, kPassword, WM_CUT, 0, 0);
                 clip = dw::controls::ClipboardText();
-                typed += "|" + TextOf(dialog, kPassword);
+                // Appended, not "|" + std::string: GCC 12 at -O3 warns falsely of an overlapping copy.
+                typed.append("|").append(TextOf(dialog, kPassword));
                 EndDialog(dialog, 0);
             },
         });

@@ -83,7 +83,9 @@ inline Bytes IconFile(const std::vector<std::pair<int, int>>& images /* size, bi
     Put16(dir, 1);
     Put16(dir, static_cast<uint16_t>(images.size()));
     std::vector<Bytes> bodies;
-    for (auto [size, bits] : images) {
+    for (const auto& image : images) {
+        // Named copies rather than a structured binding: a lambda below captures the size.
+        const int size = image.first, bits = image.second;
         const std::vector<uint32_t> palette = bits == 1 ? std::vector<uint32_t>{0x000000, 0xFFFFFF} : Palette(16);
         Bytes body = MakeDib(
             size, size, bits, palette, [size](int x, int) { return x < size / 2 ? 0u : 1u; }, false);

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 #include "tests/support/nwtest.h"
@@ -83,6 +84,8 @@ public:
             std::memset(ecb_->immediateAddress, 0xFF, 6);
         }
         dw::ipx::WriteHighLow(&header_->destSocket, kSaverSocket);
+        // A payload longer than the data buffer would be written past it.
+        if (payload.size() > dataSize_) throw std::length_error("payload longer than the ECB's data buffer");
         std::memcpy(data_, payload.data(), payload.size());
         ecb_->fragmentDescriptor[1].size = static_cast<WORD>(payload.size());
     }

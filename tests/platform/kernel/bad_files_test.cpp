@@ -216,7 +216,12 @@ TEST_F(BadProfile, ALinkOfTheSameOwnerIsWrittenThroughKeepingTheTargetsMode) {
 TEST_F(BadProfile, AFileLongerThanTheBoundIsReadUpToItAndNeverWritten) {
     const std::string path = dir.file("CONTROL.INI");
     std::string text = "[s]\nfirst=1\n";
-    while (text.size() < dw::kernel::kMaxProfileSize - 8) text += "k" + std::to_string(text.size()) + "=v\n";
+    // Appended piece by piece: GCC 12 at -O3 takes "literal" + std::string for an overlapping copy
+    // (a false -Werror=restrict).
+    while (text.size() < dw::kernel::kMaxProfileSize - 8) {
+        const std::string number = std::to_string(text.size());
+        text.append("k").append(number).append("=v\n");
+    }
     text += "cut=123456789\nlast=2\n";  // "cut" straddles the bound
     WriteText(path, text);
 

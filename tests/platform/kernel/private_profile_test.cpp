@@ -267,7 +267,9 @@ TEST_F(PrivateProfile, WritersOfSeveralProcessesAreSerialised) {
         if (children[c] == 0) {
             bool ok = true;
             for (int k = 0; k < kKeysEach; ++k) {
-                const std::string key = "P" + std::to_string(c) + "K" + std::to_string(k);
+                // Not "P" + std::to_string(c): GCC 12 at -O3 warns falsely of an overlapping copy.
+                const std::string key =
+                    std::string("P").append(std::to_string(c)).append("K").append(std::to_string(k));
                 ok = WritePrivateProfileString("S", key.c_str(), "x", "CONTROL.INI") && ok;
             }
             ::_exit(ok ? 0 : 1);

@@ -318,8 +318,10 @@ TEST_F(SetupDialogTest, AboutClosesWithEscEnterOkOrCloseLeavingSetupAsItWas) {
         {"Alt+F4", [](HWND) { AltKey(VK_F4); }},
     };
     WriteFile("CONTROL.INI", "[Screen Saver.Driftwhorl]\nMessage=Hello\nNCRSBPos=5\nMSRSBPos=2\nSound=1\n");
-    for (const auto& [name, close] : ways) {
-        SCOPED_TRACE(name);
+    for (const auto& way : ways) {
+        // Not a structured binding: the script's lambdas below use the way of closing.
+        const auto& close = way.second;
+        SCOPED_TRACE(way.first);
         HWND setup = 0, about = 0;
         std::string caption;
         bool centredOverSetup = false;
