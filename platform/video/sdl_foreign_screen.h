@@ -30,6 +30,7 @@ public:
     int height() const override { return frame_->height(); }
     void present(const std::vector<Layer>& layers) override;
     const Surface& frame() const override { return *frame_; }
+    bool passesInput() const override { return false; }
     bool pollInput(InputEvent& event) override;
     void waitForInput(int timeoutMs) override;
     void wake() override;

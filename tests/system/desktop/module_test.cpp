@@ -16,8 +16,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (Which("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
         LogIn();
+        // Logged out as nwlogout leaves it: the network set up, no login state.
+        if (!loggedIn()) std::filesystem::remove(windows_ + "/NWSHELL.DAT");
         Protect(true);  // a prompt would show, were the module to ask for one
     }
+    virtual bool loggedIn() const { return true; }
     // The share of black pixels in the part of `window` from (left, top) to (right, bottom).
     double BlackShare(const std::string& window, int left, int top, int right, int bottom) {
         const std::string path = file("window.png");
@@ -132,6 +135,31 @@ TEST_F(ModuleTest, EveryMonitorsModuleShowsTheSaverOfOneWindowsDirectory) {
     first.signal(SIGTERM);
     EXPECT_EQ(second.waitExit(kBound), 0) << second.howEnded();
     EXPECT_EQ(first.waitExit(kBound), 0) << first.howEnded();
+}
+
+class NotLoggedInModuleTest : public ModuleTest {
+protected:
+    bool loggedIn() const override { return false; }
+};
+
+// Nobody can press a box's OK button in the framework's window: the module draws the text
+// alone there, says it once on stderr, and ends when the framework ends it.
+TEST_F(NotLoggedInModuleTest, TheMessageIsDrawnInTheWindowAndSaidOnce) {
+    const std::string id = ReadyWindow(witness("window", {"window", "320", "240"}, "ready"));
+    Child& module = start("module", {"driftwhorl", "-window-id", id});
+    ASSERT_TRUE(module.waitOutput("You must be logged on to a file server to use Driftwhorl!")) << module.output();
+    // Black with the text's white, and nothing of the teal desktop or a box's grey.
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            const double black = BlackShare(id, 0, 0, 320, 240);
+            return black > 0.9 && black < 0.999;
+        },
+        kBound))
+        << BlackShare(id, 0, 0, 320, 240);
+    EXPECT_TRUE(module.running()) << module.output();
+    EXPECT_EQ(CountOf(module.output(), "You must be logged on"), 1) << module.output();
+    module.signal(SIGTERM);
+    EXPECT_EQ(module.waitExit(kBound), 0) << module.howEnded();
 }
 
 TEST_F(ModuleTest, AMalformedOrMissingWindowIsRefused) {
