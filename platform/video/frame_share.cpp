@@ -43,12 +43,15 @@ void FrameShare::unmap() {
     bytes_ = 0;
 }
 
-bool FrameShare::publishTo(const std::string& path, int width, int height) {
+bool FrameShare::publishTo(const std::string& name, int width, int height) {
     unmap();
     const size_t bytes = sizeof(Header) + static_cast<size_t>(width) * height * sizeof(uint32_t);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0 && map(fd, bytes, true);
+    struct stat info {};
+    // Never shrunk: a reader copying from the end of a larger frame would fault.
+    const bool large = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) >= bytes;
+    const bool ok = (large || ::ftruncate(fd, static_cast<off_t>(bytes)) == 0) && map(fd, bytes, true);
     ::close(fd);
     if (!ok) return false;
     auto* header = static_cast<Header*>(map_);
@@ -71,8 +74,10 @@ void FrameShare::publish(const Surface& frame) {
     header->sequence.fetch_add(1);
 }
 
-bool FrameShare::readNewer(const std::string& path, Surface& into) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void FrameShare::Remove(const std::string& name) { ::shm_unlink(name.c_str()); }
+
+bool FrameShare::readNewer(const std::string& name, Surface& into) {
+    const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct stat info {};
     const bool ok = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) > sizeof(Header);

@@ -1,6 +1,6 @@
 // One desktop's picture shared between the modules that show it on several monitors: the
-// module that runs the saver publishes each frame into a file mapped by all of them, and the
-// others show the newest frame scaled to their own windows.
+// module that runs the saver publishes each frame into a POSIX shared-memory object mapped by
+// all of them, and the others show the newest frame scaled to their own windows.
 #pragma once
 
 #include <cstdint>
@@ -17,13 +17,17 @@ public:
     FrameShare(const FrameShare&) = delete;
     FrameShare& operator=(const FrameShare&) = delete;
 
-    // The publisher: makes the file hold frames of this size (replacing what it held).
-    bool publishTo(const std::string& path, int width, int height);
+    // The publisher: makes the shared-memory object `name` ("/..."; made when missing) hold
+    // frames of this size. The object only grows, so a reader mapping it never loses pages.
+    bool publishTo(const std::string& name, int width, int height);
+    bool publishing() const { return map_ != nullptr; }
     void publish(const Surface& frame);
+    // Takes the object's name away (readers keep what they mapped); the publisher's end.
+    static void Remove(const std::string& name);
 
     // A reader: copies the newest frame into `into`, scaled to its size, when it is newer
-    // than the last one read. False when there is none yet (the file is missing or empty).
-    bool readNewer(const std::string& path, Surface& into);
+    // than the last one read. False when there is none yet (the object is missing or empty).
+    bool readNewer(const std::string& name, Surface& into);
 
 private:
     struct Header;

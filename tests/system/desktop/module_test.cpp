@@ -37,6 +37,27 @@ protected:
             }
         return all ? static_cast<double>(black) / all : 0;
     }
+    // A sum over the pixels of `window` now, 0 when it cannot be had.
+    uint64_t Fingerprint(const std::string& window) {
+        const std::string path = file("print.png");
+        ::unlink(path.c_str());
+        if (x_->run({Which("import"), "-window", window, "png:" + path}) != 0) return 0;
+        const auto picture = dw::video::ReadPng(path);
+        if (!picture) return 0;
+        uint64_t sum = 0;
+        for (size_t i = 0; i < picture->pixels.size(); ++i) sum = sum * 1099511628211ull + picture->pixels[i];
+        return sum;
+    }
+    // Whether the picture in `window` moves on (a frozen module shows one frame forever).
+    bool Moving(const std::string& window) {
+        const uint64_t first = Fingerprint(window);
+        return testsupport::WaitFor(
+            [&] {
+                const uint64_t now = Fingerprint(window);
+                return now != 0 && now != first;
+            },
+            kBound);
+    }
     // The module's black scene covers most of the area (the witness's window is white).
     bool Drawn(const std::string& window, int left, int top, int right, int bottom) {
         return testsupport::WaitFor([&] { return BlackShare(window, left, top, right, bottom) > 0.8; }, kBound);
@@ -135,6 +156,30 @@ TEST_F(ModuleTest, EveryMonitorsModuleShowsTheSaverOfOneWindowsDirectory) {
     first.signal(SIGTERM);
     EXPECT_EQ(second.waitExit(kBound), 0) << second.howEnded();
     EXPECT_EQ(first.waitExit(kBound), 0) << first.howEnded();
+}
+
+// As a framework restarts its modules (cycling, its own timer, a relaunch): a new module
+// starts while the old one is still running or ending, shows its frames meanwhile, and runs the
+// saver once the old one has gone, round after round, on one monitor's window and the other's.
+TEST_F(ModuleTest, ANewModuleTakesOverWhenTheOldOneEnds) {
+    const std::string windows[2] = {ReadyWindow(witness("left", {"window", "320", "240"}, "ready")),
+                                    ReadyWindow(witness("right", {"window", "200", "150"}, "ready"))};
+    Child* owner = &start("module0", {"driftwhorl", "-window-id", windows[0]});
+    ASSERT_TRUE(Drawn(windows[0], 0, 0, 320, 240)) << owner->output();
+    for (int round = 1; round <= 4; ++round) {
+        const std::string& window = windows[round % 2];
+        Child& next = start("module" + std::to_string(round), {"driftwhorl", "-window-id", window});
+        ASSERT_TRUE(Drawn(window, 0, 0, 100, 100)) << "round " << round << ": " << next.output();
+        owner->signal(SIGTERM);
+        ASSERT_EQ(owner->waitExit(kBound), 0) << owner->howEnded();
+        EXPECT_TRUE(Moving(window)) << "round " << round << ": the new module froze: " << next.output();
+        EXPECT_TRUE(next.running()) << next.output();
+        owner = &next;
+    }
+    owner->signal(SIGTERM);
+    EXPECT_EQ(owner->waitExit(kBound), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(windows_))
+        EXPECT_NE(entry.path().filename(), "MODULE.FRM") << "frames were left in the Windows directory";
 }
 
 class NotLoggedInModuleTest : public ModuleTest {

@@ -26,7 +26,11 @@ protected:
         ASSERT_EQ(x_->run({Program("dwxwitness"), "whiteroot"}), 0);
         if (m.program) {
             start("wm", {Which(m.program)});
-            ASSERT_TRUE(testsupport::WaitFor([&] { return x_->run({Program("dwxwitness"), "wm"}) == 0; }, kBound))
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] {
+                    return x_->run({Program("dwxwitness"), "wm"}) == 0;
+                },
+                kBound))
                 << m.program << " never took the root window";
         }
     }
@@ -65,7 +69,11 @@ TEST_P(WindowManagerTest, TheSaverCoversTheScreenAndEndsOnlyOnAMoveOfMoreThanThr
     EXPECT_TRUE(testsupport::WaitFor(
         [&] { return BlackShare(0, 24) > 0.75 && BlackShare(456, 480) > 0.75 && BlackShare(0, 480) > 0.8; }, kBound))
         << "top " << BlackShare(0, 24) << ", bottom " << BlackShare(456, 480) << ", all " << BlackShare(0, 480);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return x_->run({Program("dwxwitness"), "trygrab"}) != 0; }, kBound))
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            return x_->run({Program("dwxwitness"), "trygrab"}) != 0;
+        },
+        kBound))
         << "the saver never held the keyboard";
 
     // One pixel, then one more: within the three pixels the saver keeps running. (A wrong
