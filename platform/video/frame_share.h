@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "platform/video/damage.h"
 #include "platform/video/surface.h"
 
 namespace dw::video {
@@ -21,7 +23,9 @@ public:
     // frames of this size. The object only grows, so a reader mapping it never loses pages.
     bool publishTo(const std::string& name, int width, int height);
     bool publishing() const { return map_ != nullptr; }
-    void publish(const Surface& frame);
+    // Copies the frame in: whole the first time after publishTo, else only the rectangles in
+    // `changed` (all of it when null).
+    void publish(const Surface& frame, const std::vector<PixelRect>* changed = nullptr);
     // Takes the object's name away (readers keep what they mapped); the publisher's end.
     static void Remove(const std::string& name);
 
@@ -37,6 +41,8 @@ private:
     void* map_ = nullptr;
     size_t bytes_ = 0;
     uint32_t lastSequence_ = 0;
+    bool wholeWritten_ = false;  // the publisher's object holds a whole frame of this size
+    uint64_t mappedInode_ = 0;   // the reader's object, kept mapped while it stays the same
 };
 
 }  // namespace dw::video

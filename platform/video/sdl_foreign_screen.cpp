@@ -123,7 +123,7 @@ void SdlForeignScreen::present(const std::vector<Layer>& layers) {
     presentRects(rects);
     if (shareWanted_ && shareWanted_()) {
         if (!share_.publishing()) share_.publishTo(shareName_, width(), height());
-        share_.publish(*frame_);
+        share_.publish(*frame_, &damage);
     }
     if (snapshot_) snapshot_->submit(*frame_);
 }
