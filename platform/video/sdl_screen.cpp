@@ -80,6 +80,11 @@ SdlScreen::VideoSubsystem::~VideoSubsystem() {
 std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::string& error) {
     std::unique_ptr<SdlScreen> screen(new SdlScreen());
     SetHints();
+    // Ours before SDL's video starts too: SDL keeps the handler it finds and puts it back when
+    // its video ends, before it closes its connections, and an error still on its way then (a
+    // wake-up sent to the window just destroyed, on SDL's second connection) would otherwise
+    // reach Xlib's default handler, which ends the process.
+    InstallXErrorHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL cannot start its video: ") + SDL_GetError();
         return nullptr;

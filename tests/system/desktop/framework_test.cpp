@@ -56,8 +56,8 @@ protected:
         return argv;
     }
     int Command(const std::string& what) {
-        Child& command = start("command" + std::to_string(++commands_),
-                               AsUser({"xscreensaver-command", what}), {{"HOME", home_}});
+        Child& command =
+            start("command" + std::to_string(++commands_), AsUser({"xscreensaver-command", what}), {{"HOME", home_}});
         return command.waitExit(kBound).value_or(-1);
     }
 
