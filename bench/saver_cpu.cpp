@@ -152,8 +152,55 @@ BENCHMARK(BM_SaverCpuPerSecond)
     ->Args({1920, 1080, 250, 0})
     ->Args({640, 480, 5, 1})
     ->Args({1920, 1080, 5, 1})
+    ->Args({1280, 1024, 5, 1})
     ->Args({640, 480, 250, 1})
     ->Args({1920, 1080, 250, 1})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The saver as a framework's module (`driftwhorl -root` on a private Xvfb), against
+// BM_SaverCpuPerSecond's `/s` in SDL at the same size: one module, which runs the saver and
+// shares nothing, and two (as on two monitors, here both drawing into the root window), where the
+// owner publishes each frame through shared memory and the other shows it. Arguments: width,
+// height, modules. CPU time of every module process and of the X server.
+void BM_ModuleCpuPerSecond(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const int modules = static_cast<int>(state.range(2));
+    Desk desk(4);
+    Xvfb x(width, height);
+    const std::map<std::string, std::string> env{{"DW_WINDIR", desk.windows}, {"DISPLAY", x.display()}};
+    double saverCpu = 0, serverCpu = 0, seconds = 0;
+    for (auto _ : state) {
+        std::vector<std::unique_ptr<Child>> running;
+        for (int i = 0; i < modules; ++i)
+            running.push_back(std::make_unique<Child>(std::vector<std::string>{BuildPath("driftwhorl"), "-root"}, env));
+        std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
+        const auto start = Clock::now();
+        auto modulesCpu = [&] {
+            double total = 0;
+            for (const auto& child : running) total += ProcessCpuSeconds(child->pid());
+            return total;
+        };
+        const double saver0 = modulesCpu();
+        const double server0 = ProcessCpuSeconds(x.pid());
+        std::this_thread::sleep_for(std::chrono::seconds(kMeasuredSeconds));
+        saverCpu = modulesCpu() - saver0;
+        serverCpu = ProcessCpuSeconds(x.pid()) - server0;
+        seconds = MillisecondsSince(start) / 1000.0;
+        for (auto& child : running) child->stop();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["modules_cpu_percent"] = 100.0 * saverCpu / seconds;
+    state.counters["xserver_cpu_percent"] = 100.0 * serverCpu / seconds;
+    state.counters["together_cpu_percent"] = 100.0 * (saverCpu + serverCpu) / seconds;
+    state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(modules) +
+                   (modules == 1 ? " module" : " modules"));
+}
+BENCHMARK(BM_ModuleCpuPerSecond)
+    ->Args({1280, 1024, 1})
+    ->Args({1280, 1024, 2})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -84,3 +84,46 @@ install(CODE "
   set(dw_work \"${PROJECT_BINARY_DIR}/install-nwserver\")
   include(\"${PROJECT_SOURCE_DIR}/cmake/InstallService.cmake\")
 " COMPONENT nwserver)
+
+# dwdesk in a user's session without editing scripts: an XDG autostart entry (started by
+# every desktop that follows the autostart rules) and a systemd user unit for sessions that
+# start their programs as units (`systemctl --user enable dwdesk`). Where both start it, the
+# second finds the first watching and ends with 1, which the unit does not restart.
+if(TARGET dwdesk)
+  set(DW_DWDESK_PATH "${CMAKE_INSTALL_FULL_BINDIR}/dwdesk")
+  configure_file(${PROJECT_SOURCE_DIR}/dist/dwdesk.desktop.in ${PROJECT_BINARY_DIR}/dwdesk.desktop @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/dist/dwdesk.service.in ${PROJECT_BINARY_DIR}/dwdesk.service @ONLY)
+  # /etc/xdg/autostart for the prefix /usr, as the distribution's packages have it; under any
+  # other prefix <prefix>/etc/xdg/autostart, so that installing never writes outside the prefix.
+  if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    set(DW_AUTOSTART_DIR /etc/xdg/autostart)
+  else()
+    set(DW_AUTOSTART_DIR ${CMAKE_INSTALL_SYSCONFDIR}/xdg/autostart)
+  endif()
+  install(FILES ${PROJECT_BINARY_DIR}/dwdesk.desktop DESTINATION ${DW_AUTOSTART_DIR} COMPONENT driftwhorl)
+  set(DW_SYSTEMD_USER_UNIT_DIR "lib/systemd/user" CACHE STRING "Where the user unit goes, relative to the prefix")
+  install(FILES ${PROJECT_BINARY_DIR}/dwdesk.service DESTINATION ${DW_SYSTEMD_USER_UNIT_DIR} COMPONENT driftwhorl)
+endif()
+
+# The framework reads settings entries from its own data folder only (Debian's build:
+# /usr/share/xscreensaver/config), whatever the prefix. When that folder is found at
+# configure time and is not the prefix's, the entry is copied there too where the installer
+# may write; otherwise the installer is told where to copy it (README, "As a module").
+set(DW_FRAMEWORK_CONFIG_DIR "" CACHE PATH "The screen-saver framework's settings folder (found when empty)")
+if(NOT DW_FRAMEWORK_CONFIG_DIR AND EXISTS /usr/share/xscreensaver/config)
+  set(DW_FRAMEWORK_CONFIG_DIR /usr/share/xscreensaver/config)
+endif()
+if(DW_FRAMEWORK_CONFIG_DIR AND NOT DW_FRAMEWORK_CONFIG_DIR STREQUAL "${CMAKE_INSTALL_FULL_DATADIR}/xscreensaver/config")
+  # Copied only when installing to the configured prefix: a package being made (cpack installs
+  # into a staging prefix) or `--prefix` never writes outside its prefix.
+  install(CODE "
+    set(dw_target \"\$ENV{DESTDIR}${DW_FRAMEWORK_CONFIG_DIR}\")
+    execute_process(COMMAND test -w \"\${dw_target}\" RESULT_VARIABLE dw_unwritable)
+    if(\"\${CMAKE_INSTALL_PREFIX}\" STREQUAL \"${CMAKE_INSTALL_PREFIX}\" AND dw_unwritable EQUAL 0)
+      message(STATUS \"Installing: \${dw_target}/driftwhorl.xml\")
+      file(COPY \"${PROJECT_SOURCE_DIR}/dist/driftwhorl.xml\" DESTINATION \"\${dw_target}\")
+    else()
+      message(STATUS \"The framework reads its entries from ${DW_FRAMEWORK_CONFIG_DIR} only: \"
+                     \"copy driftwhorl.xml there as its administrator\")
+    endif()")
+endif()

@@ -1,9 +1,11 @@
 #include "launcher/desk.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -55,8 +57,45 @@ void Say(const std::string& line) { std::cerr << "dwdesk: " << line << "\n"; }
 std::string Describe(const DeskSettings& settings) {
     if (!settings.active) return "the screen saver is off (ScreenSaveActive=0 in WIN.INI)";
     if (settings.saver.empty()) return "no saver is selected (SCRNSAVE.EXE in SYSTEM.INI)";
+    // A saver that cannot be run is said now, when it is selected or at start, not first at
+    // the end of an idle time nobody watches.
+    std::string error;
+    if (FindSaverProgram(settings.saver, error).empty()) return error;
     return "running " + settings.saver + " after " + std::to_string(settings.timeoutSeconds) + " s idle";
 }
+
+// The request line of `dwdesk --activate`: a named pipe in the Windows directory, which only
+// its owner can write to. Made by the watching dwdesk and removed at its end.
+class ActivateRequests {
+public:
+    ActivateRequests() : path_(ActivatePipePath()) {
+        ::unlink(path_.c_str());  // one left by a dwdesk that was killed (the lock says none runs)
+        if (::mkfifo(path_.c_str(), 0600) != 0) return;
+        // Read and write, so the pipe never reads as ended when a writer closes it.
+        fd_ = ::open(path_.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~ActivateRequests() {
+        if (fd_ >= 0) ::close(fd_);
+        ::unlink(path_.c_str());
+    }
+    ActivateRequests(const ActivateRequests&) = delete;
+    ActivateRequests& operator=(const ActivateRequests&) = delete;
+    int fd() const { return fd_; }
+    // Whether a request came (every request waiting is taken).
+    bool take() {
+        bool asked = false;
+        char buffer[64];
+        while (fd_ >= 0 && ::read(fd_, buffer, sizeof buffer) > 0) asked = true;
+        return asked;
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// How long dwdesk looks again at a server whose screen saver another program turned off.
+constexpr int kYieldedLookMs = 2000;
 
 }  // namespace
 
@@ -95,18 +134,24 @@ int WatchDesk() {
     };
     apply();
 
+    ActivateRequests requests;
+    if (requests.fd() < 0) Say("cannot make " + ActivatePipePath() + "; dwdesk --activate will not reach this dwdesk");
     SaverProcess saver;
     int failures = 0;
     Clock::time_point notBefore = Clock::now();
     for (;;) {
-        pollfd fds[3] = {{watch.fd(), POLLIN, 0}, {signals, POLLIN, 0}, {notify, POLLIN, 0}};
+        pollfd fds[4] = {
+            {watch.fd(), POLLIN, 0}, {signals, POLLIN, 0}, {requests.fd(), POLLIN, 0}, {notify, POLLIN, 0}};
         // Events already read into Xlib's queue are not seen by poll: look at them first.
         bool activated = watch.takeActivation();
-        if (!activated) ::poll(fds, notify >= 0 ? 3 : 2, -1);
+        if (!activated) ::poll(fds, notify >= 0 ? 4 : 3, watch.heldElsewhere() ? kYieldedLookMs : -1);
+        // `dwdesk --activate`: now, without the idle time and without a failed run's wait.
+        const bool asked = requests.take();
+        if (asked) activated = true;
 
         const unsigned arrived = TakeSignals(signals);
         if (arrived & ((1u << SIGTERM) | (1u << SIGINT))) break;
-        if (notify >= 0 && (fds[2].revents & POLLIN)) {
+        if (notify >= 0 && (fds[3].revents & POLLIN)) {
             char buffer[4096];
             while (::read(notify, buffer, sizeof buffer) > 0) {
             }
@@ -131,7 +176,7 @@ int WatchDesk() {
         }
         if (!activated && !watch.takeActivation()) continue;
         if (saver.running() || !settings.active || settings.saver.empty()) continue;
-        if (Clock::now() < notBefore) continue;
+        if (!asked && Clock::now() < notBefore) continue;
         const std::string program = FindSaverProgram(settings.saver, error);
         if (program.empty() || !saver.start(program, "/s", error)) {
             Say(error);
@@ -140,7 +185,8 @@ int WatchDesk() {
             continue;
         }
         runningSaver = saver.pid();
-        Say("idle: started " + program + " /s (process " + std::to_string(saver.pid()) + ")");
+        Say(std::string(asked ? "asked: started " : "idle: started ") + program + " /s (process " +
+            std::to_string(saver.pid()) + ")");
     }
     saver.stop();
     runningSaver = 0;
@@ -149,18 +195,35 @@ int WatchDesk() {
     return 0;
 }
 
+std::string ActivatePipePath() { return dw::kernel::WindowsDirectory() + "/DWDESK.ACT"; }
+
+int AskToActivate() {
+    const std::string path = ActivatePipePath();
+    // Without a reader (no dwdesk watching) opening for writing fails with ENXIO, at once.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Say("no dwdesk is watching " + dw::kernel::WindowsDirectory());
+        return 1;
+    }
+    const char request = 'a';
+    const bool sent = ::write(fd, &request, 1) == 1;
+    ::close(fd);
+    if (!sent) Say("cannot ask the watching dwdesk through " + path);
+    return sent ? 0 : 1;
+}
+
 int RunSelectedSaver(const std::string& argument) {
     std::string error;
     const std::string program = FindSaverProgram(ReadDeskSettings().saver, error);
     if (program.empty()) {
         Say(error);
-        return 1;
+        return kCouldNotRun;
     }
     const int signals = SignalDescriptor();
     SaverProcess saver;
     if (!saver.start(program, argument, error)) {
         Say(error);
-        return 1;
+        return kCouldNotRun;
     }
     for (;;) {
         pollfd fd{signals, POLLIN, 0};
@@ -173,7 +236,8 @@ int RunSelectedSaver(const std::string& argument) {
         std::string how;
         bool success = false;
         if ((arrived & (1u << SIGCHLD)) && saver.reap(how, success)) {
-            if (!success) Say(how);
+            // A setup that ran ends with 1: that is no failure to report.
+            if (!success && !(argument == "/c" && saver.lastExit() == 1)) Say(how);
             return saver.lastExit();
         }
     }

@@ -11,8 +11,16 @@ namespace dwdesk {
 // Returns the exit value.
 int WatchDesk();
 
+// The named pipe through which `dwdesk --activate` reaches the watching dwdesk.
+std::string ActivatePipePath();
+// Asks the dwdesk watching this Windows directory to start the saver now. 0 when asked, 1
+// when none is watching.
+int AskToActivate();
+
 // Runs the selected saver with `argument` (/s or /c) and waits for it; SIGTERM and SIGINT
-// are passed on to it. Returns its exit value (128 + signal when a signal ended it).
+// are passed on to it. Returns its exit value (128 + signal when a signal ended it), or
+// kCouldNotRun (said on stderr) when there is no saver to run.
+inline constexpr int kCouldNotRun = -1;
 int RunSelectedSaver(const std::string& argument);
 
 // A saver that failed is not started again before this much time has passed: from

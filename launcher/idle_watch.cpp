@@ -3,6 +3,8 @@
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
 
+#include <iostream>
+
 #include "platform/video/x_errors.h"
 
 namespace dwdesk {
@@ -41,9 +43,34 @@ bool IdleWatch::open(std::string& error) {
 int IdleWatch::fd() const { return display_ ? ConnectionNumber(display_) : -1; }
 
 void IdleWatch::setTimeout(int timeoutSeconds) {
-    if (!display_) return;
-    XSetScreenSaver(display_, timeoutSeconds, 0, DontPreferBlanking, DefaultExposures);
-    XFlush(display_);
+    wanted_ = timeoutSeconds;
+    heldElsewhere();
+}
+
+bool IdleWatch::heldElsewhere() {
+    if (!display_) return false;
+    int timeout = 0;
+    int interval = 0;
+    int blanking = 0;
+    int exposures = 0;
+    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+    if (lastSet_ >= 0 && timeout != lastSet_ && timeout == 0) {
+        // Another program suspended the screen saver the old way; undoing that would start a
+        // saver over a video that asked for none.
+        if (!yielded_)
+            std::cerr << "dwdesk: another program turned the X server's screen saver off; the saver waits until "
+                         "it is on again\n";
+        yielded_ = true;
+        return true;
+    }
+    if (yielded_) std::cerr << "dwdesk: the X server's screen saver is on again\n";
+    yielded_ = false;
+    if (timeout != wanted_ || blanking != DontPreferBlanking) {
+        XSetScreenSaver(display_, wanted_, 0, DontPreferBlanking, DefaultExposures);
+        XFlush(display_);
+    }
+    lastSet_ = wanted_;
+    return false;
 }
 
 bool IdleWatch::takeActivation() {
@@ -71,7 +98,15 @@ void IdleWatch::restore() {
     if (!display_) return;
     if (attributesSet_) XScreenSaverUnsetAttributes(display_, DefaultRootWindow(display_));
     attributesSet_ = false;
-    if (saved_) XSetScreenSaver(display_, savedTimeout_, savedInterval_, savedBlanking_, savedExposures_);
+    // The settings go back only while they are still dwdesk's: what another program set since
+    // (a suspension, a new timeout) stays.
+    int timeout = 0;
+    int interval = 0;
+    int blanking = 0;
+    int exposures = 0;
+    XGetScreenSaver(display_, &timeout, &interval, &blanking, &exposures);
+    if (saved_ && (lastSet_ < 0 || timeout == lastSet_))
+        XSetScreenSaver(display_, savedTimeout_, savedInterval_, savedBlanking_, savedExposures_);
     saved_ = false;
     XSync(display_, False);
 }

@@ -21,8 +21,13 @@ public:
     int fd() const;
     // The server's screen saver turns on after `timeoutSeconds` of idle; 0 turns it off.
     // The server's own blanking is replaced by an invisible window of ours, so the screen
-    // stays as it is until the saver program draws.
+    // stays as it is until the saver program draws. The server's timeout is set only when it
+    // differs from the wanted one, and not while another program holds it (see heldElsewhere).
     void setTimeout(int timeoutSeconds);
+    // Whether another program turned the server's screen saver off since dwdesk last set its
+    // timeout (xset s off, as xdg-screensaver suspend does): dwdesk leaves that alone until
+    // the timeout is on again, then sets its own. Looks at the server each time.
+    bool heldElsewhere();
     // Reads what the server sent; true when its screen saver turned on since the last call.
     bool takeActivation();
     // Whether the server's screen saver is on now (the session idle for the whole time).
@@ -39,6 +44,9 @@ private:
     int savedBlanking_ = 0;
     int savedExposures_ = 0;
     bool attributesSet_ = false;
+    int wanted_ = 0;
+    int lastSet_ = -1;      // the timeout dwdesk gave the server last, -1 before the first
+    bool yielded_ = false;  // another program turned the timeout off; said once
 };
 
 }  // namespace dwdesk

@@ -26,6 +26,7 @@ constexpr const char* kUsage =
     "  --active 0|1         turn the screen saver off or on\n"
     "  --setup              open the selected saver's setup (PROGRAM /c)\n"
     "  --test               run the selected saver now (PROGRAM /s)\n"
+    "  --activate           ask the dwdesk watching this session to start the saver now\n"
     "  --help               show this help\n"
     "  --version            show the version\n";
 
@@ -33,6 +34,22 @@ int Fail(const std::string& why) {
     std::cerr << "dwdesk: " << why << "\n"
               << "Try 'dwdesk --help'.\n";
     return 2;
+}
+
+// A saver run by --test or --setup needs a screen: without one it would run on a screen
+// nobody sees, and never end.
+bool HaveDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char* value = std::getenv(name); value && *value) return true;
+    return false;
+}
+
+// The saver's setup ends with 1 when its dialog ran (OK or Cancel alike) and 0 when it could
+// not open it; --setup says it the usual way: 0 when the setup ran, 1 when it did not.
+int SetupExitValue(int saverExit) {
+    if (saverExit == 1) return 0;
+    if (saverExit == 0) return 1;
+    return saverExit;
 }
 
 bool ParseNumber(const std::string& text, long low, long high, long& value) {
@@ -123,7 +140,15 @@ int main(int argc, char** argv) {
         if (!dwdesk::WriteActive(on == 1)) return Fail("cannot write WIN.INI in " + dw::kernel::WindowsDirectory());
         return 0;
     }
-    if (option == "--setup") return dwdesk::RunSelectedSaver("/c");
-    if (option == "--test") return dwdesk::RunSelectedSaver("/s");
+    if (option == "--activate") return dwdesk::AskToActivate();
+    if (option == "--setup" || option == "--test") {
+        if (!HaveDisplay()) {
+            std::cerr << "dwdesk: " << option << " needs a display, and neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+            return 2;
+        }
+        const int saverExit = dwdesk::RunSelectedSaver(option == "--test" ? "/s" : "/c");
+        if (saverExit == dwdesk::kCouldNotRun) return 1;
+        return option == "--test" ? saverExit : SetupExitValue(saverExit);
+    }
     return Fail("unknown option '" + option + "'");
 }

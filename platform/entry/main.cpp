@@ -72,17 +72,15 @@ int main(int argc, char** argv) {
 
     dw::startup::PlatformStart start = dw::startup::Start(std::string(), screen);
     dw::startup::InstallCleanEndSignals();
+    int exitValue = 0;
     if (module.module) {
-        // One saver runs per Windows directory: the first module runs it and shares its
-        // frames; a module on another monitor shows them rather than staying black.
-        if (start.previous != 0) {
-            const int mirrored = dw::startup::MirrorModuleFrames();
-            dw::startup::Stop();
-            return mirrored;
-        }
-        dw::startup::ShareModuleFrames();
+        // One saver runs per Windows directory: one module runs it and shares its frames, the
+        // others show them, and who runs it is decided again whenever the owner ends.
+        exitValue =
+            dw::startup::RunModule([&] { return WinMain(start.instance, 0, commandLine.data(), SW_SHOWNORMAL); });
+    } else {
+        exitValue = WinMain(start.instance, start.previous, commandLine.data(), SW_SHOWNORMAL);
     }
-    int exitValue = WinMain(start.instance, start.previous, commandLine.data(), SW_SHOWNORMAL);
     if (dw::video::Screen* s = dw::video::TheScreen(); s && s->inputHoldFailed()) exitValue = kExitKeyboardNotHeld;
     dw::startup::Stop();
     return exitValue;

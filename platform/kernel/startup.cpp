@@ -67,6 +67,8 @@ DWORD InstanceBytes() {
 
 }  // namespace
 
+std::string InstanceLockPath() { return WindowsDirectory() + "/" + ModuleName() + ".lock"; }
+
 KernelState::KernelState(const std::string& windowsDirectory) {
     SetWindowsDirectory(windowsDirectory);
     const std::string directory = WindowsDirectory();

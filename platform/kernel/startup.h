@@ -22,6 +22,10 @@ struct KernelStart {
 KernelStart Startup(const std::string& windowsDirectory);
 void Shutdown();
 
+// The instance lock file of the running program ("<WINDOWS>/<MODULE>.lock"); bytes 0 and 1 are
+// the kernel's, later bytes free for the program's platform to lock.
+std::string InstanceLockPath();
+
 // The instance handle given by the last Startup, 0 when not started.
 HINSTANCE CurrentInstance();
 

@@ -2,7 +2,9 @@
 #include "platform/user/internal/message_box.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <iostream>
 #include <memory>
 
 #include "platform/user/internal/builtin_classes.h"
@@ -38,7 +40,8 @@ struct MessageBoxState {
     int focus = 0;     // the button Enter and Space press
     int pressed = -1;  // the button the mouse holds down
     bool pressedShown = false;
-    int escape = 0;  // what Esc and Close answer; 0 when they do nothing
+    int escape = 0;             // what Esc and Close answer; 0 when they do nothing
+    bool unanswerable = false;  // on a screen that passes no input: the text alone, no buttons
     bool done = false;
     int result = 0;
 };
@@ -152,8 +155,14 @@ void Paint(HWND hwnd, MessageBoxState& box) {
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(hwnd, &ps);
     HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    if (box.unanswerable) {
+        // White on the black of a blanked screen, where the saver would have drawn.
+        RECT all;
+        GetClientRect(hwnd, &all);
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    }
     if (box.icon) DrawIcon(dc, box.iconRect.left, box.iconRect.top, box.icon);
-    SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+    SetTextColor(dc, box.unanswerable ? RGB(255, 255, 255) : GetSysColor(COLOR_WINDOWTEXT));
     SetBkMode(dc, TRANSPARENT);
     RECT textRect = box.textRect;
     DrawText(dc, box.text.c_str(), -1, &textRect, kTextFormat);
@@ -352,6 +361,40 @@ std::vector<HWND> DisableForBox(HWND owner, UINT type) {
     return disabled;
 }
 
+// A box on a screen that passes no input (another program's window, a screen-saver
+// framework's): nobody could press its buttons, and whoever owns the window ends the program
+// when it wants. The text is said once on stderr, drawn alone across the whole screen, and
+// stays until the window goes or the program is asked to end; then the box answers `fallback`.
+int ShowUnanswerable(MessageBoxState& box, LPCSTR caption, int fallback) {
+    std::cerr << program_invocation_short_name << ": " << (caption && *caption ? caption : "Error") << ": " << box.text
+              << "\n";
+    box.unanswerable = true;
+    box.buttons.clear();
+    const int width = ScreenWidth();
+    const int height = ScreenHeight();
+    RECT textRect{0, 0, S(width * 5 / 8), 0};
+    HDC dc = GetDC(0);
+    HGDIOBJ oldFont = SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DrawText(dc, box.text.c_str(), -1, &textRect, kTextFormat | DT_CALCRECT);
+    SelectObject(dc, oldFont);
+    ReleaseDC(0, dc);
+    const int textWidth = textRect.right - textRect.left;
+    const int textHeight = textRect.bottom - textRect.top;
+    const int iconSpace = box.icon ? GetSystemMetrics(SM_CXICON) + 16 : 0;
+    const int left = (width - iconSpace - textWidth) / 2;
+    const int top = (height - textHeight) / 2;
+    box.iconRect = RECT{S(left), S((height - GetSystemMetrics(SM_CYICON)) / 2), 0, 0};
+    box.textRect = RECT{S(left + iconSpace), S(top), S(left + iconSpace + textWidth), S(top + textHeight)};
+    const HWND hwnd = CreateWindowEx(WS_EX_TOPMOST, kClassName, caption ? caption : "Error", WS_POPUP, 0, 0, width,
+                                     height, 0, 0, 0, &box);
+    if (!hwnd) return fallback;
+    ShowWindow(hwnd, SW_SHOWNORMAL);
+    UpdateWindow(hwnd);
+    RunModalLoop(hwnd, MSGF_MESSAGEBOX, [&box] { return box.done; });
+    if (Find(hwnd)) DestroyWindow(hwnd);
+    return fallback;
+}
+
 }  // namespace
 
 MessageBoxRecord& MessageBoxes() { return State().table<MessageBoxRecord>(); }
@@ -384,6 +427,8 @@ int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const int fallback = box.escape ? box.escape : ids[static_cast<size_t>(box.focus)];
     if (CleanEndRequested()) return fallback;
     if (LPCSTR icon = IconOf(type)) box.icon = LoadIcon(0, icon);
+    if (dw::video::Screen* screen = dw::video::TheScreen(); screen && !screen->passesInput())
+        return ShowUnanswerable(box, caption, fallback);
 
     const SIZE client = Layout(box);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU;

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <vector>
@@ -41,14 +42,19 @@ void FrameShare::unmap() {
     if (map_) ::munmap(map_, bytes_);
     map_ = nullptr;
     bytes_ = 0;
+    wholeWritten_ = false;
+    mappedInode_ = 0;
 }
 
-bool FrameShare::publishTo(const std::string& path, int width, int height) {
+bool FrameShare::publishTo(const std::string& name, int width, int height) {
     unmap();
     const size_t bytes = sizeof(Header) + static_cast<size_t>(width) * height * sizeof(uint32_t);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    const bool ok = ::ftruncate(fd, static_cast<off_t>(bytes)) == 0 && map(fd, bytes, true);
+    struct stat info {};
+    // Never shrunk: a reader copying from the end of a larger frame would fault.
+    const bool large = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) >= bytes;
+    const bool ok = (large || ::ftruncate(fd, static_cast<off_t>(bytes)) == 0) && map(fd, bytes, true);
     ::close(fd);
     if (!ok) return false;
     auto* header = static_cast<Header*>(map_);
@@ -59,27 +65,45 @@ bool FrameShare::publishTo(const std::string& path, int width, int height) {
     return true;
 }
 
-void FrameShare::publish(const Surface& frame) {
+void FrameShare::publish(const Surface& frame, const std::vector<PixelRect>* changed) {
     if (!map_) return;
     auto* header = static_cast<Header*>(map_);
     if (header->width != static_cast<uint32_t>(frame.width()) ||
         header->height != static_cast<uint32_t>(frame.height()))
         return;
     if (header->sequence.load() % 2 == 0) header->sequence.fetch_add(1);
-    std::memcpy(reinterpret_cast<uint32_t*>(header + 1), frame.pixels(),
-                static_cast<size_t>(frame.width()) * frame.height() * sizeof(uint32_t));
+    auto* pixels = reinterpret_cast<uint32_t*>(header + 1);
+    if (!wholeWritten_ || changed == nullptr) {
+        std::memcpy(pixels, frame.pixels(), static_cast<size_t>(frame.width()) * frame.height() * sizeof(uint32_t));
+        wholeWritten_ = true;
+    } else {
+        // The rest of the object already holds the frame: only what changed is copied.
+        for (const PixelRect& r : *changed) {
+            const PixelRect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, frame.width()),
+                              std::min(r.bottom, frame.height())};
+            if (c.right <= c.left) continue;
+            for (int y = c.top; y < c.bottom; ++y)
+                std::memcpy(pixels + static_cast<size_t>(y) * frame.width() + c.left, frame.row(y) + c.left,
+                            static_cast<size_t>(c.right - c.left) * sizeof(uint32_t));
+        }
+    }
     header->sequence.fetch_add(1);
 }
 
-bool FrameShare::readNewer(const std::string& path, Surface& into) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+void FrameShare::Remove(const std::string& name) { ::shm_unlink(name.c_str()); }
+
+bool FrameShare::readNewer(const std::string& name, Surface& into) {
+    const int fd = ::shm_open(name.c_str(), O_RDONLY | O_CLOEXEC, 0);
     if (fd < 0) return false;
     struct stat info {};
     const bool ok = ::fstat(fd, &info) == 0 && static_cast<size_t>(info.st_size) > sizeof(Header);
-    unmap();
-    const bool mapped = ok && map(fd, static_cast<size_t>(info.st_size), false);
+    // The same object at the same size stays mapped; a new owner's, or a grown one, is mapped anew.
+    if (!ok || static_cast<uint64_t>(info.st_ino) != mappedInode_ || static_cast<size_t>(info.st_size) != bytes_) {
+        unmap();
+        if (ok && map(fd, static_cast<size_t>(info.st_size), false)) mappedInode_ = static_cast<uint64_t>(info.st_ino);
+    }
     ::close(fd);
-    if (!mapped) return false;
+    if (!map_) return false;
     const auto* header = static_cast<const Header*>(map_);
     const uint32_t before = header->sequence.load();
     const uint32_t width = header->width;
@@ -89,8 +113,14 @@ bool FrameShare::readNewer(const std::string& path, Surface& into) {
         sizeof(Header) + static_cast<size_t>(width) * height * sizeof(uint32_t) > bytes_) {
         return false;
     }
-    // Nearest pixel, straight from the shared frame into `into`.
     const auto* pixels = reinterpret_cast<const uint32_t*>(header + 1);
+    if (width == static_cast<uint32_t>(into.width()) && height == static_cast<uint32_t>(into.height())) {
+        std::memcpy(into.row(0), pixels, static_cast<size_t>(width) * height * sizeof(uint32_t));
+        if (header->sequence.load() != before) return false;
+        lastSequence_ = before;
+        return true;
+    }
+    // Nearest pixel, straight from the shared frame into `into`.
     for (int y = 0; y < into.height(); ++y) {
         const uint32_t* from = pixels + static_cast<size_t>(static_cast<uint64_t>(y) * height / into.height()) * width;
         uint32_t* to = into.row(y);

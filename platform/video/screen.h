@@ -107,6 +107,9 @@ public:
     // display of their own to hold ignore it.
     virtual void holdInput(bool keyboardRequired) { (void)keyboardRequired; }
     virtual bool inputHoldFailed() const { return false; }
+    // False for a screen that passes no input on (another program's window, which that
+    // program's input goes to): nothing shown there can be answered by the user.
+    virtual bool passesInput() const { return true; }
 };
 
 inline constexpr int kKeyboardHoldLimitMs = 4000;

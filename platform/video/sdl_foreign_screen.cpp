@@ -121,7 +121,10 @@ void SdlForeignScreen::present(const std::vector<Layer>& layers) {
     rects.reserve(damage.size());
     for (const PixelRect& r : damage) rects.push_back(SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
     presentRects(rects);
-    share_.publish(*frame_);
+    if (shareWanted_ && shareWanted_()) {
+        if (!share_.publishing()) share_.publishTo(shareName_, width(), height());
+        share_.publish(*frame_, &damage);
+    }
     if (snapshot_) snapshot_->submit(*frame_);
 }
 

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +31,7 @@ public:
     int height() const override { return frame_->height(); }
     void present(const std::vector<Layer>& layers) override;
     const Surface& frame() const override { return *frame_; }
+    bool passesInput() const override { return false; }
     bool pollInput(InputEvent& event) override;
     void waitForInput(int timeoutMs) override;
     void wake() override;
@@ -47,7 +49,12 @@ public:
     // The frame's rectangles (screen coordinates) copied into the window, scaled to its size.
     void presentRects(const std::vector<SDL_Rect>& rects);
     // From now on every frame is also published to `path`, for the modules on other monitors.
-    void shareFrames(const std::string& path) { share_.publishTo(path, width(), height()); }
+    // Publishes every frame to the shared-memory object `name` while `wanted` says another
+    // module shows them; nothing is made or copied while none does.
+    void shareFrames(const std::string& name, std::function<bool()> wanted) {
+        shareName_ = name;
+        shareWanted_ = std::move(wanted);
+    }
     // The window's size now, as SDL knows it.
     void windowSize(int& width, int& height) const;
 
@@ -84,6 +91,8 @@ private:
     std::atomic<uint64_t> beeps_{0};
     std::unique_ptr<SnapshotWriter> snapshot_;
     FrameShare share_;
+    std::string shareName_;
+    std::function<bool()> shareWanted_;
 };
 
 }  // namespace dw::video

@@ -15,6 +15,7 @@
 #include "platform/video/sdl_keymap.h"
 #include "platform/video/viewport.h"
 #include "platform/video/x_errors.h"
+#include "platform/video/x_full_screen.h"
 
 namespace dw::video {
 
@@ -40,6 +41,25 @@ void SetModifiers(Uint16 mod, InputEvent& event) {
     event.ctrl = (mod & KMOD_CTRL) != 0;
 }
 
+// The rectangle that holds every monitor, in the X screen's (SDL's global) coordinates.
+bool DesktopBounds(SDL_Rect& all, std::string& error) {
+    const int displays = SDL_GetNumVideoDisplays();
+    for (int i = 0; i < displays; ++i) {
+        SDL_Rect one{};
+        if (SDL_GetDisplayBounds(i, &one) != 0) continue;
+        if (all.w == 0) {
+            all = one;
+        } else {
+            SDL_Rect both{};
+            SDL_UnionRect(&all, &one, &both);
+            all = both;
+        }
+    }
+    if (all.w > 0 && all.h > 0) return true;
+    error = std::string("SDL cannot tell the desktop's size: ") + SDL_GetError();
+    return false;
+}
+
 int ButtonIndex(Uint8 sdlButton) {
     switch (sdlButton) {
     case SDL_BUTTON_LEFT: return 0;
@@ -60,6 +80,11 @@ SdlScreen::VideoSubsystem::~VideoSubsystem() {
 std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::string& error) {
     std::unique_ptr<SdlScreen> screen(new SdlScreen());
     SetHints();
+    // Ours before SDL's video starts too: SDL keeps the handler it finds and puts it back when
+    // its video ends, before it closes its connections, and an error still on its way then (a
+    // wake-up sent to the window just destroyed, on SDL's second connection) would otherwise
+    // reach Xlib's default handler, which ends the process.
+    InstallXErrorHandlers();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         error = std::string("SDL cannot start its video: ") + SDL_GetError();
         return nullptr;
@@ -68,21 +93,38 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
     // SDL installs its own X error handler when its video starts; ours replaces it.
     if (SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "x11") InstallXErrorHandlers();
 
+    int x = SDL_WINDOWPOS_CENTERED;
+    int y = SDL_WINDOWPOS_CENTERED;
     int width = config.width;
     int height = config.height;
     Uint32 flags = SDL_WINDOW_SHOWN;
+    bool overrideRedirect = false;
     if (!config.sizeGiven) {
-        SDL_DisplayMode mode;
-        if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-            error = std::string("SDL cannot tell the desktop's size: ") + SDL_GetError();
-            return nullptr;
+        SDL_Rect desktop{};
+        if (!DesktopBounds(desktop, error)) return nullptr;
+        x = desktop.x;
+        y = desktop.y;
+        width = desktop.w;
+        height = desktop.h;
+        screen->fullScreen_ = true;
+        screen->originX_ = desktop.x;
+        screen->originY_ = desktop.y;
+        flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+        // One monitor under a manager that answers for EWMH full screen: ask it. Several
+        // monitors, or no such manager (twm, none): a borderless override-redirect window over
+        // every monitor, which no manager decorates, moves or stacks under its own windows.
+        const bool onX = std::string_view(SDL_GetCurrentVideoDriver()) == "x11";
+        if (onX && (SDL_GetNumVideoDisplays() > 1 || !WindowManagerDoesFullScreen())) {
+            overrideRedirect = true;
+            flags |= SDL_WINDOW_BORDERLESS;
+        } else {
+            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         }
-        width = mode.w;
-        height = mode.h;
-        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_ALWAYS_ON_TOP;
     }
-    screen->window_.reset(
-        SDL_CreateWindow("Driftwhorl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags));
+    // SDL reads the hint when it makes the window; no later window of the process gets it.
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, overrideRedirect ? "1" : "0");
+    screen->window_.reset(SDL_CreateWindow("Driftwhorl", x, y, width, height, flags));
+    SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
     if (!screen->window_) {
         error = std::string("SDL cannot open a window: ") + SDL_GetError();
         return nullptr;
@@ -117,20 +159,30 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         SDL_RaiseWindow(screen->window_.get());
         SDL_SetWindowInputFocus(screen->window_.get());
     }
-    int mouseX = 0;
-    int mouseY = 0;
-    SDL_GetMouseState(&mouseX, &mouseY);
-    int x = 0;
-    int y = 0;
-    screen->mapToScreen(mouseX, mouseY, x, y);
-    screen->cursorX_ = x;
-    screen->cursorY_ = y;
+    // Where the pointer is now, wherever the window is: the saver's first mouse move is
+    // measured from here.
+    int cursorX = 0;
+    int cursorY = 0;
+    screen->pointerNow(cursorX, cursorY);
+    screen->cursorX_ = cursorX;
+    screen->cursorY_ = cursorY;
     screen->present({});
     return screen;
 }
 
 SdlScreen::~SdlScreen() {
     grab_.reset();
+    if (fullScreen_ && xDisplay_ && window_) {
+        // SDL leaves full screen before it destroys the window and then puts the pointer at the
+        // same place in the window, which a window manager has by then moved back to where its
+        // frame was: the pointer would jump by the frame's title bar. It goes back where it was.
+        int x = 0;
+        int y = 0;
+        queryPointer(x, y);
+        window_.reset();
+        XWarpPointer(xDisplay_, None, DefaultRootWindow(xDisplay_), 0, 0, 0, 0, x, y);
+        XSync(xDisplay_, False);
+    }
     if (xDisplay_) {
         // SDL puts Xlib's default error handler (which ends the process) back before it closes
         // its display: errors still on their way are taken here, by ours.
@@ -236,6 +288,45 @@ void SdlScreen::render() {
     SDL_RenderPresent(renderer_.get());
 }
 
+void SdlScreen::pointerNow(int& x, int& y) const {
+    if (fullScreen_) {
+        // The window covers the desktop from (originX_, originY_) once the window manager has
+        // placed it; until then (a manager maps it elsewhere first and moves it) positions in
+        // the window are not screen positions, the pointer's place on the desktop is.
+        queryPointer(x, y);
+        x = std::clamp(x - originX_, 0, width() - 1);
+        y = std::clamp(y - originY_, 0, height() - 1);
+        return;
+    }
+    int windowX = 0;
+    int windowY = 0;
+    SDL_GetMouseState(&windowX, &windowY);
+    mapToScreen(windowX, windowY, x, y);
+}
+
+void SdlScreen::queryPointer(int& x, int& y) const {
+    // Asked of the X server each time: SDL's global mouse state is a cache that only XInput2
+    // motion refreshes.
+    if (xDisplay_) {
+        Window root = 0;
+        Window child = 0;
+        int windowX = 0;
+        int windowY = 0;
+        unsigned mask = 0;
+        if (XQueryPointer(xDisplay_, DefaultRootWindow(xDisplay_), &root, &child, &x, &y, &windowX, &windowY, &mask))
+            return;
+    }
+    SDL_GetGlobalMouseState(&x, &y);
+}
+
+void SdlScreen::mapEventToScreen(int windowX, int windowY, int& x, int& y) const {
+    if (fullScreen_) {
+        pointerNow(x, y);
+        return;
+    }
+    mapToScreen(windowX, windowY, x, y);
+}
+
 void SdlScreen::mapToScreen(int windowX, int windowY, int& x, int& y) const {
     int windowWidth = 0;
     int windowHeight = 0;
@@ -302,7 +393,7 @@ void SdlScreen::translate(const SDL_Event& e) {
     }
     case SDL_MOUSEMOTION:
         event.kind = Kind::MouseMove;
-        mapToScreen(e.motion.x, e.motion.y, event.x, event.y);
+        mapEventToScreen(e.motion.x, e.motion.y, event.x, event.y);
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -311,7 +402,7 @@ void SdlScreen::translate(const SDL_Event& e) {
         event.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp;
         // Every second click of a run is a double click, as Windows counts them.
         event.doubleClick = event.kind == Kind::ButtonDown && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-        mapToScreen(e.button.x, e.button.y, event.x, event.y);
+        mapEventToScreen(e.button.x, e.button.y, event.x, event.y);
         break;
     default:
         if (e.type == wakeEventType_) wakePending_ = false;
@@ -344,13 +435,20 @@ void SdlScreen::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE :
 bool SdlScreen::cursorVisible() const { return SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE; }
 
 void SdlScreen::warpCursor(int x, int y) {
+    x = std::clamp(x, 0, width() - 1);
+    y = std::clamp(y, 0, height() - 1);
+    if (fullScreen_) {
+        // On the desktop, not in the window: the window may not be where the screen is yet.
+        SDL_WarpMouseGlobal(x + originX_, y + originY_);
+        cursorX_ = x;
+        cursorY_ = y;
+        return;
+    }
     int windowWidth = 0;
     int windowHeight = 0;
     windowSize(windowWidth, windowHeight);
     int windowX = 0;
     int windowY = 0;
-    x = std::clamp(x, 0, width() - 1);
-    y = std::clamp(y, 0, height() - 1);
     Viewport(width(), height(), windowWidth, windowHeight).screenToWindow(x, y, windowX, windowY);
     SDL_WarpMouseInWindow(window_.get(), windowX, windowY);
     cursorX_ = x;

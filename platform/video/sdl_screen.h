@@ -74,6 +74,12 @@ private:
     // Turns one SDL event into input events on translated_; handles window events itself.
     void translate(const SDL_Event& sdlEvent);
     void mapToScreen(int windowX, int windowY, int& x, int& y) const;
+    // The pointer's screen position now (full screen: from the desktop, not the window).
+    void pointerNow(int& x, int& y) const;
+    // The pointer on the desktop, in SDL's global coordinates.
+    void queryPointer(int& x, int& y) const;
+    // An event's position in the window as a screen position.
+    void mapEventToScreen(int windowX, int windowY, int& x, int& y) const;
     // Finds SDL's X connection and window (nothing on other video drivers) and installs the
     // process's X error handling on it.
     void attachToX();
@@ -86,6 +92,9 @@ private:
     std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
     std::unique_ptr<Surface> frame_;
     Compositor compositor_;
+    bool fullScreen_ = false;  // the window covers every monitor, from (originX_, originY_)
+    int originX_ = 0;
+    int originY_ = 0;
     bool textureStale_ = false;  // frame_ went to the window surface, not the texture
     uint32_t wakeEventType_ = 0;
     std::atomic<bool> wakePending_{false};

@@ -17,6 +17,11 @@
 //   whiteroot    paints the root window white and ends
 //   window W H   maps a plain window of W x H and prints "ready ID"; standard input lines
 //                "resize W H" and "destroy" resize or destroy it
+//   wm           ends with 0 when a window manager runs (it holds the root window's
+//                substructure redirect, which then refuses everyone else), 3 when none does
+//   pointer      prints "pointer X Y", where the pointer is on the root window, and ends
+//   timeout [N]  sets the server's screen-saver timeout to N seconds (as xset s N does; 0 is
+//                xset s off), or without N prints "timeout T", and ends
 // SIGTERM ends every mode.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -211,6 +216,49 @@ int PlainWindow(Display* display, int width, int height) {
     return 0;
 }
 
+bool redirectRefused = false;
+int NoteRefusal(Display*, XErrorEvent* error) {
+    if (error->error_code == BadAccess) redirectRefused = true;
+    return 0;
+}
+
+int WindowManagerRuns(Display* display) {
+    XSetErrorHandler(NoteRefusal);
+    XSelectInput(display, DefaultRootWindow(display), SubstructureRedirectMask);
+    XSync(display, False);
+    XSelectInput(display, DefaultRootWindow(display), NoEventMask);
+    XSync(display, False);
+    return redirectRefused ? 0 : 3;
+}
+
+int Pointer(Display* display) {
+    Window root = 0;
+    Window child = 0;
+    int x = 0;
+    int y = 0;
+    int wx = 0;
+    int wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display, DefaultRootWindow(display), &root, &child, &x, &y, &wx, &wy, &mask);
+    Say("pointer " + std::to_string(x) + " " + std::to_string(y));
+    return 0;
+}
+
+int Timeout(Display* display, int argc, int seconds) {
+    int timeout = 0;
+    int interval = 0;
+    int blanking = 0;
+    int exposures = 0;
+    XGetScreenSaver(display, &timeout, &interval, &blanking, &exposures);
+    if (argc > 2) {
+        XSetScreenSaver(display, seconds, interval, blanking, exposures);
+        XSync(display, False);
+    } else {
+        Say("timeout " + std::to_string(timeout));
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -239,7 +287,13 @@ int main(int argc, char** argv) {
     else if (mode == "focus") result = Focus(display);
     else if (mode == "suspend") result = Suspend(display);
     else if (mode == "window") result = PlainWindow(display, a, b);
-    else std::fprintf(stderr, "usage: dwxwitness count|grab MS|trygrab|hold MS|focus|suspend|window W H\n");
+    else if (mode == "wm") result = WindowManagerRuns(display);
+    else if (mode == "pointer") result = Pointer(display);
+    else if (mode == "timeout") result = Timeout(display, argc, a);
+    else
+        std::fprintf(
+            stderr,
+            "usage: dwxwitness count|grab MS|trygrab|hold MS|focus|suspend|window W H|wm|pointer|timeout [N]\n");
     XCloseDisplay(display);
     return result;
 }

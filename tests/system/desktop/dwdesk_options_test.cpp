@@ -15,12 +15,14 @@ protected:
         std::filesystem::create_directory(windows_);
         std::filesystem::create_directory(bin_);
     }
-    // Runs dwdesk with `args` (no display, PATH = the test's bin folder); exit value and output.
-    int Run(std::vector<std::string> args, std::string* out = nullptr) {
+    // Runs dwdesk with `args` (no display, PATH = the test's bin folder, and `env`); exit value
+    // and output.
+    int Run(std::vector<std::string> args, std::string* out = nullptr, std::map<std::string, std::string> env = {}) {
         args.insert(args.begin(), Program("dwdesk"));
         const std::string path = dir_.file("run" + std::to_string(++runs_) + ".out");
-        Child child(std::move(args), {{"DW_WINDIR", windows_}, {"PATH", bin_}}, path,
-                    testsupport::WithoutTestDisplay());
+        env.emplace("DW_WINDIR", windows_);
+        env.emplace("PATH", bin_);
+        Child child(std::move(args), env, path, testsupport::WithoutTestDisplay());
         const int exit = child.waitExit(kBound).value_or(-1);
         if (out) *out = child.output();
         return exit;
@@ -78,17 +80,45 @@ TEST_F(DwdeskOptionsTest, TimeoutSelectAndListWriteAndReadTheProfiles) {
 }
 
 TEST_F(DwdeskOptionsTest, TestAndSetupRunTheSelectedSaverWithItsArgument) {
-    // A stand-in saver that records its argument and ends with a value of its own.
+    // A stand-in saver that records its argument and ends with the value it is given.
     const std::string saver = bin_ + "/recorder";
-    std::ofstream(saver) << "#!/bin/sh\necho \"$1\" >> " << dir_.file("args") << "\nexit 7\n";
+    std::ofstream(saver) << "#!/bin/sh\necho \"$1\" >> " << dir_.file("args") << "\nexit $RECORDER_EXIT\n";
     ::chmod(saver.c_str(), 0755);
+    // dwdesk only looks whether a display is named; the stand-in saver needs none.
+    const std::map<std::string, std::string> display{{"DISPLAY", ":97"}};
     std::string out;
-    EXPECT_EQ(Run({"--test"}, &out), 1) << "nothing selected yet";
+    EXPECT_EQ(Run({"--test"}, &out, display), 1) << "nothing selected yet";
     EXPECT_NE(out.find("no saver is selected"), std::string::npos) << out;
+    EXPECT_EQ(Run({"--setup"}, &out, display), 1) << "nothing selected yet: the setup did not run";
     ASSERT_EQ(Run({"--select", saver}), 0);
-    EXPECT_EQ(Run({"--test"}), 7);
-    EXPECT_EQ(Run({"--setup"}), 7);
-    EXPECT_EQ(ReadFile(dir_.file("args")), "/s\n/c\n");
+
+    // Without a display neither runs a saver nobody could see.
+    for (const char* option : {"--test", "--setup"}) {
+        EXPECT_EQ(Run({option}, &out), 2) << option;
+        EXPECT_NE(out.find(std::string(option) + " needs a display"), std::string::npos) << out;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_.file("args")));
+
+    // --test passes the saver's exit value on; --setup says whether the setup ran: a saver's
+    // setup ends with 1 when its dialog ran and 0 when it could not open it.
+    struct Case {
+        const char* option;
+        const char* saverExit;
+        int exit;
+    };
+    for (const Case& c : {Case{"--test", "7", 7}, Case{"--test", "0", 0}, Case{"--setup", "1", 0},
+                          Case{"--setup", "0", 1}, Case{"--setup", "7", 7}}) {
+        auto env = display;
+        env["RECORDER_EXIT"] = c.saverExit;
+        EXPECT_EQ(Run({c.option}, &out, env), c.exit) << c.option << " with the saver's " << c.saverExit << ": " << out;
+    }
+    EXPECT_EQ(ReadFile(dir_.file("args")), "/s\n/s\n/c\n/c\n/c\n");
+}
+
+TEST_F(DwdeskOptionsTest, ActivateWithoutAWatchingDwdeskSaysSo) {
+    std::string out;
+    EXPECT_EQ(Run({"--activate"}, &out), 1);
+    EXPECT_NE(out.find("no dwdesk is watching"), std::string::npos) << out;
 }
 
 }  // namespace

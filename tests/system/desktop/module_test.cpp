@@ -16,8 +16,11 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         if (Which("import").empty()) GTEST_SKIP() << "ImageMagick's import is not installed";
         LogIn();
+        // Logged out as nwlogout leaves it: the network set up, no login state.
+        if (!loggedIn()) std::filesystem::remove(windows_ + "/NWSHELL.DAT");
         Protect(true);  // a prompt would show, were the module to ask for one
     }
+    virtual bool loggedIn() const { return true; }
     // The share of black pixels in the part of `window` from (left, top) to (right, bottom).
     double BlackShare(const std::string& window, int left, int top, int right, int bottom) {
         const std::string path = file("window.png");
@@ -33,6 +36,27 @@ protected:
                 if (picture->pixels[static_cast<size_t>(y) * picture->width + x] == 0) ++black;
             }
         return all ? static_cast<double>(black) / all : 0;
+    }
+    // A sum over the pixels of `window` now, 0 when it cannot be had.
+    uint64_t Fingerprint(const std::string& window) {
+        const std::string path = file("print.png");
+        ::unlink(path.c_str());
+        if (x_->run({Which("import"), "-window", window, "png:" + path}) != 0) return 0;
+        const auto picture = dw::video::ReadPng(path);
+        if (!picture) return 0;
+        uint64_t sum = 0;
+        for (size_t i = 0; i < picture->pixels.size(); ++i) sum = sum * 1099511628211ull + picture->pixels[i];
+        return sum;
+    }
+    // Whether the picture in `window` moves on (a frozen module shows one frame forever).
+    bool Moving(const std::string& window) {
+        const uint64_t first = Fingerprint(window);
+        return testsupport::WaitFor(
+            [&] {
+                const uint64_t now = Fingerprint(window);
+                return now != 0 && now != first;
+            },
+            kBound);
     }
     // The module's black scene covers most of the area (the witness's window is white).
     bool Drawn(const std::string& window, int left, int top, int right, int bottom) {
@@ -132,6 +156,55 @@ TEST_F(ModuleTest, EveryMonitorsModuleShowsTheSaverOfOneWindowsDirectory) {
     first.signal(SIGTERM);
     EXPECT_EQ(second.waitExit(kBound), 0) << second.howEnded();
     EXPECT_EQ(first.waitExit(kBound), 0) << first.howEnded();
+}
+
+// As a framework restarts its modules (cycling, its own timer, a relaunch): a new module
+// starts while the old one is still running or ending, shows its frames meanwhile, and runs the
+// saver once the old one has gone, round after round, on one monitor's window and the other's.
+TEST_F(ModuleTest, ANewModuleTakesOverWhenTheOldOneEnds) {
+    const std::string windows[2] = {ReadyWindow(witness("left", {"window", "320", "240"}, "ready")),
+                                    ReadyWindow(witness("right", {"window", "200", "150"}, "ready"))};
+    Child* owner = &start("module0", {"driftwhorl", "-window-id", windows[0]});
+    ASSERT_TRUE(Drawn(windows[0], 0, 0, 320, 240)) << owner->output();
+    for (int round = 1; round <= 4; ++round) {
+        const std::string& window = windows[round % 2];
+        Child& next = start("module" + std::to_string(round), {"driftwhorl", "-window-id", window});
+        ASSERT_TRUE(Drawn(window, 0, 0, 100, 100)) << "round " << round << ": " << next.output();
+        owner->signal(SIGTERM);
+        ASSERT_EQ(owner->waitExit(kBound), 0) << owner->howEnded();
+        EXPECT_TRUE(Moving(window)) << "round " << round << ": the new module froze: " << next.output();
+        EXPECT_TRUE(next.running()) << next.output();
+        owner = &next;
+    }
+    owner->signal(SIGTERM);
+    EXPECT_EQ(owner->waitExit(kBound), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(windows_))
+        EXPECT_NE(entry.path().filename(), "MODULE.FRM") << "frames were left in the Windows directory";
+}
+
+class NotLoggedInModuleTest : public ModuleTest {
+protected:
+    bool loggedIn() const override { return false; }
+};
+
+// Nobody can press a box's OK button in the framework's window: the module draws the text
+// alone there, says it once on stderr, and ends when the framework ends it.
+TEST_F(NotLoggedInModuleTest, TheMessageIsDrawnInTheWindowAndSaidOnce) {
+    const std::string id = ReadyWindow(witness("window", {"window", "320", "240"}, "ready"));
+    Child& module = start("module", {"driftwhorl", "-window-id", id});
+    ASSERT_TRUE(module.waitOutput("You must be logged on to a file server to use Driftwhorl!")) << module.output();
+    // Black with the text's white, and nothing of the teal desktop or a box's grey.
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            const double black = BlackShare(id, 0, 0, 320, 240);
+            return black > 0.9 && black < 0.999;
+        },
+        kBound))
+        << BlackShare(id, 0, 0, 320, 240);
+    EXPECT_TRUE(module.running()) << module.output();
+    EXPECT_EQ(CountOf(module.output(), "You must be logged on"), 1) << module.output();
+    module.signal(SIGTERM);
+    EXPECT_EQ(module.waitExit(kBound), 0) << module.howEnded();
 }
 
 TEST_F(ModuleTest, AMalformedOrMissingWindowIsRefused) {
