@@ -164,4 +164,18 @@ KeyHash HashSessionKey(const netware::SessionKey& key) {
     return hash;
 }
 
+std::string KeyFingerprint(const netware::PublicKey& key) {
+    std::array<uint8_t, 32> hash{};
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), hash.data(), &length, EVP_sha256(), nullptr);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < 8; ++i) {
+        if (i > 0 && i % 2 == 0) text += ':';
+        text += kDigits[hash[i] >> 4];
+        text += kDigits[hash[i] & 15];
+    }
+    return text;
+}
+
 }  // namespace dw::fileserver

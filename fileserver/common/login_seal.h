@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/netware/fileserver_protocol.h"
@@ -55,5 +56,9 @@ std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection dir
 // What the server keeps of a session key: its SHA-256, never the key.
 using KeyHash = std::array<uint8_t, 32>;
 KeyHash HashSessionKey(const netware::SessionKey& key);
+
+// A server key as people compare it: the first 8 bytes of the public key's SHA-256 in
+// hexadecimal, in groups of four digits ("1a2b:3c4d:5e6f:7a8b"). Only a public key has one.
+std::string KeyFingerprint(const netware::PublicKey& key);
 
 }  // namespace dw::fileserver

@@ -37,6 +37,12 @@ void Wipe(Bytes& bytes) {
 
 std::string NodeKey(const ipx::NodeAddress& node) { return std::string(node.begin(), node.end()); }
 
+// A workstation as the log names it: the IPv4 address its node is made of.
+std::string NodeText(const ipx::NodeAddress& node) {
+    auto address = ipx::Ipv4OfNode(node);
+    return address ? ipx::FormatIpv4(*address) : "unknown";
+}
+
 }  // namespace
 
 bool SystemRandom(std::span<uint8_t> bytes) {
@@ -95,9 +101,18 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     if (request.function == Function::LoginChallenge) return challenge(packet);
 
     const Connection* asking = connections_.authenticate(request.connection, request.key, packet.sourceNode());
-    if (!asking) return std::nullopt;
+    if (!asking) {
+        if (!wasCleared(request, packet.sourceNode())) return std::nullopt;
+        reply.completion = Completion::ConnectionCleared;
+        return reply;
+    }
+    connections_.used(asking->number, std::time(nullptr));
+    used_ = true;
     switch (request.function) {
     case Function::Logout:
+        events_.write("logout", {{"account", asking->loginName},
+                                 {"connection", std::to_string(asking->number)},
+                                 {"from", NodeText(asking->node)}});
         connections_.remove(asking->number);
         changed_ = true;
         break;
@@ -175,11 +190,15 @@ std::optional<Outgoing> FileServer::login(const Request& request, const ipx::Ipx
     // request replayed later, or from elsewhere, gets no answer and costs nothing.
     if (!takeChallenge(request.challenge, node)) return std::nullopt;
     if (!nodeLimits_.allowed(NodeKey(node))) {
+        events_.limit("limit", "workstation-refusals", {{"from", NodeText(node)}});
         Reply refused;
         refused.completion = Completion::LoginRefused;
         return Answer(packet, refused, request);
     }
-    if (!checks_->start({request, packet, accounts_})) return std::nullopt;
+    if (!checks_->start({request, packet, accounts_})) {
+        events_.limit("limit", "log-in-queue", {{"from", NodeText(node)}});
+        return std::nullopt;
+    }
     inProgress_.push_back(request.clientKey);
     return std::nullopt;
 }
@@ -200,9 +219,18 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     const ipx::NodeAddress node = packet.sourceNode();
     Reply reply;
     switch (verdict.outcome) {
-    case LoginVerdict::Outcome::Drop: nodeLimits_.refused(NodeKey(node)); return std::nullopt;
-    case LoginVerdict::Outcome::Refused: nodeLimits_.refused(NodeKey(node)); [[fallthrough]];
+    case LoginVerdict::Outcome::Drop:
+        events_.write("login-refused", {{"from", NodeText(node)}, {"reason", "unreadable"}});
+        nodeLimits_.refused(NodeKey(node));
+        return std::nullopt;
+    case LoginVerdict::Outcome::Refused:
+        events_.write("login-refused",
+                      {{"account", verdict.accountName}, {"from", NodeText(node)}, {"reason", verdict.reason}});
+        nodeLimits_.refused(NodeKey(node));
+        reply.completion = Completion::LoginRefused;
+        return Answer(packet, reply, request);
     case LoginVerdict::Outcome::Limited:
+        events_.limit("limit", "account-refusals", {{"account", verdict.accountName}, {"from", NodeText(node)}});
         reply.completion = Completion::LoginRefused;
         return Answer(packet, reply, request);
     case LoginVerdict::Outcome::Granted: break;
@@ -214,6 +242,7 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     std::memcpy(added.network.data(), packet.header.sourceNetwork, 4);
     added.node = node;
     added.loginTime = std::time(nullptr);
+    added.lastUse = added.loginTime;
     netware::SessionKey sessionKey{};
     if (!random_(sessionKey)) return std::nullopt;
     added.keyHash = HashSessionKey(sessionKey);
@@ -223,9 +252,18 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     const Connection* connection = connections_.add(std::move(added));
     if (!connection) {
         Wipe(sessionKey);
+        events_.limit("table-full", "table-full",
+                      {{"capacity", std::to_string(connections_.capacity())},
+                       {"account", verdict.accountName},
+                       {"from", NodeText(node)}});
         reply.completion = Completion::ServerFull;
         return Answer(packet, reply, request);
     }
+    events_.write("login-granted", {{"account", connection->loginName},
+                                    {"connection", std::to_string(connection->number)},
+                                    {"from", NodeText(node)}});
+    lastLogins_[connection->loginName] = connection->loginTime;
+    loginsChanged_ = true;
     netware::Grant grant{connection->number, sessionKey};
     auto granted = netware::EncodeGrant(grant);
     reply.sealed = Seal(*verdict.key, SealDirection::ToClient, granted);
@@ -237,6 +275,59 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     answered_.push_back({request.clientKey, node, out});
     if (answered_.size() > kAnsweredLogins) answered_.pop_front();
     return out;
+}
+
+void FileServer::end(const Connection& connection, const std::string& reason) {
+    events_.write("connection-cleared", {{"account", connection.loginName},
+                                         {"connection", std::to_string(connection.number)},
+                                         {"from", NodeText(connection.node)},
+                                         {"reason", reason}});
+    cleared_.push_back({connection.number, connection.keyHash, connection.node});
+    if (cleared_.size() > kMaxClearedKept) cleared_.pop_front();
+    connections_.remove(connection.number);
+    changed_ = true;
+}
+
+bool FileServer::wasCleared(const Request& request, const ipx::NodeAddress& node) const {
+    if (cleared_.empty()) return false;
+    const KeyHash hash = HashSessionKey(request.key);
+    return std::any_of(cleared_.begin(), cleared_.end(), [&](const Cleared& cleared) {
+        uint8_t difference = 0;
+        for (size_t i = 0; i < hash.size(); ++i) difference |= static_cast<uint8_t>(hash[i] ^ cleared.keyHash[i]);
+        return difference == 0 && cleared.number == request.connection && cleared.node == node;
+    });
+}
+
+bool FileServer::clearConnection(uint32_t number, const std::string& reason) {
+    const Connection* connection = connections_.find(number);
+    if (!connection) return false;
+    end(Connection(*connection), reason);
+    return true;
+}
+
+size_t FileServer::clearAccount(const std::string& account, const std::string& reason) {
+    size_t ended = 0;
+    for (const Connection& connection : connections_.all()) {
+        if (!netware::SameName(connection.loginName, account)) continue;
+        end(connection, reason);
+        ++ended;
+    }
+    return ended;
+}
+
+void FileServer::setAccounts(AccountFile accounts) {
+    auto before = std::exchange(accounts_, std::make_shared<const AccountFile>(std::move(accounts)));
+    for (const Connection& connection : connections_.all()) {
+        const Account* now = accounts_->find(connection.loginName);
+        const Account* then = before->find(connection.loginName);
+        if (!now) {
+            end(connection, "account-removed");
+        } else if (now->disabled()) {
+            end(connection, "account-disabled");
+        } else if (then && then->hash != now->hash) {
+            end(connection, "password-changed");
+        }
+    }
 }
 
 }  // namespace dw::fileserver

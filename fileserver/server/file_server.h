@@ -11,12 +11,19 @@
 // seen used; only then does its costly part run, on the log-in thread (LoginChecks), and its
 // answer comes from finishLogins(). A node or account with 5 (node) or 10 (account) refused
 // log-ins in the last minute is refused without that work.
+//
+// Connections end when their workstation logs out, when an admin clears them, and when their
+// account is removed, disabled or given a new password (setAccounts). An ended connection that
+// asks again with its own key from its node is told so (Completion::ConnectionCleared), for the
+// last kMaxClearedKept ended ones. Every log-in, refusal, log-out, limit and clearing is a line
+// of the event log.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +33,7 @@
 #include "platform/ipx/ipx_wire.h"
 #include "fileserver/server/accounts.h"
 #include "fileserver/server/connection_table.h"
+#include "fileserver/server/event_log.h"
 #include "fileserver/server/login_checks.h"
 #include "fileserver/common/login_seal.h"
 #include "fileserver/server/refusal_limits.h"
@@ -49,6 +57,7 @@ inline constexpr size_t kMaxChallengesPerNode = 4;
 inline constexpr size_t kNodeRefusalLimit = 5;
 inline constexpr size_t kAccountRefusalLimit = 10;
 inline constexpr std::chrono::seconds kRefusalWindow{60};
+inline constexpr size_t kMaxClearedKept = 1024;
 
 class FileServer {
 public:
@@ -57,7 +66,15 @@ public:
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
-    void setAccounts(AccountFile accounts) { accounts_ = std::make_shared<const AccountFile>(std::move(accounts)); }
+    // Takes a new reading of the accounts file and ends the connections whose account is gone,
+    // disabled, or has another password than in the reading before.
+    void setAccounts(AccountFile accounts);
+    const AccountFile& accounts() const { return *accounts_; }
+    // Ends one connection (an admin's request); false when there is none of that number.
+    bool clearConnection(uint32_t number, const std::string& reason);
+    // Ends every connection of an account (named ignoring case); how many there were.
+    size_t clearAccount(const std::string& account, const std::string& reason);
+    EventLog& events() { return events_; }
     std::optional<Outgoing> handle(const ipx::IpxPacket& packet);
     // The answers of log-ins whose checks have finished, waiting up to timeoutMs for one.
     std::vector<Outgoing> finishLogins(int timeoutMs = 0);
@@ -66,6 +83,12 @@ public:
 
     // Whether the connection table changed since the last call.
     bool takeChanged() { return std::exchange(changed_, false); }
+    // Whether a connection made a request since the last call (its last use changed).
+    bool takeUsed() { return std::exchange(used_, false); }
+    // The accounts' last log-ins (by name as created), and whether they changed since the last
+    // call of takeLoginsChanged.
+    std::map<std::string, std::time_t>& lastLogins() { return lastLogins_; }
+    bool takeLoginsChanged() { return std::exchange(loginsChanged_, false); }
 
     const std::string& name() const { return name_; }
     const KeyPair& keys() const { return *keys_; }
@@ -90,6 +113,14 @@ private:
     bool takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node);
     std::optional<Outgoing> finish(LoginVerdict verdict);
     static Outgoing Answer(const ipx::IpxPacket& packet, netware::Reply reply, const netware::Request& request);
+    void end(const Connection& connection, const std::string& reason);
+    bool wasCleared(const netware::Request& request, const ipx::NodeAddress& node) const;
+
+    struct Cleared {
+        uint32_t number;
+        KeyHash keyHash;
+        ipx::NodeAddress node;
+    };
 
     std::string name_;
     std::unique_ptr<KeyPair> keys_;
@@ -102,6 +133,11 @@ private:
     std::vector<netware::PublicKey> inProgress_;  // client keys of log-ins being checked
     std::deque<AnsweredLogin> answered_;          // a log-in sent again gets the same answer
     bool changed_ = false;
+    bool used_ = false;
+    std::deque<Cleared> cleared_;
+    std::map<std::string, std::time_t> lastLogins_;
+    bool loginsChanged_ = false;
+    EventLog events_;
     std::unique_ptr<LoginChecks> checks_;  // last: its thread uses the members above
 };
 

@@ -78,6 +78,7 @@ LoginVerdict LoginChecks::check(LoginJob job) {
             accountLimits_.clear(account);
         } else {
             verdict.outcome = LoginVerdict::Outcome::Refused;
+            verdict.reason = !found ? "no-such-account" : found->disabled() ? "disabled" : "wrong-password";
             accountLimits_.refused(account);
         }
     }

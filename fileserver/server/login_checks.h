@@ -35,6 +35,7 @@ struct LoginVerdict {
     std::optional<SealKey> key;  // Refused, Limited, Granted: the key the answer is sealed with
     std::string accountName;     // Granted: as created; Refused, Limited: as asked
     uint32_t objectId = 0;
+    const char* reason = "";  // Refused: "no-such-account", "wrong-password" or "disabled"
 };
 
 class LoginChecks {

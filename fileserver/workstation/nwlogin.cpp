@@ -86,6 +86,15 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    // A connection the server cleared is told of plainly, before the new log-in replaces it.
+    const std::string statePath = netware::LoginStatePath();
+    if (auto previous = netware::ReadLoginState(statePath);
+        previous && netware::SameName(previous->serverName, server) &&
+        fileserver::CheckConnection(*config, *previous) == fileserver::ConnectionStatus::Cleared) {
+        std::cerr << "nwlogin: this workstation's connection " << previous->connection << " to " << previous->serverName
+                  << " was cleared by the file server (its administrator ended it, "
+                  << "or changed the account); log in again\n";
+    }
     auto password = fileserver::ReadPassword("Password: ");
     if (!password) {
         std::cerr << "nwlogin: no password given\n";
@@ -140,7 +149,7 @@ int main(int argc, char** argv) {
 
     // A workstation has one login: the one it had before ends now (the server it logged in to
     // again has ended it already).
-    std::string path = netware::LoginStatePath();
+    const std::string& path = statePath;
     if (auto previous = netware::ReadLoginState(path); previous && previous->server != result.state.server) {
         fileserver::LogOut(*config, *previous);
     }

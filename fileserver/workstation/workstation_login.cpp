@@ -93,16 +93,34 @@ LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName, s
     return result;
 }
 
-bool LogOut(const ipx::IpxConfig& config, const netware::LoginState& state) {
+namespace {
+
+ConnectionStatus Ask(const ipx::IpxConfig& config, const netware::LoginState& state, Function function) {
     int error = 0;
     auto client = netware::FileServerClient::Open(config, &error);
-    if (!client) return false;
+    if (!client) return ConnectionStatus::NoAnswer;
     netware::Request request;
-    request.function = Function::Logout;
+    request.function = function;
     request.connection = state.connection;
     request.key = state.key;
     auto reply = client->ask(request, {state.server, state.network});
-    return reply && reply->completion == Completion::Ok;
+    if (!reply) return ConnectionStatus::NoAnswer;
+    if (reply->completion == Completion::ConnectionCleared) return ConnectionStatus::Cleared;
+    return reply->completion == Completion::Ok ? ConnectionStatus::Alive : ConnectionStatus::NoAnswer;
+}
+
+}  // namespace
+
+ConnectionStatus CheckConnection(const ipx::IpxConfig& config, const netware::LoginState& state) {
+    return Ask(config, state, Function::Alive);
+}
+
+ConnectionStatus EndConnection(const ipx::IpxConfig& config, const netware::LoginState& state) {
+    return Ask(config, state, Function::Logout);
+}
+
+bool LogOut(const ipx::IpxConfig& config, const netware::LoginState& state) {
+    return EndConnection(config, state) == ConnectionStatus::Alive;
 }
 
 }  // namespace dw::fileserver

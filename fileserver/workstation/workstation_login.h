@@ -58,6 +58,18 @@ private:
     std::string path_;
 };
 
+// What the server says of a workstation's connection.
+enum class ConnectionStatus {
+    Alive,     // the server knows it (for EndConnection: and has ended it now)
+    Cleared,   // the server ended it: an admin cleared it, or its account was removed, disabled
+               // or given a new password
+    NoAnswer,  // no answer: the server is away, or does not know the connection at all
+};
+
+// Asks the server whether the connection of `state` is alive.
+ConnectionStatus CheckConnection(const ipx::IpxConfig& config, const netware::LoginState& state);
+// Ends the connection of `state`.
+ConnectionStatus EndConnection(const ipx::IpxConfig& config, const netware::LoginState& state);
 // Ends the connection of `state`; true when the server confirmed it.
 bool LogOut(const ipx::IpxConfig& config, const netware::LoginState& state);
 

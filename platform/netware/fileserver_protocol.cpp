@@ -94,7 +94,7 @@ private:
 
 bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x08; }
 
-bool KnownCompletion(uint8_t value) { return value <= 0x03; }
+bool KnownCompletion(uint8_t value) { return value <= 0x04; }
 
 }  // namespace
 

@@ -45,6 +45,10 @@ enum class Completion : uint8_t {
     LoginRefused = 0x01,  // no such user, or the wrong password
     NoSuchConnection = 0x02,
     ServerFull = 0x03,
+    // The asking connection was ended by the server: cleared by an admin, or its account was
+    // removed, disabled or given a new password. Answered only to a request that carries that
+    // connection's number and session key from its node, so it tells nothing to anyone else.
+    ConnectionCleared = 0x04,
 };
 
 // Whether a request of this function carries a connection number and its session key.
