@@ -187,7 +187,8 @@ int ListAccounts(const std::string& name, const AdminOptions& options, std::ostr
             if (netware::SameName(who, account.name)) last = std::max(last, when);
         }
         size_t count = 0;
-        for (const Connection& connection : *connections) count += netware::SameName(connection.loginName, account.name);
+        for (const Connection& connection : *connections)
+            count += netware::SameName(connection.loginName, account.name);
         out << std::left << std::setw(24) << account.name << std::setw(10) << (account.disabled() ? "yes" : "no")
             << std::setw(21) << TimeText(last) << count << "\n";
     }
@@ -202,7 +203,8 @@ int ListConnections(const AdminOptions& options, std::ostream& out, std::ostream
     auto connections = Connections(options, err);
     if (!connections) return 1;
     out << std::left << std::setw(8) << "NUMBER" << std::setw(24) << "ACCOUNT" << std::setw(17) << "WORKSTATION"
-        << std::setw(21) << "LOG-IN" << "LAST USE\n";
+        << std::setw(21) << "LOG-IN"
+        << "LAST USE\n";
     for (const Connection& connection : *connections) {
         out << std::left << std::setw(8) << connection.number << std::setw(24) << connection.loginName << std::setw(17)
             << Workstation(connection) << std::setw(21) << TimeText(connection.loginTime)
@@ -211,8 +213,8 @@ int ListConnections(const AdminOptions& options, std::ostream& out, std::ostream
     return 0;
 }
 
-int ClearConnections(const std::string& verb, const std::string& what, const AdminOptions& options,
-                     std::ostream& out, std::ostream& err) {
+int ClearConnections(const std::string& verb, const std::string& what, const AdminOptions& options, std::ostream& out,
+                     std::ostream& err) {
     if (options.stateDirectory.empty()) {
         err << "nwserver: no state folder: give --state DIR (or set HOME)\n";
         return 2;

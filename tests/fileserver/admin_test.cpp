@@ -30,7 +30,8 @@ protected:
     void SetUp() override {
         accounts_ = dir_.file("accounts");
         state_ = dir_.file("state");
-        for (const char* name : {"JSmith", "Guest"}) ASSERT_EQ(admin({"user", "add", name}, Password(name)).exitCode, 0);
+        for (const char* name : {"JSmith", "Guest"})
+            ASSERT_EQ(admin({"user", "add", name}, Password(name)).exitCode, 0);
     }
 
     static std::string Password(const std::string& name) { return name + "-secret"; }
@@ -42,9 +43,18 @@ protected:
     }
 
     void startServer(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments{ProgramPath("nwserver"), "--name",     "FS3",     "--address",
-                                           "127.0.0.13",            "--port",     port(),    "--network",
-                                           "BEEF",                  "--accounts", accounts_, "--state",
+        std::vector<std::string> arguments{ProgramPath("nwserver"),
+                                           "--name",
+                                           "FS3",
+                                           "--address",
+                                           "127.0.0.13",
+                                           "--port",
+                                           port(),
+                                           "--network",
+                                           "BEEF",
+                                           "--accounts",
+                                           accounts_,
+                                           "--state",
                                            state_};
         arguments.insert(arguments.end(), more.begin(), more.end());
         server_ = std::make_unique<nwtest::Program>(dir_, arguments, std::map<std::string, std::string>{});
@@ -97,11 +107,11 @@ protected:
 TEST_F(Admin, AddsAtOnceAllLandAndATakenNameIsRefusedWhateverItsCase) {
     std::vector<std::unique_ptr<nwtest::Program>> adders;
     for (int i = 0; i < 8; ++i) {
-        adders.push_back(std::make_unique<nwtest::Program>(
-            dir_,
-            std::vector<std::string>{ProgramPath("nwserver"), "--accounts", accounts_, "user", "add",
-                                     "user" + std::to_string(i)},
-            std::map<std::string, std::string>{}, "parallel-secret\n"));
+        adders.push_back(
+            std::make_unique<nwtest::Program>(dir_,
+                                              std::vector<std::string>{ProgramPath("nwserver"), "--accounts", accounts_,
+                                                                       "user", "add", "user" + std::to_string(i)},
+                                              std::map<std::string, std::string>{}, "parallel-secret\n"));
     }
     for (auto& adder : adders) {
         auto result = adder->wait();
