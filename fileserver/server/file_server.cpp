@@ -84,7 +84,8 @@ std::optional<Outgoing> FileServer::handle(const ipx::IpxPacket& packet) {
     if (packet.header.packetType != netware::kFileServerPacketType) return std::nullopt;
     auto request = netware::DecodeRequest(packet.data);
     if (!request) return std::nullopt;
-    if (request->function == Function::Login) return login(*request, packet);
+    if (request->function == Function::Login || request->function == Function::ChangePassword)
+        return login(*request, packet);
     auto reply = answer(*request, packet);
     if (!reply) return std::nullopt;
     return Answer(packet, std::move(*reply), *request);
@@ -136,7 +137,8 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     }
     case Function::FindServer:
     case Function::Login:
-    case Function::LoginChallenge: break;
+    case Function::LoginChallenge:
+    case Function::ChangePassword: break;
     }
     return reply;
 }
@@ -195,7 +197,7 @@ std::optional<Outgoing> FileServer::login(const Request& request, const ipx::Ipx
         refused.completion = Completion::LoginRefused;
         return Answer(packet, refused, request);
     }
-    if (!checks_->start({request, packet, accounts_})) {
+    if (!checks_->start({request, packet, accounts_, policy_})) {
         events_.limit("limit", "log-in-queue", {{"from", NodeText(node)}});
         return std::nullopt;
     }
@@ -224,7 +226,7 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
         nodeLimits_.refused(NodeKey(node));
         return std::nullopt;
     case LoginVerdict::Outcome::Refused:
-        events_.write("login-refused",
+        events_.write(request.function == Function::Login ? "login-refused" : "password-change-refused",
                       {{"account", verdict.accountName}, {"from", NodeText(node)}, {"reason", verdict.reason}});
         nodeLimits_.refused(NodeKey(node));
         reply.completion = Completion::LoginRefused;
@@ -233,8 +235,16 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
         events_.limit("limit", "account-refusals", {{"account", verdict.accountName}, {"from", NodeText(node)}});
         reply.completion = Completion::LoginRefused;
         return Answer(packet, reply, request);
+    case LoginVerdict::Outcome::Rejected:
+        events_.write("password-change-refused",
+                      {{"account", verdict.accountName}, {"from", NodeText(node)}, {"reason", "password-policy"}});
+        reply.completion = Completion::PasswordRejected;
+        return Answer(packet, reply, request);
+    case LoginVerdict::Outcome::Changed: nodeLimits_.clear(NodeKey(node)); return changePassword(verdict);
     case LoginVerdict::Outcome::Granted: break;
     }
+    // A password change's verdict is Changed or Rejected once its old password is right.
+    if (request.function != Function::Login) return std::nullopt;
     nodeLimits_.clear(NodeKey(node));
     Connection added;
     added.loginName = verdict.accountName;
@@ -270,6 +280,45 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     Wipe(granted);
     Wipe(sessionKey);
     Wipe(grant.key);
+    if (reply.sealed.empty()) return std::nullopt;
+    Outgoing out = Answer(packet, std::move(reply), request);
+    answered_.push_back({request.clientKey, node, out});
+    if (answered_.size() > kAnsweredLogins) answered_.pop_front();
+    return out;
+}
+
+std::optional<Outgoing> FileServer::changePassword(const LoginVerdict& verdict) {
+    const ipx::IpxPacket& packet = verdict.job.packet;
+    const Request& request = verdict.job.request;
+    const ipx::NodeAddress node = packet.sourceNode();
+    std::string problem = "the server has no accounts file";
+    std::optional<AccountFile> written;
+    bool changed = !accountsPath_.empty() && UpdateAccounts(
+                                                 accountsPath_,
+                                                 [&](AccountFile& file, std::string* why) {
+                                                     if (!file.setHash(verdict.accountName, verdict.newHash)) {
+                                                         *why = "the account is gone";
+                                                         return false;
+                                                     }
+                                                     written = file;
+                                                     return true;
+                                                 },
+                                                 &problem);
+    if (!changed) {
+        events_.write("password-change-failed",
+                      {{"account", verdict.accountName}, {"from", NodeText(node)}, {"problem", problem}});
+        return std::nullopt;
+    }
+    // The server's own reading has the new hash, so that the file's change is not taken for an
+    // admin's; the account's connections elsewhere end, the asking workstation's stays.
+    accounts_ = std::make_shared<const AccountFile>(std::move(*written));
+    events_.write("password-changed", {{"account", verdict.accountName}, {"from", NodeText(node)}});
+    for (const Connection& connection : connections_.all()) {
+        if (netware::SameName(connection.loginName, verdict.accountName) && connection.node != node)
+            end(connection, "password-changed");
+    }
+    Reply reply;
+    reply.sealed = Seal(*verdict.key, SealDirection::ToClient, {});
     if (reply.sealed.empty()) return std::nullopt;
     Outgoing out = Answer(packet, std::move(reply), request);
     answered_.push_back({request.clientKey, node, out});

@@ -15,7 +15,11 @@
 // Connections end when their workstation logs out, when an admin clears them, and when their
 // account is removed, disabled or given a new password (setAccounts). An ended connection that
 // asks again with its own key from its node is told so (Completion::ConnectionCleared), for the
-// last kMaxClearedKept ended ones. Every log-in, refusal, log-out, limit and clearing is a line
+// last kMaxClearedKept ended ones.
+//
+// A user's own password change (ChangePassword) is checked as a log-in is, with its old
+// password; the new hash is written to the accounts file under its lock, and the account's
+// connections at other workstations end. Every log-in, refusal, log-out, limit and clearing is a line
 // of the event log.
 #pragma once
 
@@ -70,6 +74,10 @@ public:
     // disabled, or has another password than in the reading before.
     void setAccounts(AccountFile accounts);
     const AccountFile& accounts() const { return *accounts_; }
+    // Where a user's own password change is written, and the rules its new password must meet.
+    // Without a file, password changes are refused.
+    void setAccountsFile(std::string path) { accountsPath_ = std::move(path); }
+    void setPasswordPolicy(PasswordPolicy policy) { policy_ = policy; }
     // Ends one connection (an admin's request); false when there is none of that number.
     bool clearConnection(uint32_t number, const std::string& reason);
     // Ends every connection of an account (named ignoring case); how many there were.
@@ -112,6 +120,7 @@ private:
     std::optional<Outgoing> login(const netware::Request& request, const ipx::IpxPacket& packet);
     bool takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node);
     std::optional<Outgoing> finish(LoginVerdict verdict);
+    std::optional<Outgoing> changePassword(const LoginVerdict& verdict);
     static Outgoing Answer(const ipx::IpxPacket& packet, netware::Reply reply, const netware::Request& request);
     void end(const Connection& connection, const std::string& reason);
     bool wasCleared(const netware::Request& request, const ipx::NodeAddress& node) const;
@@ -126,6 +135,8 @@ private:
     std::unique_ptr<KeyPair> keys_;
     ConnectionTable connections_;
     std::shared_ptr<const AccountFile> accounts_ = std::make_shared<const AccountFile>();
+    std::string accountsPath_;
+    PasswordPolicy policy_;
     RandomSource random_;
     RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};
     RefusalLimits accountLimits_{kAccountRefusalLimit, kRefusalWindow};

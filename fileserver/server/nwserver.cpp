@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     }
     server.config = *config;
     server.accountsPath = accounts;
+    server.policy = admin.policy;
     server.stateDirectory = state.empty() ? dw::fileserver::DefaultStateDirectory() : state;
     if (server.stateDirectory.empty()) {
         std::cerr << "nwserver: no state folder: give --state DIR (or set HOME)\n";

@@ -107,6 +107,8 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     }
     FileServer server(options.name, std::move(*keys), options.capacity ? options.capacity : kDefaultConnectionCapacity);
     server.events().setStream(&log);
+    server.setAccountsFile(options.accountsPath);
+    server.setPasswordPolicy(options.policy);
     if (state && !state->loadConnections(&server.connections(), &problem)) {
         server.events().write("state-refused", {{"problem", problem}});
         return 1;

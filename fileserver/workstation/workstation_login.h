@@ -37,6 +37,28 @@ using ServerKeyCheck = std::function<bool(const std::string& name, const netware
 LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName, std::optional<ipx::Ipv4> serverAddress,
                   const std::string& user, const std::string& password, const ServerKeyCheck& keyCheck = {});
 
+enum class ChangeOutcome {
+    Changed,
+    NoSuchServer,
+    NoAnswer,
+    Refused,   // no such user, or the wrong old password
+    Rejected,  // the new password does not meet the server's rules
+    Failed,
+    KeyChanged,
+};
+
+struct ChangeResult {
+    ChangeOutcome outcome = ChangeOutcome::Failed;
+    std::string problem;  // with Failed
+};
+
+// Gives `user` the password `newPassword`, proving `oldPassword`: sealed for the server's key as
+// a log-in is, after the same key check.
+ChangeResult ChangePassword(const ipx::IpxConfig& config, const std::string& serverName,
+                            std::optional<ipx::Ipv4> serverAddress, const std::string& user,
+                            const std::string& oldPassword, const std::string& newPassword,
+                            const ServerKeyCheck& keyCheck = {});
+
 // The servers this workstation has logged in to, with the key each had at the first log-in:
 // KNOWNSRV.DAT in the Windows directory, one "NAME KEY" line each (KEY: 64 hexadecimal digits),
 // written atomically with mode 0600.

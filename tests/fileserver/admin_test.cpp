@@ -320,4 +320,42 @@ TEST_F(Admin, AClearWaitsForTheServersNextStart) {
     EXPECT_EQ(dw::fileserver::CheckConnection(workstation(49), guest), ConnectionStatus::Cleared);
 }
 
+// A user changes their own password with nwlogin, sealed as a log-in and proving the old one;
+// the account's connections elsewhere end, the asking workstation's stays.
+TEST_F(Admin, UsersChangeTheirOwnPassword) {
+    startServer({"--min-password-length", "10"});
+    auto here = loggedIn(51, "JSmith");
+    auto elsewhere = loggedIn(52, "JSmith");
+    const std::string windows = dir_.file("ws");
+    std::filesystem::create_directory(windows);
+    testsupport::WriteNetCfg(windows, "127.0.0.51", port_, "BEEF", "PreferredServer=FS3\nServerAddress=127.0.0.13\n");
+    auto change = [&](const std::string& input) {
+        return nwtest::RunProgram(dir_, {ProgramPath("nwlogin"), "--change-password", "jsmith"},
+                                  {{"DW_WINDIR", windows}}, input);
+    };
+    struct Case {
+        std::string input;
+        const char* said;
+    };
+    for (const Case& c : std::vector<Case>{{"wrong-secret\nJSmith-better-secret\n", "wrong old password"},
+                                           {"JSmith-secret\nshort-one\n", "refuses the new password"},
+                                           {"JSmith-secret\n", "no password given"}}) {
+        auto refused = change(c.input);
+        EXPECT_EQ(refused.exitCode, 1) << c.input;
+        EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
+    }
+    EXPECT_TRUE(logged({"password-change-refused", "account=jsmith", "reason=wrong-password"})) << log();
+    EXPECT_TRUE(logged({"password-change-refused", "account=JSmith", "reason=password-policy"})) << log();
+
+    auto changed = change("JSmith-secret\nJSmith-better-secret\n");
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_NE(changed.out.find("Password changed for jsmith on FS3"), std::string::npos) << changed.out;
+    EXPECT_TRUE(logged({"password-changed", "account=JSmith", "from=127.0.0.51"})) << log();
+    EXPECT_TRUE(becomes(52, elsewhere, ConnectionStatus::Cleared));
+    EXPECT_EQ(dw::fileserver::CheckConnection(workstation(51), here), ConnectionStatus::Alive);
+    EXPECT_EQ(logIn(53, "JSmith", "JSmith-secret").outcome, LoginOutcome::Refused);
+    EXPECT_EQ(logIn(53, "JSmith", "JSmith-better-secret").outcome, LoginOutcome::LoggedIn);
+    EXPECT_EQ(log().find("better"), std::string::npos) << log();
+}
+
 }  // namespace

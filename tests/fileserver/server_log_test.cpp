@@ -23,12 +23,9 @@ constexpr int kBound = 20000;
 
 TEST(EventLog, ValuesAreBareOrQuotedAndLimitsAreToldOnceAMinute) {
     const std::vector<std::pair<std::string, std::string>> values = {
-        {"JSmith", "JSmith"},
-        {"127.0.0.1", "127.0.0.1"},
-        {"J Smith", "\"J Smith\""},
-        {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
-        {"a\nb", "\"a\\x0Ab\""},
-        {"", "\"\""},
+        {"JSmith", "JSmith"},       {"127.0.0.1", "127.0.0.1"},
+        {"J Smith", "\"J Smith\""}, {"say \"hi\"\\", "\"say \\\"hi\\\"\\\\\""},
+        {"a\nb", "\"a\\x0Ab\""},    {"", "\"\""},
         {"x=y", "\"x=y\""},
     };
     for (const auto& [value, written] : values) EXPECT_EQ(EventLog::Value(value), written) << value;
@@ -53,9 +50,18 @@ protected:
         nwtest::WriteAccounts(accounts_, {{"JSmith", "JSmith-secret"}, {"Guest", "Guest-secret"}});
     }
     void start(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments{ProgramPath("nwserver"), "--name",     "FS4",     "--address",
-                                           "127.0.0.14",            "--port",     port(),    "--network",
-                                           "BEEF",                  "--accounts", accounts_, "--state",
+        std::vector<std::string> arguments{ProgramPath("nwserver"),
+                                           "--name",
+                                           "FS4",
+                                           "--address",
+                                           "127.0.0.14",
+                                           "--port",
+                                           port(),
+                                           "--network",
+                                           "BEEF",
+                                           "--accounts",
+                                           accounts_,
+                                           "--state",
                                            dir_.file("state")};
         arguments.insert(arguments.end(), more.begin(), more.end());
         server_ = std::make_unique<nwtest::Program>(dir_, arguments, std::map<std::string, std::string>{});
