@@ -33,7 +33,13 @@ public:
     const netware::PublicKey& publicKey() const { return public_; }
     // The key both sides derive for one log-in: from the agreement of this pair with the
     // peer's public key, bound to both public keys. nullopt for an unusable peer key.
-    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer) const;
+    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer) const {
+        return agree(peer, weAreServer, SealPurpose::Login);
+    }
+    // The same for another use of the keys; each purpose derives a key of its own, so that one
+    // agreement's keys never seal for two purposes.
+    enum class SealPurpose { Login, KeyEndorsement };
+    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer, SealPurpose purpose) const;
 
 private:
     struct Private;

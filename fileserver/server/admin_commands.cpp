@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "fileserver/common/login_seal.h"
 #include "fileserver/common/terminal.h"
 #include "fileserver/server/server_state.h"
 #include "platform/ipx/ipv4_endpoint.h"
@@ -268,16 +269,33 @@ int ClearConnections(const std::string& verb, const std::string& what, const Adm
     return 0;
 }
 
+int NewKey(const AdminOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.stateDirectory.empty()) {
+        err << "nwserver: no state folder: give --state DIR (or set HOME)\n";
+        return 2;
+    }
+    netware::PublicKey made{}, earlier{};
+    std::string problem;
+    if (!ServerState(options.stateDirectory).makeNewKey(&made, &earlier, &problem)) {
+        err << "nwserver: " << problem << "\n";
+        return 1;
+    }
+    out << "New key " << KeyFingerprint(made) << ", vouched for by the key before it, " << KeyFingerprint(earlier)
+        << ".\nThe server uses it once restarted; workstations that know the key before take the new one at "
+           "their next log-in.\n";
+    return 0;
+}
+
 int Usage(std::ostream& err) {
     err << "nwserver: wrong command: nwserver user add|passwd|remove|disable|enable NAME, nwserver user list "
            "[NAME],\n          nwserver conn list, nwserver conn clear N, nwserver conn clear-user NAME "
-           "(nwserver --help)\n";
+           "nwserver key new (nwserver --help)\n";
     return 2;
 }
 
 }  // namespace
 
-bool IsAdminCommand(const std::string& word) { return word == "user" || word == "conn"; }
+bool IsAdminCommand(const std::string& word) { return word == "user" || word == "conn" || word == "key"; }
 
 int AddOrSetPassword(const std::string& name, const AdminOptions& options, std::ostream& out, std::ostream& err) {
     return ChangePassword(name, Change::CreateOrSet, options, out, err);
@@ -288,6 +306,7 @@ int RunAdminCommand(const std::vector<std::string>& words, const AdminOptions& o
     if (words.size() < 2 || words.size() > 3) return Usage(err);
     const std::string& verb = words[1];
     const std::string argument = words.size() == 3 ? words[2] : "";
+    if (words[0] == "key") return verb == "new" && words.size() == 2 ? NewKey(options, out, err) : Usage(err);
     if (words[0] == "user") {
         if (verb == "list") return ListAccounts(argument, options, out, err);
         if (words.size() != 3) return Usage(err);

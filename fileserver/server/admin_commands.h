@@ -5,6 +5,7 @@
 //   nwserver conn list
 //   nwserver conn clear N
 //   nwserver conn clear-user NAME
+//   nwserver key new
 //
 // Account changes lock the accounts file, read it afresh and replace it atomically; the running
 // server reads it again within a second and ends the connections of an account removed,
@@ -28,7 +29,7 @@ struct AdminOptions {
     PasswordPolicy policy;
 };
 
-// Whether `word` begins an admin's command ("user", "conn").
+// Whether `word` begins an admin's command ("user", "conn", "key").
 bool IsAdminCommand(const std::string& word);
 
 // Runs the command `words` ({"user", "add", "JSmith"}); the exit value: 0 done, 1 failed (the

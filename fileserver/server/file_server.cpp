@@ -100,6 +100,7 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
         return reply;
     }
     if (request.function == Function::LoginChallenge) return challenge(packet);
+    if (request.function == Function::KeyEndorsement) return endorse(request);
 
     const Connection* asking = connections_.authenticate(request.connection, request.key, packet.sourceNode());
     if (!asking) {
@@ -138,7 +139,8 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     case Function::FindServer:
     case Function::Login:
     case Function::LoginChallenge:
-    case Function::ChangePassword: break;
+    case Function::ChangePassword:
+    case Function::KeyEndorsement: break;
     }
     return reply;
 }
@@ -161,6 +163,18 @@ std::optional<Reply> FileServer::challenge(const ipx::IpxPacket& packet) {
     challenges_.push_back(issued);
     Reply reply;
     reply.challenge = issued.challenge;
+    return reply;
+}
+
+std::optional<Reply> FileServer::endorse(const Request& request) const {
+    auto earlier = std::find_if(earlierKeys_.begin(), earlierKeys_.end(),
+                                [&](const KeyPair& pair) { return pair.publicKey() == request.earlierKey; });
+    if (earlier == earlierKeys_.end()) return std::nullopt;
+    auto key = earlier->agree(request.clientKey, true, KeyPair::SealPurpose::KeyEndorsement);
+    if (!key) return std::nullopt;
+    Reply reply;
+    reply.sealed = Seal(*key, SealDirection::ToClient, keys_->publicKey(), request.earlierKey);
+    if (reply.sealed.empty()) return std::nullopt;
     return reply;
 }
 

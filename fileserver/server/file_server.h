@@ -19,7 +19,12 @@
 //
 // A user's own password change (ChangePassword) is checked as a log-in is, with its old
 // password; the new hash is written to the accounts file under its lock, and the account's
-// connections at other workstations end. Every log-in, refusal, log-out, limit and clearing is a line
+// connections at other workstations end.
+//
+// A workstation that knows an earlier key of this server asks whether that key vouches for
+// today's (KeyEndorsement): the answer seals today's public key for the workstation's one-time
+// key with the earlier key pair, which only the holder of that earlier private key can do.
+// Every log-in, refusal, log-out, limit and clearing is a line
 // of the event log.
 #pragma once
 
@@ -78,6 +83,9 @@ public:
     // Without a file, password changes are refused.
     void setAccountsFile(std::string path) { accountsPath_ = std::move(path); }
     void setPasswordPolicy(PasswordPolicy policy) { policy_ = policy; }
+    // The server's earlier keys, which vouch for today's key to workstations that know one of
+    // them (KeyEndorsement).
+    void setEarlierKeys(std::vector<KeyPair> keys) { earlierKeys_ = std::move(keys); }
     // Ends one connection (an admin's request); false when there is none of that number.
     bool clearConnection(uint32_t number, const std::string& reason);
     // Ends every connection of an account (named ignoring case); how many there were.
@@ -117,6 +125,7 @@ private:
 
     std::optional<netware::Reply> answer(const netware::Request& request, const ipx::IpxPacket& packet);
     std::optional<netware::Reply> challenge(const ipx::IpxPacket& packet);
+    std::optional<netware::Reply> endorse(const netware::Request& request) const;
     std::optional<Outgoing> login(const netware::Request& request, const ipx::IpxPacket& packet);
     bool takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node);
     std::optional<Outgoing> finish(LoginVerdict verdict);
@@ -136,6 +145,7 @@ private:
     ConnectionTable connections_;
     std::shared_ptr<const AccountFile> accounts_ = std::make_shared<const AccountFile>();
     std::string accountsPath_;
+    std::vector<KeyPair> earlierKeys_;
     PasswordPolicy policy_;
     RandomSource random_;
     RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};

@@ -27,6 +27,7 @@ const char kUsage[] =
     "       nwserver --accounts FILE user add|passwd|remove|disable|enable NAME\n"
     "       nwserver --accounts FILE [--state DIR] user list [NAME]\n"
     "       nwserver [--state DIR] conn list | conn clear N | conn clear-user NAME\n"
+    "       nwserver [--state DIR] key new   (a new key, vouched for by today's; see nwserver(8))\n"
     "       nwserver --accounts FILE --add-user NAME   (user add, or user passwd when NAME exists)\n"
     "\n"
     "Runs the file server NAME at IPX socket 0x0451 of the node IPV4 (UDP port N, default 213)\n"
@@ -130,7 +131,7 @@ int main(int argc, char** argv) {
     // The admins' commands: `nwserver user ...`, `nwserver conn ...` (options anywhere).
     const std::vector<std::string> words(argv + optind, argv + argc);
     const bool command = !words.empty() && dw::fileserver::IsAdminCommand(words[0]);
-    if ((!words.empty() && !command) || (accounts.empty() && !(command && words[0] == "conn")) || (adding && command)) {
+    if ((!words.empty() && !command) || (accounts.empty() && !(command && words[0] != "user")) || (adding && command)) {
         std::cerr << kUsage;
         return 2;
     }

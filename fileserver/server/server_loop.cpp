@@ -108,6 +108,13 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     FileServer server(options.name, std::move(*keys), options.capacity ? options.capacity : kDefaultConnectionCapacity);
     server.events().setStream(&log);
     server.setAccountsFile(options.accountsPath);
+    if (state) {
+        server.setEarlierKeys(state->loadEarlierKeys());
+        if (!madeKey && state->keyChangedSinceLastStart(server.keys().publicKey())) {
+            server.events().write("key-changed", {{"fingerprint", KeyFingerprint(server.keys().publicKey())}});
+        }
+        if (madeKey) state->keyChangedSinceLastStart(server.keys().publicKey());
+    }
     server.setPasswordPolicy(options.policy);
     if (state && !state->loadConnections(&server.connections(), &problem)) {
         server.events().write("state-refused", {{"problem", problem}});

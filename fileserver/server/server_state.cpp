@@ -131,6 +131,79 @@ std::optional<std::vector<Connection>> ServerState::readConnections(std::string*
     return connections;
 }
 
+namespace {
+
+std::optional<KeyPair> KeyOfLine(std::string line) {
+    std::array<uint8_t, 32> privateKey{};
+    std::optional<KeyPair> keys;
+    if (kernel::ParseHexText(line, privateKey)) keys = KeyPair::FromPrivateKey(privateKey);
+    std::fill(line.begin(), line.end(), '\0');
+    privateKey.fill(0);
+    return keys;
+}
+
+}  // namespace
+
+std::vector<KeyPair> ServerState::loadEarlierKeys() const {
+    std::vector<KeyPair> keys;
+    const kernel::FileRead read = kernel::ReadRegularFile(path(kEarlierKeysFile), 64 * 1024);
+    std::istringstream in(read.contents);
+    for (std::string line; std::getline(in, line) && keys.size() < kMaxEarlierKeys;) {
+        if (auto pair = KeyOfLine(line)) keys.push_back(std::move(*pair));
+        std::fill(line.begin(), line.end(), '\0');
+    }
+    return keys;
+}
+
+bool ServerState::makeNewKey(netware::PublicKey* made, netware::PublicKey* earlier, std::string* problem) const {
+    const std::string keyFile = path(kServerKeyFile);
+    FileLock lock(keyFile, problem);
+    if (!lock.held()) return false;
+    const kernel::FileRead current = kernel::ReadRegularFile(keyFile, 4096);
+    std::string line = current.contents.substr(0, current.contents.find('\n'));
+    auto today = current.ok() ? KeyOfLine(line) : std::nullopt;
+    if (!today) {
+        *problem = keyFile + " does not hold a usable key (the lost-key procedure of nwserver(8) applies)";
+        return false;
+    }
+    // Earlier keys: today's first, then those kept before, at most kMaxEarlierKeys.
+    const kernel::FileRead kept = kernel::ReadRegularFile(path(kEarlierKeysFile), 64 * 1024);
+    std::string earlierText = line + "\n";
+    std::istringstream in(kept.contents);
+    size_t count = 1;
+    for (std::string old; std::getline(in, old) && count < kMaxEarlierKeys; ++count) earlierText += old + "\n";
+    auto fresh = KeyPair::Generate();
+    auto privateKey = fresh ? fresh->privateKey() : std::nullopt;
+    if (!privateKey) {
+        *problem = "cannot make a key";
+        return false;
+    }
+    std::string text = kernel::HexText(*privateKey) + "\n";
+    privateKey->fill(0);
+    // The earlier keys first: a key that is lost half-way must not be today's.
+    bool saved =
+        ReplaceSharedFile(path(kEarlierKeysFile), earlierText, problem) && ReplaceSharedFile(keyFile, text, problem);
+    std::fill(text.begin(), text.end(), '\0');
+    std::fill(earlierText.begin(), earlierText.end(), '\0');
+    std::fill(line.begin(), line.end(), '\0');
+    if (!saved) return false;
+    *made = fresh->publicKey();
+    *earlier = today->publicKey();
+    return true;
+}
+
+bool ServerState::keyChangedSinceLastStart(const netware::PublicKey& key) const {
+    const std::string file = path(kKeyFingerprintFile);
+    const kernel::FileRead read = kernel::ReadRegularFile(file, 4096);
+    const std::string now = KeyFingerprint(key);
+    const bool changed = read.ok() && read.contents.substr(0, read.contents.find('\n')) != now;
+    if (!read.ok() || changed) {
+        std::string ignored;
+        kernel::WriteFileAtomically(file, now + "\n", 0600, &ignored);
+    }
+    return changed;
+}
+
 bool ServerState::loadConnections(ConnectionTable* table, std::string* problem) const {
     auto connections = readConnections(problem);
     if (!connections) return false;

@@ -28,6 +28,10 @@ namespace dw::fileserver {
 inline constexpr const char* kServerKeyFile = "server.key";
 inline constexpr const char* kConnectionsFile = "connections";
 inline constexpr const char* kLastLoginsFile = "last-logins";
+inline constexpr const char* kEarlierKeysFile = "server.key.earlier";
+inline constexpr const char* kKeyFingerprintFile = "key-fingerprint";
+// How many earlier keys are kept to vouch for today's.
+inline constexpr size_t kMaxEarlierKeys = 8;
 inline constexpr const char* kClearRequestsFile = "clear-requests";
 
 // The last log-in of each account, by its name as created.
@@ -50,6 +54,15 @@ public:
     bool prepare(std::string* problem) const;
     // The saved key pair, or a new one that is saved at once (*made set then, when given).
     std::optional<KeyPair> loadOrMakeKeys(std::string* problem, bool* made = nullptr) const;
+    // The keys the server had before, newest first (server.key.earlier: one private key a line,
+    // as in server.key); unusable lines are skipped.
+    std::vector<KeyPair> loadEarlierKeys() const;
+    // Makes a new key pair: today's key becomes the newest earlier one (the oldest beyond
+    // kMaxEarlierKeys is dropped) and the new one is saved as server.key. The running server
+    // takes it when it next starts. The new and the earlier public key are given back.
+    bool makeNewKey(netware::PublicKey* made, netware::PublicKey* earlier, std::string* problem) const;
+    // Whether the key differs from the one of the last start, noting it for the next start.
+    bool keyChangedSinceLastStart(const netware::PublicKey& key) const;
     // Puts the saved connections into `table`; a missing file is no connection. A malformed
     // file is refused as a whole.
     bool loadConnections(ConnectionTable* table, std::string* problem) const;

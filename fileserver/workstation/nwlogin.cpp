@@ -8,6 +8,7 @@
 
 #include "platform/ipx/net_config.h"
 #include "fileserver/common/account_name.h"
+#include "fileserver/common/login_seal.h"
 #include "fileserver/common/terminal.h"
 #include "fileserver/workstation/workstation_login.h"
 #include "platform/netware/login_state.h"
@@ -25,7 +26,8 @@ const char kUsage[] =
     "input when that is not a terminal). The login state is written to the Windows directory\n"
     "(DW_WINDIR, default ~/.config/driftwhorl), where NET.CFG is read too.\n"
     "The server's key is remembered at the first log-in in KNOWNSRV.DAT there; a server that later\n"
-    "answers with another key is refused (remove its line there to accept a new key on purpose).\n"
+    "answers with another key is refused, unless the remembered key vouches for the new one (the\n"
+    "server's admin made it with `nwserver key new`): then the new key is remembered in its place.\n"
     "--change-password gives USER a new password: the old one, then the new one twice, are read\n"
     "the same way (from standard input: two lines, the old and the new); sealed as a log-in is.\n"
     "The account's connections at other workstations end; this one's stays.\n"
@@ -39,15 +41,34 @@ std::string Profile(const char* section, const char* key) {
     return value;
 }
 
-// The key check of nwlogin: the key pinned for the server's name, or a first key to remember.
+// The key check of nwlogin: the key pinned for the server's name, a first key to remember, or
+// a new key that the pinned one vouches for, which takes its place (told once, here).
 class PinnedKeyCheck {
 public:
     PinnedKeyCheck() : known_(dw::fileserver::KnownServers::DefaultPath()) {}
     dw::fileserver::ServerKeyCheck check() {
-        return [this](const std::string& name, const dw::netware::PublicKey& key) {
+        return [this](const std::string& name, const dw::netware::PublicKey& key,
+                      const dw::fileserver::EndorsementAsk& endorsedBy) {
             verdict_ = known_.check(name, key);
-            return verdict_ == Verdict::Known || verdict_ == Verdict::New;
+            if (verdict_ == Verdict::Known || verdict_ == Verdict::New) return true;
+            auto earlier = verdict_ == Verdict::Changed ? known_.known(name) : std::nullopt;
+            if (!earlier || !endorsedBy(*earlier)) return false;
+            std::string problem;
+            if (!known_.replace(name, key, &problem)) {
+                std::cerr << "nwlogin: warning: the server's new key is not remembered: " << problem << "\n";
+            }
+            std::cerr << "nwlogin: file server " << name << " has a new key (" << dw::fileserver::KeyFingerprint(key)
+                      << "), vouched for by the key this workstation knew for it ("
+                      << dw::fileserver::KeyFingerprint(*earlier) << "); the new key is remembered in its place\n";
+            verdict_ = Verdict::Known;
+            return true;
         };
+    }
+    // A server met for the first time: its key is remembered.
+    void rememberNew(const std::string& name, const dw::netware::PublicKey& key) const {
+        std::string problem;
+        if (verdict_ == Verdict::New && !known_.remember(name, key, &problem))
+            std::cerr << "nwlogin: warning: the server's key is not remembered: " << problem << "\n";
     }
     // What to say when the key check refused the server.
     void explain(const std::string& server) const {
@@ -55,9 +76,10 @@ public:
             std::cerr << "nwlogin: cannot read the known servers in " << known_.path() << "\n";
         } else {
             std::cerr << "nwlogin: file server " << server << " answers with a key that is not the one this "
-                      << "workstation knows for it, so no password was sent. Someone may be answering in its "
-                      << "place. If the server's key was replaced on purpose, remove the line for " << server
-                      << " from " << known_.path() << " and log in again.\n";
+                      << "workstation knows for it, and that key does not vouch for it, so no password was "
+                      << "sent. This may be an attack: someone may be answering in the server's place. Ask the "
+                      << "server's administrator; only if they replaced the key without the old one (a lost "
+                      << "key), remove the line for " << server << " from " << known_.path() << " and log in again.\n";
         }
     }
 
@@ -195,16 +217,10 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The server's key is pinned at the first log-in: a later different key may be someone
-    // answering in the server's place, and gets no password.
-    fileserver::KnownServers known(fileserver::KnownServers::DefaultPath());
-    auto keyVerdict = fileserver::KnownServers::Verdict::Known;
-    auto keyCheck = [&](const std::string& name, const netware::PublicKey& key) {
-        keyVerdict = known.check(name, key);
-        return keyVerdict == fileserver::KnownServers::Verdict::Known ||
-               keyVerdict == fileserver::KnownServers::Verdict::New;
-    };
-    auto result = fileserver::LogIn(*config, server, address, user, *password, keyCheck);
+    // The server's key is pinned at the first log-in: a later different key gets no password
+    // unless the pinned key vouches for it.
+    PinnedKeyCheck pinned;
+    auto result = fileserver::LogIn(*config, server, address, user, *password, pinned.check());
     std::fill(password->begin(), password->end(), '\0');
     switch (result.outcome) {
     case fileserver::LoginOutcome::LoggedIn: break;
@@ -220,22 +236,10 @@ int main(int argc, char** argv) {
     case fileserver::LoginOutcome::ServerFull:
         std::cerr << "nwlogin: file server " << server << " has no free connection\n";
         return 1;
-    case fileserver::LoginOutcome::KeyChanged:
-        if (keyVerdict == fileserver::KnownServers::Verdict::Unreadable) {
-            std::cerr << "nwlogin: cannot read the known servers in " << known.path() << "\n";
-        } else {
-            std::cerr << "nwlogin: file server " << server << " answers with a key that is not the one this "
-                      << "workstation knows for it, so no password was sent. Someone may be answering in its "
-                      << "place. If the server's key was replaced on purpose, remove the line for " << server
-                      << " from " << known.path() << " and log in again.\n";
-        }
-        return 1;
+    case fileserver::LoginOutcome::KeyChanged: pinned.explain(server); return 1;
     case fileserver::LoginOutcome::Failed: std::cerr << "nwlogin: " << result.problem << "\n"; return 1;
     }
-    if (keyVerdict == fileserver::KnownServers::Verdict::New &&
-        !known.remember(result.state.serverName, result.serverKey, &problem)) {
-        std::cerr << "nwlogin: warning: the server's key is not remembered: " << problem << "\n";
-    }
+    pinned.rememberNew(result.state.serverName, result.serverKey);
 
     // A workstation has one login: the one it had before ends now (the server it logged in to
     // again has ended it already).

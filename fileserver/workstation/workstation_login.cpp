@@ -1,6 +1,7 @@
 #include "fileserver/workstation/workstation_login.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -29,6 +30,23 @@ struct SealedExchange {
     std::unique_ptr<netware::FileServerClient> client;
 };
 
+// Whether the server at `found` holds the private half of `earlier` and vouches with it for the
+// key it answered with.
+bool Endorsed(netware::FileServerClient& client, const netware::FoundServer& found, const netware::PublicKey& earlier) {
+    auto keys = KeyPair::Generate();
+    auto key = keys ? keys->agree(earlier, false, KeyPair::SealPurpose::KeyEndorsement) : std::nullopt;
+    if (!key) return false;
+    netware::Request request;
+    request.function = Function::KeyEndorsement;
+    request.clientKey = keys->publicKey();
+    request.earlierKey = earlier;
+    auto reply = client.ask(request, found.location);
+    if (!reply || reply->completion != Completion::Ok) return false;
+    auto vouched = Unseal(*key, SealDirection::ToClient, reply->sealed, earlier);
+    return vouched && vouched->size() == found.key.size() &&
+           std::equal(vouched->begin(), vouched->end(), found.key.begin());
+}
+
 SealedExchange Exchange(const ipx::IpxConfig& config, const std::string& serverName,
                         std::optional<ipx::Ipv4> serverAddress, const ServerKeyCheck& keyCheck, Function function,
                         std::vector<uint8_t> plain) {
@@ -46,7 +64,9 @@ SealedExchange Exchange(const ipx::IpxConfig& config, const std::string& serverN
     using Outcome = SealedExchange::Outcome;
     if (!found) {
         exchange.outcome = Outcome::NoSuchServer;
-    } else if (keyCheck && !keyCheck(found->name, found->key)) {
+    } else if (keyCheck && !keyCheck(found->name, found->key, [&](const netware::PublicKey& earlier) {
+                   return Endorsed(*client, *found, earlier);
+               })) {
         exchange.outcome = Outcome::KeyChanged;
     } else {
         netware::Request challengeRequest;
@@ -209,6 +229,34 @@ KnownServers::Verdict KnownServers::check(const std::string& name, const netware
         return text == wanted ? Verdict::Known : Verdict::Changed;
     }
     return Verdict::New;
+}
+
+std::optional<netware::PublicKey> KnownServers::known(const std::string& name) const {
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string known, text;
+        netware::PublicKey key{};
+        if (!(fields >> known >> text) || !netware::SameName(known, name)) continue;
+        if (!kernel::ParseHexText(text, key)) return std::nullopt;
+        return key;
+    }
+    return std::nullopt;
+}
+
+bool KnownServers::replace(const std::string& name, const netware::PublicKey& key, std::string* problem) const {
+    std::string contents;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string known;
+        if (fields >> known && netware::SameName(known, name)) {
+            contents += known + " " + KeyText(key) + "\n";
+        } else {
+            contents += line + "\n";
+        }
+    }
+    return kernel::WriteFileAtomically(path_, contents, 0600, problem);
 }
 
 bool KnownServers::remember(const std::string& name, const netware::PublicKey& key, std::string* problem) const {

@@ -27,10 +27,14 @@ struct LoginResult {
     std::string problem;             // with Failed
 };
 
+// Asks the server found whether an earlier key of its vouches for the key it has now: true only
+// when the server proves it holds that earlier key's private half (KeyEndorsement).
+using EndorsementAsk = std::function<bool(const netware::PublicKey& earlier)>;
 // Whether the server found under a name may be given the password: true to go on. The
-// known-servers file's check (KnownServers::Check) is the one nwlogin uses; the default takes
-// any key.
-using ServerKeyCheck = std::function<bool(const std::string& name, const netware::PublicKey& key)>;
+// known-servers file's check (KnownServers::check) is the one nwlogin uses, asking for an
+// endorsement when the key is not the one it knows; the default takes any key.
+using ServerKeyCheck =
+    std::function<bool(const std::string& name, const netware::PublicKey& key, const EndorsementAsk& endorsedBy)>;
 
 // Finds the server (directed to serverAddress when given, else by a broadcast question on
 // the segment), asks it for a log-in challenge and logs user in with password.
@@ -74,6 +78,10 @@ public:
     Verdict check(const std::string& name, const netware::PublicKey& key) const;
     // Records the key of a name not known yet.
     bool remember(const std::string& name, const netware::PublicKey& key, std::string* problem) const;
+    // The key known for a name.
+    std::optional<netware::PublicKey> known(const std::string& name) const;
+    // Puts `key` in place of the key known for the name.
+    bool replace(const std::string& name, const netware::PublicKey& key, std::string* problem) const;
     const std::string& path() const { return path_; }
 
 private:

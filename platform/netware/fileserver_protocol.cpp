@@ -93,7 +93,7 @@ private:
     bool failed_ = false;
 };
 
-bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x09; }
+bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x0A; }
 
 bool KnownCompletion(uint8_t value) { return value <= 0x05; }
 
@@ -101,7 +101,7 @@ bool KnownCompletion(uint8_t value) { return value <= 0x05; }
 
 bool Authenticated(Function function) {
     return function != Function::FindServer && function != Function::Login && function != Function::LoginChallenge &&
-           function != Function::ChangePassword;
+           function != Function::ChangePassword && function != Function::KeyEndorsement;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -136,6 +136,10 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
         break;
     case Function::ConnectionInfo:
     case Function::ConnectionAddress: out.dword(request.target); break;
+    case Function::KeyEndorsement:
+        out.raw(request.clientKey);
+        out.raw(request.earlierKey);
+        break;
     case Function::Logout:
     case Function::Alive:
     case Function::ServerName:
@@ -171,6 +175,9 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
     case Function::ConnectionAddress:
         if (!in.dword(&request.target)) return std::nullopt;
         break;
+    case Function::KeyEndorsement:
+        if (!in.raw(&request.clientKey) || !in.raw(&request.earlierKey)) return std::nullopt;
+        break;
     case Function::Logout:
     case Function::Alive:
     case Function::ServerName:
@@ -193,7 +200,8 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
         out.raw(reply.serverKey);
         break;
     case Function::Login:
-    case Function::ChangePassword: out.raw(reply.sealed); break;
+    case Function::ChangePassword:
+    case Function::KeyEndorsement: out.raw(reply.sealed); break;
     case Function::ConnectionInfo:
         out.text(reply.name);
         out.dword(reply.objectId);
@@ -239,6 +247,12 @@ std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
             break;
         case Function::ChangePassword:
             if (!in.rest(&reply.sealed, kSealOverhead) || reply.sealed.size() != kSealOverhead) return std::nullopt;
+            break;
+        case Function::KeyEndorsement:
+            if (!in.rest(&reply.sealed, sizeof(PublicKey) + kSealOverhead) ||
+                reply.sealed.size() != sizeof(PublicKey) + kSealOverhead) {
+                return std::nullopt;
+            }
             break;
         case Function::ConnectionInfo:
             if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.dword(&reply.objectId) ||

@@ -39,6 +39,7 @@ enum class Function : uint8_t {
     ServerName = 0x07,
     LoginChallenge = 0x08,  // a fresh challenge for one log-in from this node; no session key
     ChangePassword = 0x09,  // sealed name, old and new password, as a log-in; no session key
+    KeyEndorsement = 0x0A,  // does the holder of an earlier key vouch for today's? no session key
 };
 
 enum class Completion : uint8_t {
@@ -74,6 +75,7 @@ struct Request {
     Challenge challenge{};        // Login, ChangePassword: the server's challenge, bound to the sealed body
     std::vector<uint8_t> sealed;  // Login, ChangePassword: the sealed credentials
     uint32_t target = 0;          // ConnectionInfo, ConnectionAddress
+    PublicKey earlierKey{};       // KeyEndorsement: the key the workstation knows
 };
 
 struct Reply {
@@ -83,7 +85,8 @@ struct Reply {
     // With Completion::Ok only:
     std::string name;              // FindServer, ServerName: server; ConnectionInfo: login name
     PublicKey serverKey{};         // FindServer
-    std::vector<uint8_t> sealed;   // Login: the sealed grant; ChangePassword: a sealed empty body
+    std::vector<uint8_t> sealed;   // Login: the sealed grant; ChangePassword: a sealed empty body;
+                                   // KeyEndorsement: today's key sealed with the earlier one
     Challenge challenge{};         // LoginChallenge
     uint32_t objectId = 0;         // ConnectionInfo
     uint16_t objectType = 0;       // ConnectionInfo

@@ -110,10 +110,46 @@ TEST_F(Programs, AServerWithAnotherKeyIsRefusedUntilTheKnownKeyIsRemoved) {
     auto refused = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.err.find(known), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("on purpose"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("This may be an attack"), std::string::npos) << refused.err;
 
     std::filesystem::remove(known);
     EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n").exitCode, 0);
+}
+
+// A key made with `nwserver key new` is vouched for by the key before it: a workstation that
+// pinned the old key takes the new one at its next log-in and says so, once.
+TEST_F(Programs, ANewKeyVouchedForByTheOldOneIsTakenOnce) {
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.34", port_, "BEEF",
+                             "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n").exitCode, 0);
+    const std::string known = workstationDir_ + "/KNOWNSRV.DAT";
+    const std::string pinned = testsupport::ReadFile(known);
+
+    auto made = RunProgram(dir_, {ProgramPath("nwserver"), "--state", dir_.file("state"), "key", "new"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("New key "), std::string::npos) << made.out;
+    server_->signal(SIGTERM);
+    ASSERT_EQ(server_->wait().exitCode, 0);
+    startServer("state");
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        return server_->errors().find("nwserver: key-changed fingerprint=") != std::string::npos;
+    })) << server_->errors();
+
+    auto first = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.err.find("has a new key"), std::string::npos) << first.err;
+    EXPECT_NE(testsupport::ReadFile(known), pinned);
+    auto second = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err, "") << "told once";
+
+    // A server whose key no known key vouches for is still refused, as a possible attack.
+    server_->signal(SIGTERM);
+    ASSERT_EQ(server_->wait().exitCode, 0);
+    startServer("a-stranger's-state");
+    auto stranger = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
+    EXPECT_NE(stranger.exitCode, 0);
+    EXPECT_NE(stranger.err.find("This may be an attack"), std::string::npos) << stranger.err;
 }
 
 TEST_F(Programs, ServerEndsOnSigtermAndEveryProgramHasHelp) {
