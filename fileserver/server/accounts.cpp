@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -152,7 +154,7 @@ bool ReplaceSharedFile(const std::string& path, const std::string& contents, std
     return true;
 }
 
-FileLock::FileLock(const std::string& path, std::string* problem) {
+FileLock::FileLock(const std::string& path, std::string* problem, int waitMs) {
     const std::string lockPath = path + ".lock";
     // Read-only, so that a lock file made by root (mode 0644) serves the service's user too.
     kernel::UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
@@ -160,18 +162,25 @@ FileLock::FileLock(const std::string& path, std::string* problem) {
         if (problem) *problem = "cannot open the lock file " + lockPath + ": " + std::strerror(errno);
         return;
     }
-    while (::flock(fd.get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            if (problem) *problem = "cannot lock " + lockPath + ": " + std::strerror(errno);
-            return;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    while (::flock(fd.get(), waitMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
         }
+        if (problem) {
+            *problem = errno == EWOULDBLOCK ? lockPath + " is held by another program"
+                                            : "cannot lock " + lockPath + ": " + std::strerror(errno);
+        }
+        return;
     }
     fd_ = std::move(fd);
 }
 
 bool UpdateAccounts(const std::string& path, const std::function<bool(AccountFile&, std::string*)>& change,
-                    std::string* problem) {
-    FileLock lock(path, problem);
+                    std::string* problem, int lockWaitMs) {
+    FileLock lock(path, problem, lockWaitMs);
     if (!lock.held()) return false;
     auto accounts = AccountFile::Load(path, problem);
     if (!accounts || !change(*accounts, problem)) return false;

@@ -73,9 +73,12 @@ private:
 // An exclusive flock on "FILE.lock" beside a file (made with mode 0644 when missing, and opened
 // for reading only, so that the service's user can take a lock file root made), held for as
 // long as this lives. The file itself is never locked: it is replaced, not written in place.
+// With waitMs >= 0 it gives up after that long (the server must not wait on a lock someone
+// holds for ever); held() then is false and `problem` says so.
+inline constexpr int kServerLockWaitMs = 200;  // how long the running server waits for one
 class FileLock {
 public:
-    FileLock(const std::string& path, std::string* problem);
+    FileLock(const std::string& path, std::string* problem, int waitMs = -1);
     bool held() const { return fd_.valid(); }
 
 private:
@@ -85,7 +88,7 @@ private:
 // Under the accounts file's lock: reads it, lets `change` change it (false: nothing to write,
 // `problem` says why when set) and writes it back atomically. false with `problem` on failure.
 bool UpdateAccounts(const std::string& path, const std::function<bool(AccountFile&, std::string*)>& change,
-                    std::string* problem);
+                    std::string* problem, int lockWaitMs = -1);
 
 // Replaces `path` with `contents` as AccountFile::save does: the owner and mode of an existing
 // file are kept; a new file gets mode 0600 and, when root makes it in another user's folder,

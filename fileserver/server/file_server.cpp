@@ -317,7 +317,7 @@ std::optional<Outgoing> FileServer::changePassword(const LoginVerdict& verdict) 
                                                      written = file;
                                                      return true;
                                                  },
-                                                 &problem);
+                                                 &problem, kServerLockWaitMs);
     if (!changed) {
         events_.write("password-change-failed",
                       {{"account", verdict.accountName}, {"from", NodeText(node)}, {"problem", problem}});

@@ -273,7 +273,7 @@ bool ServerState::clearRequested() const {
 std::vector<ClearRequest> ServerState::takeClearRequests(std::string* problem) const {
     std::vector<ClearRequest> requests;
     const std::string file = path(kClearRequestsFile);
-    FileLock lock(file, problem);
+    FileLock lock(file, problem, kServerLockWaitMs);
     if (!lock.held()) return requests;
     const kernel::FileRead read = kernel::ReadRegularFile(file, kMaxClearRequestsSize);
     if (!read.ok()) {

@@ -78,7 +78,8 @@ public:
     bool requestClear(const ClearRequest& request, std::string* problem) const;
     // Whether requests wait (the file is not empty): a stat, cheap enough to ask every second.
     bool clearRequested() const;
-    // The waiting requests, leaving none; malformed lines are dropped.
+    // The waiting requests, leaving none; malformed lines are dropped. Gives up (for the next
+    // second) when the lock is not had within kServerLockWaitMs.
     std::vector<ClearRequest> takeClearRequests(std::string* problem) const;
 
     const std::string& directory() const { return directory_; }

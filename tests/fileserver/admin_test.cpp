@@ -358,4 +358,19 @@ TEST_F(Admin, UsersChangeTheirOwnPassword) {
     EXPECT_EQ(log().find("better"), std::string::npos) << log();
 }
 
+// Whoever holds the accounts file's lock does not stop the server: it gives up the change after
+// a moment, logs it, and goes on answering.
+TEST_F(Admin, AHeldLockDoesNotStopTheServer) {
+    startServer();
+    auto here = loggedIn(54, "Guest");
+    std::string problem;
+    dw::fileserver::FileLock held(accounts_, &problem);
+    ASSERT_TRUE(held.held()) << problem;
+    auto changed = dw::fileserver::ChangePassword(workstation(54), "FS3", nwtest::Loopback(13), "Guest",
+                                                  Password("Guest"), "Guest-new-secret");
+    EXPECT_NE(changed.outcome, dw::fileserver::ChangeOutcome::Changed);
+    EXPECT_TRUE(logged({"password-change-failed", "account=Guest", "is held by another program"})) << log();
+    EXPECT_EQ(dw::fileserver::CheckConnection(workstation(54), here), ConnectionStatus::Alive);
+}
+
 }  // namespace
