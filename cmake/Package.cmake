@@ -57,6 +57,12 @@ the idle launcher dwdesk, or as a module of a screen-saver framework.
 .
 This package holds the saver (driftwhorl), the workstation's log-in tools
 (nwlogin, nwlogout) and dwdesk. The file server is in the package nwserver.")
+# dwdesk's autostart entry lies in /etc for the prefix /usr: a conffile, which an admin may edit.
+if(DW_AUTOSTART_DIR MATCHES "^/etc/")
+  file(MAKE_DIRECTORY ${DW_DEB_CONTROL}/driftwhorl)
+  file(WRITE ${DW_DEB_CONTROL}/driftwhorl/conffiles "${DW_AUTOSTART_DIR}/dwdesk.desktop\n")
+  set(CPACK_DEBIAN_DRIFTWHORL_PACKAGE_CONTROL_EXTRA ${DW_DEB_CONTROL}/driftwhorl/conffiles)
+endif()
 
 # The peer simulator: many desktops at once, for tests and benchmarks of a network of savers.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME driftwhorl-tools)

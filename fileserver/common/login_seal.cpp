@@ -25,6 +25,7 @@ using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 constexpr size_t kTagSize = netware::kSealOverhead;
 constexpr char kInfo[] = "driftwhorl file server log-in";
+constexpr char kEndorsementInfo[] = "driftwhorl file server key endorsement";
 
 std::array<uint8_t, 12> Nonce(SealDirection direction) {
     std::array<uint8_t, 12> nonce{};
@@ -79,7 +80,8 @@ std::optional<KeyPair> KeyPair::FromKey(EVP_PKEY* raw) {
     return KeyPair(std::move(key), publicKey);
 }
 
-std::optional<SealKey> KeyPair::agree(const netware::PublicKey& peer, bool weAreServer) const {
+std::optional<SealKey> KeyPair::agree(const netware::PublicKey& peer, bool weAreServer, SealPurpose purpose) const {
+    const char* info = purpose == SealPurpose::Login ? kInfo : kEndorsementInfo;
     Pkey peerKey(EVP_PKEY_new_raw_public_key(EVP_PKEY_X25519, nullptr, peer.data(), peer.size()));
     if (!peerKey) return std::nullopt;
     PkeyContext derive(EVP_PKEY_CTX_new(private_->key.get(), nullptr));
@@ -107,8 +109,8 @@ std::optional<SealKey> KeyPair::agree(const netware::PublicKey& peer, bool weAre
                    EVP_PKEY_CTX_set_hkdf_md(hkdf.get(), EVP_sha256()) > 0 &&
                    EVP_PKEY_CTX_set1_hkdf_salt(hkdf.get(), salt.data(), static_cast<int>(salt.size())) > 0 &&
                    EVP_PKEY_CTX_set1_hkdf_key(hkdf.get(), shared.data(), static_cast<int>(shared.size())) > 0 &&
-                   EVP_PKEY_CTX_add1_hkdf_info(hkdf.get(), reinterpret_cast<const unsigned char*>(kInfo),
-                                               static_cast<int>(sizeof kInfo - 1)) > 0 &&
+                   EVP_PKEY_CTX_add1_hkdf_info(hkdf.get(), reinterpret_cast<const unsigned char*>(info),
+                                               static_cast<int>(std::strlen(info))) > 0 &&
                    EVP_PKEY_derive(hkdf.get(), key.data(), &keyLength) > 0 && keyLength == key.size();
     std::fill(shared.begin(), shared.end(), 0);
     if (!derived) return std::nullopt;
@@ -162,6 +164,20 @@ KeyHash HashSessionKey(const netware::SessionKey& key) {
     unsigned int length = 0;
     EVP_Digest(key.data(), key.size(), hash.data(), &length, EVP_sha256(), nullptr);
     return hash;
+}
+
+std::string KeyFingerprint(const netware::PublicKey& key) {
+    std::array<uint8_t, 32> hash{};
+    unsigned int length = 0;
+    EVP_Digest(key.data(), key.size(), hash.data(), &length, EVP_sha256(), nullptr);
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < 8; ++i) {
+        if (i > 0 && i % 2 == 0) text += ':';
+        text += kDigits[hash[i] >> 4];
+        text += kDigits[hash[i] & 15];
+    }
+    return text;
 }
 
 }  // namespace dw::fileserver

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/netware/fileserver_protocol.h"
@@ -32,7 +33,13 @@ public:
     const netware::PublicKey& publicKey() const { return public_; }
     // The key both sides derive for one log-in: from the agreement of this pair with the
     // peer's public key, bound to both public keys. nullopt for an unusable peer key.
-    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer) const;
+    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer) const {
+        return agree(peer, weAreServer, SealPurpose::Login);
+    }
+    // The same for another use of the keys; each purpose derives a key of its own, so that one
+    // agreement's keys never seal for two purposes.
+    enum class SealPurpose { Login, KeyEndorsement };
+    std::optional<SealKey> agree(const netware::PublicKey& peer, bool weAreServer, SealPurpose purpose) const;
 
 private:
     struct Private;
@@ -55,5 +62,9 @@ std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection dir
 // What the server keeps of a session key: its SHA-256, never the key.
 using KeyHash = std::array<uint8_t, 32>;
 KeyHash HashSessionKey(const netware::SessionKey& key);
+
+// A server key as people compare it: the first 8 bytes of the public key's SHA-256 in
+// hexadecimal, in groups of four digits ("1a2b:3c4d:5e6f:7a8b"). Only a public key has one.
+std::string KeyFingerprint(const netware::PublicKey& key);
 
 }  // namespace dw::fileserver

@@ -2,10 +2,13 @@
 
 #include <crypt.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -83,21 +86,45 @@ const Account* AccountFile::find(std::string_view name) const {
     return it == accounts_.end() ? nullptr : &*it;
 }
 
+Account* AccountFile::findMutable(std::string_view name) { return const_cast<Account*>(find(name)); }
+
 bool AccountFile::setPassword(std::string_view name, std::string_view password, std::string* problem) {
     auto hash = HashPassword(password);
     if (!hash) {
         *problem = "the password cannot be hashed";
         return false;
     }
-    auto it = std::find_if(accounts_.begin(), accounts_.end(),
-                           [&](const Account& account) { return netware::SameName(account.name, name); });
-    if (it != accounts_.end()) {
-        it->hash = *hash;
-        return true;
-    }
+    return setHash(name, *hash) || create(name, *hash);
+}
+
+bool AccountFile::create(std::string_view name, const std::string& hash) {
+    if (find(name)) return false;
     uint32_t objectId = 0x00010000;
     for (const Account& account : accounts_) objectId = std::max(objectId, account.objectId + 1);
-    accounts_.push_back({std::string(name), objectId, *hash});
+    accounts_.push_back({std::string(name), objectId, hash});
+    return true;
+}
+
+bool AccountFile::setHash(std::string_view name, const std::string& hash) {
+    Account* account = findMutable(name);
+    if (!account) return false;
+    account->hash = account->disabled() ? "!" + hash : hash;
+    return true;
+}
+
+bool AccountFile::remove(std::string_view name) {
+    auto it = std::find_if(accounts_.begin(), accounts_.end(),
+                           [&](const Account& account) { return netware::SameName(account.name, name); });
+    if (it == accounts_.end()) return false;
+    accounts_.erase(it);
+    return true;
+}
+
+bool AccountFile::setDisabled(std::string_view name, bool disabled) {
+    Account* account = findMutable(name);
+    if (!account) return false;
+    if (disabled && !account->disabled()) account->hash.insert(0, 1, '!');
+    if (!disabled && account->disabled()) account->hash.erase(0, 1);
     return true;
 }
 
@@ -105,9 +132,70 @@ bool AccountFile::save(const std::string& path, std::string* problem) const {
     std::ostringstream text;
     for (const Account& account : accounts_)
         text << account.name << ':' << account.objectId << ':' << account.hash << '\n';
-    std::string contents = text.str();
+    return ReplaceSharedFile(path, text.str(), problem);
+}
 
-    return kernel::WriteFileAtomically(path, contents, 0600, problem);
+bool ReplaceSharedFile(const std::string& path, const std::string& contents, std::string* problem) {
+    struct stat before {};
+    const bool existed = ::lstat(path.c_str(), &before) == 0;
+    if (!kernel::ReplaceFileAtomically(path, contents, problem)) return false;
+    if (!existed && ::geteuid() == 0) {
+        // Root making the file in a service's folder (an admin's first "user add") gives it to
+        // the folder's owner, who is the one to read it.
+        const size_t slash = path.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+        struct stat owner {};
+        if (::stat(folder.c_str(), &owner) == 0 && owner.st_uid != 0 &&
+            ::lchown(path.c_str(), owner.st_uid, owner.st_gid) != 0) {
+            if (problem) *problem = "cannot give " + path + " to the owner of " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+FileLock::FileLock(const std::string& path, std::string* problem, int waitMs) {
+    const std::string lockPath = path + ".lock";
+    // Read-only, so that a lock file made by root (mode 0644) serves the service's user too.
+    kernel::UniqueFd fd(::open(lockPath.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644));
+    if (!fd.valid()) {
+        if (problem) *problem = "cannot open the lock file " + lockPath + ": " + std::strerror(errno);
+        return;
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    while (::flock(fd.get(), waitMs < 0 ? LOCK_EX : LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        if (problem) {
+            *problem = errno == EWOULDBLOCK ? lockPath + " is held by another program"
+                                            : "cannot lock " + lockPath + ": " + std::strerror(errno);
+        }
+        return;
+    }
+    fd_ = std::move(fd);
+}
+
+bool UpdateAccounts(const std::string& path, const std::function<bool(AccountFile&, std::string*)>& change,
+                    std::string* problem, int lockWaitMs) {
+    FileLock lock(path, problem, lockWaitMs);
+    if (!lock.held()) return false;
+    auto accounts = AccountFile::Load(path, problem);
+    if (!accounts || !change(*accounts, problem)) return false;
+    return accounts->save(path, problem);
+}
+
+std::optional<std::string> PasswordProblem(const PasswordPolicy& policy, std::string_view password) {
+    if (password.size() < policy.minLength || password.empty()) {
+        return "the password must have at least " + std::to_string(std::max<size_t>(policy.minLength, 1)) +
+               " characters";
+    }
+    if (password.size() > netware::kMaxPasswordLength)
+        return "the password must have at most " + std::to_string(netware::kMaxPasswordLength) + " characters";
+    if (password.find('\0') != std::string_view::npos) return "the password must not hold a zero byte";
+    return std::nullopt;
 }
 
 std::optional<std::string> HashPassword(std::string_view password, const char* prefix, unsigned long cost) {
@@ -121,9 +209,12 @@ std::optional<std::string> HashPassword(std::string_view password, const char* p
 bool CheckPassword(const Account* account, std::string_view password) {
     // A yescrypt hash of a password nobody has, for names that have no account.
     static const std::string dummy = HashPassword("no such account").value_or("");
-    const std::string& hash = account ? account->hash : dummy;
+    // A disabled account is checked against its hash all the same, so that the time taken does
+    // not tell it apart, and then refused.
+    const std::string& stored = account ? account->hash : dummy;
+    const std::string hash = account && account->disabled() ? stored.substr(1) : stored;
     auto computed = Crypt(password, hash);
-    return account && computed && SameBytes(*computed, hash);
+    return account && !account->disabled() && computed && SameBytes(*computed, hash);
 }
 
 }  // namespace dw::fileserver

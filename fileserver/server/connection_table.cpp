@@ -44,6 +44,10 @@ bool ConnectionTable::remove(uint32_t number) {
     return true;
 }
 
+void ConnectionTable::used(uint32_t number, std::time_t when) {
+    if (number != 0 && number <= slots_.size() && slots_[number - 1]) slots_[number - 1]->lastUse = when;
+}
+
 bool ConnectionTable::removeAt(const ipx::NetworkNumber& network, const ipx::NodeAddress& node) {
     for (auto& slot : slots_) {
         if (slot && slot->network == network && slot->node == node) {

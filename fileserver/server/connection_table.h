@@ -25,6 +25,7 @@ struct Connection {
     ipx::NetworkNumber network{};
     ipx::NodeAddress node{};
     std::time_t loginTime = 0;
+    std::time_t lastUse = 0;  // the last request it made (its log-in at first)
     KeyHash keyHash{};
 };
 
@@ -41,6 +42,8 @@ public:
     // The connection `number` when `key` is its session key and `node` its workstation.
     const Connection* authenticate(uint32_t number, const netware::SessionKey& key, const ipx::NodeAddress& node) const;
     bool remove(uint32_t number);
+    // Notes a request of connection `number` at `when`.
+    void used(uint32_t number, std::time_t when);
     // Ends the connection of the workstation at network and node, if it has one.
     bool removeAt(const ipx::NetworkNumber& network, const ipx::NodeAddress& node);
     std::vector<Connection> all() const;

@@ -37,6 +37,12 @@ void Wipe(Bytes& bytes) {
 
 std::string NodeKey(const ipx::NodeAddress& node) { return std::string(node.begin(), node.end()); }
 
+// A workstation as the log names it: the IPv4 address its node is made of.
+std::string NodeText(const ipx::NodeAddress& node) {
+    auto address = ipx::Ipv4OfNode(node);
+    return address ? ipx::FormatIpv4(*address) : "unknown";
+}
+
 }  // namespace
 
 bool SystemRandom(std::span<uint8_t> bytes) {
@@ -78,7 +84,8 @@ std::optional<Outgoing> FileServer::handle(const ipx::IpxPacket& packet) {
     if (packet.header.packetType != netware::kFileServerPacketType) return std::nullopt;
     auto request = netware::DecodeRequest(packet.data);
     if (!request) return std::nullopt;
-    if (request->function == Function::Login) return login(*request, packet);
+    if (request->function == Function::Login || request->function == Function::ChangePassword)
+        return login(*request, packet);
     auto reply = answer(*request, packet);
     if (!reply) return std::nullopt;
     return Answer(packet, std::move(*reply), *request);
@@ -93,11 +100,21 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
         return reply;
     }
     if (request.function == Function::LoginChallenge) return challenge(packet);
+    if (request.function == Function::KeyEndorsement) return endorse(request);
 
     const Connection* asking = connections_.authenticate(request.connection, request.key, packet.sourceNode());
-    if (!asking) return std::nullopt;
+    if (!asking) {
+        if (!wasCleared(request, packet.sourceNode())) return std::nullopt;
+        reply.completion = Completion::ConnectionCleared;
+        return reply;
+    }
+    connections_.used(asking->number, std::time(nullptr));
+    used_ = true;
     switch (request.function) {
     case Function::Logout:
+        events_.write("logout", {{"account", asking->loginName},
+                                 {"connection", std::to_string(asking->number)},
+                                 {"from", NodeText(asking->node)}});
         connections_.remove(asking->number);
         changed_ = true;
         break;
@@ -121,7 +138,9 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     }
     case Function::FindServer:
     case Function::Login:
-    case Function::LoginChallenge: break;
+    case Function::LoginChallenge:
+    case Function::ChangePassword:
+    case Function::KeyEndorsement: break;
     }
     return reply;
 }
@@ -144,6 +163,18 @@ std::optional<Reply> FileServer::challenge(const ipx::IpxPacket& packet) {
     challenges_.push_back(issued);
     Reply reply;
     reply.challenge = issued.challenge;
+    return reply;
+}
+
+std::optional<Reply> FileServer::endorse(const Request& request) const {
+    auto earlier = std::find_if(earlierKeys_.begin(), earlierKeys_.end(),
+                                [&](const KeyPair& pair) { return pair.publicKey() == request.earlierKey; });
+    if (earlier == earlierKeys_.end()) return std::nullopt;
+    auto key = earlier->agree(request.clientKey, true, KeyPair::SealPurpose::KeyEndorsement);
+    if (!key) return std::nullopt;
+    Reply reply;
+    reply.sealed = Seal(*key, SealDirection::ToClient, keys_->publicKey(), request.earlierKey);
+    if (reply.sealed.empty()) return std::nullopt;
     return reply;
 }
 
@@ -175,11 +206,15 @@ std::optional<Outgoing> FileServer::login(const Request& request, const ipx::Ipx
     // request replayed later, or from elsewhere, gets no answer and costs nothing.
     if (!takeChallenge(request.challenge, node)) return std::nullopt;
     if (!nodeLimits_.allowed(NodeKey(node))) {
+        events_.limit("limit", "workstation-refusals", {{"from", NodeText(node)}});
         Reply refused;
         refused.completion = Completion::LoginRefused;
         return Answer(packet, refused, request);
     }
-    if (!checks_->start({request, packet, accounts_})) return std::nullopt;
+    if (!checks_->start({request, packet, accounts_, policy_})) {
+        events_.limit("limit", "log-in-queue", {{"from", NodeText(node)}});
+        return std::nullopt;
+    }
     inProgress_.push_back(request.clientKey);
     return std::nullopt;
 }
@@ -200,13 +235,30 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     const ipx::NodeAddress node = packet.sourceNode();
     Reply reply;
     switch (verdict.outcome) {
-    case LoginVerdict::Outcome::Drop: nodeLimits_.refused(NodeKey(node)); return std::nullopt;
-    case LoginVerdict::Outcome::Refused: nodeLimits_.refused(NodeKey(node)); [[fallthrough]];
-    case LoginVerdict::Outcome::Limited:
+    case LoginVerdict::Outcome::Drop:
+        events_.write("login-refused", {{"from", NodeText(node)}, {"reason", "unreadable"}});
+        nodeLimits_.refused(NodeKey(node));
+        return std::nullopt;
+    case LoginVerdict::Outcome::Refused:
+        events_.write(request.function == Function::Login ? "login-refused" : "password-change-refused",
+                      {{"account", verdict.accountName}, {"from", NodeText(node)}, {"reason", verdict.reason}});
+        nodeLimits_.refused(NodeKey(node));
         reply.completion = Completion::LoginRefused;
         return Answer(packet, reply, request);
+    case LoginVerdict::Outcome::Limited:
+        events_.limit("limit", "account-refusals", {{"account", verdict.accountName}, {"from", NodeText(node)}});
+        reply.completion = Completion::LoginRefused;
+        return Answer(packet, reply, request);
+    case LoginVerdict::Outcome::Rejected:
+        events_.write("password-change-refused",
+                      {{"account", verdict.accountName}, {"from", NodeText(node)}, {"reason", "password-policy"}});
+        reply.completion = Completion::PasswordRejected;
+        return Answer(packet, reply, request);
+    case LoginVerdict::Outcome::Changed: nodeLimits_.clear(NodeKey(node)); return changePassword(verdict);
     case LoginVerdict::Outcome::Granted: break;
     }
+    // A password change's verdict is Changed or Rejected once its old password is right.
+    if (request.function != Function::Login) return std::nullopt;
     nodeLimits_.clear(NodeKey(node));
     Connection added;
     added.loginName = verdict.accountName;
@@ -214,6 +266,7 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     std::memcpy(added.network.data(), packet.header.sourceNetwork, 4);
     added.node = node;
     added.loginTime = std::time(nullptr);
+    added.lastUse = added.loginTime;
     netware::SessionKey sessionKey{};
     if (!random_(sessionKey)) return std::nullopt;
     added.keyHash = HashSessionKey(sessionKey);
@@ -223,9 +276,18 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     const Connection* connection = connections_.add(std::move(added));
     if (!connection) {
         Wipe(sessionKey);
+        events_.limit("table-full", "table-full",
+                      {{"capacity", std::to_string(connections_.capacity())},
+                       {"account", verdict.accountName},
+                       {"from", NodeText(node)}});
         reply.completion = Completion::ServerFull;
         return Answer(packet, reply, request);
     }
+    events_.write("login-granted", {{"account", connection->loginName},
+                                    {"connection", std::to_string(connection->number)},
+                                    {"from", NodeText(node)}});
+    lastLogins_[connection->loginName] = connection->loginTime;
+    loginsChanged_ = true;
     netware::Grant grant{connection->number, sessionKey};
     auto granted = netware::EncodeGrant(grant);
     reply.sealed = Seal(*verdict.key, SealDirection::ToClient, granted);
@@ -237,6 +299,98 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     answered_.push_back({request.clientKey, node, out});
     if (answered_.size() > kAnsweredLogins) answered_.pop_front();
     return out;
+}
+
+std::optional<Outgoing> FileServer::changePassword(const LoginVerdict& verdict) {
+    const ipx::IpxPacket& packet = verdict.job.packet;
+    const Request& request = verdict.job.request;
+    const ipx::NodeAddress node = packet.sourceNode();
+    std::string problem = "the server has no accounts file";
+    std::optional<AccountFile> written;
+    bool changed = !accountsPath_.empty() && UpdateAccounts(
+                                                 accountsPath_,
+                                                 [&](AccountFile& file, std::string* why) {
+                                                     if (!file.setHash(verdict.accountName, verdict.newHash)) {
+                                                         *why = "the account is gone";
+                                                         return false;
+                                                     }
+                                                     written = file;
+                                                     return true;
+                                                 },
+                                                 &problem, kServerLockWaitMs);
+    if (!changed) {
+        events_.write("password-change-failed",
+                      {{"account", verdict.accountName}, {"from", NodeText(node)}, {"problem", problem}});
+        return std::nullopt;
+    }
+    // The server's own reading has the new hash, so that the file's change is not taken for an
+    // admin's; the account's connections elsewhere end, the asking workstation's stays.
+    accounts_ = std::make_shared<const AccountFile>(std::move(*written));
+    events_.write("password-changed", {{"account", verdict.accountName}, {"from", NodeText(node)}});
+    for (const Connection& connection : connections_.all()) {
+        if (netware::SameName(connection.loginName, verdict.accountName) && connection.node != node)
+            end(connection, "password-changed");
+    }
+    Reply reply;
+    reply.sealed = Seal(*verdict.key, SealDirection::ToClient, {});
+    if (reply.sealed.empty()) return std::nullopt;
+    Outgoing out = Answer(packet, std::move(reply), request);
+    answered_.push_back({request.clientKey, node, out});
+    if (answered_.size() > kAnsweredLogins) answered_.pop_front();
+    return out;
+}
+
+void FileServer::end(const Connection& connection, const std::string& reason) {
+    events_.write("connection-cleared", {{"account", connection.loginName},
+                                         {"connection", std::to_string(connection.number)},
+                                         {"from", NodeText(connection.node)},
+                                         {"reason", reason}});
+    cleared_.push_back({connection.number, connection.keyHash, connection.node});
+    if (cleared_.size() > kMaxClearedKept) cleared_.pop_front();
+    connections_.remove(connection.number);
+    changed_ = true;
+}
+
+bool FileServer::wasCleared(const Request& request, const ipx::NodeAddress& node) const {
+    if (cleared_.empty()) return false;
+    const KeyHash hash = HashSessionKey(request.key);
+    return std::any_of(cleared_.begin(), cleared_.end(), [&](const Cleared& cleared) {
+        uint8_t difference = 0;
+        for (size_t i = 0; i < hash.size(); ++i) difference |= static_cast<uint8_t>(hash[i] ^ cleared.keyHash[i]);
+        return difference == 0 && cleared.number == request.connection && cleared.node == node;
+    });
+}
+
+bool FileServer::clearConnection(uint32_t number, const std::string& reason) {
+    const Connection* connection = connections_.find(number);
+    if (!connection) return false;
+    end(Connection(*connection), reason);
+    return true;
+}
+
+size_t FileServer::clearAccount(const std::string& account, const std::string& reason) {
+    size_t ended = 0;
+    for (const Connection& connection : connections_.all()) {
+        if (!netware::SameName(connection.loginName, account)) continue;
+        end(connection, reason);
+        ++ended;
+    }
+    return ended;
+}
+
+void FileServer::setAccounts(AccountFile accounts) {
+    auto before = std::exchange(accounts_, std::make_shared<const AccountFile>(std::move(accounts)));
+    for (const Connection& connection : connections_.all()) {
+        const Account* now = accounts_->find(connection.loginName);
+        const Account* then = before->find(connection.loginName);
+        if (!now) {
+            end(connection, "account-removed");
+        } else if (now->disabled()) {
+            end(connection, "account-disabled");
+        } else if (then && then->hash != now->hash) {
+            end(connection, "password-changed");
+        }
+    }
 }
 
 }  // namespace dw::fileserver

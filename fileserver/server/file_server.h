@@ -11,12 +11,28 @@
 // seen used; only then does its costly part run, on the log-in thread (LoginChecks), and its
 // answer comes from finishLogins(). A node or account with 5 (node) or 10 (account) refused
 // log-ins in the last minute is refused without that work.
+//
+// Connections end when their workstation logs out, when an admin clears them, and when their
+// account is removed, disabled or given a new password (setAccounts). An ended connection that
+// asks again with its own key from its node is told so (Completion::ConnectionCleared), for the
+// last kMaxClearedKept ended ones.
+//
+// A user's own password change (ChangePassword) is checked as a log-in is, with its old
+// password; the new hash is written to the accounts file under its lock, and the account's
+// connections at other workstations end.
+//
+// A workstation that knows an earlier key of this server asks whether that key vouches for
+// today's (KeyEndorsement): the answer seals today's public key for the workstation's one-time
+// key with the earlier key pair, which only the holder of that earlier private key can do.
+// Every log-in, refusal, log-out, limit and clearing is a line
+// of the event log.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -26,6 +42,7 @@
 #include "platform/ipx/ipx_wire.h"
 #include "fileserver/server/accounts.h"
 #include "fileserver/server/connection_table.h"
+#include "fileserver/server/event_log.h"
 #include "fileserver/server/login_checks.h"
 #include "fileserver/common/login_seal.h"
 #include "fileserver/server/refusal_limits.h"
@@ -49,6 +66,7 @@ inline constexpr size_t kMaxChallengesPerNode = 4;
 inline constexpr size_t kNodeRefusalLimit = 5;
 inline constexpr size_t kAccountRefusalLimit = 10;
 inline constexpr std::chrono::seconds kRefusalWindow{60};
+inline constexpr size_t kMaxClearedKept = 1024;
 
 class FileServer {
 public:
@@ -57,7 +75,22 @@ public:
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
-    void setAccounts(AccountFile accounts) { accounts_ = std::make_shared<const AccountFile>(std::move(accounts)); }
+    // Takes a new reading of the accounts file and ends the connections whose account is gone,
+    // disabled, or has another password than in the reading before.
+    void setAccounts(AccountFile accounts);
+    const AccountFile& accounts() const { return *accounts_; }
+    // Where a user's own password change is written, and the rules its new password must meet.
+    // Without a file, password changes are refused.
+    void setAccountsFile(std::string path) { accountsPath_ = std::move(path); }
+    void setPasswordPolicy(PasswordPolicy policy) { policy_ = policy; }
+    // The server's earlier keys, which vouch for today's key to workstations that know one of
+    // them (KeyEndorsement).
+    void setEarlierKeys(std::vector<KeyPair> keys) { earlierKeys_ = std::move(keys); }
+    // Ends one connection (an admin's request); false when there is none of that number.
+    bool clearConnection(uint32_t number, const std::string& reason);
+    // Ends every connection of an account (named ignoring case); how many there were.
+    size_t clearAccount(const std::string& account, const std::string& reason);
+    EventLog& events() { return events_; }
     std::optional<Outgoing> handle(const ipx::IpxPacket& packet);
     // The answers of log-ins whose checks have finished, waiting up to timeoutMs for one.
     std::vector<Outgoing> finishLogins(int timeoutMs = 0);
@@ -66,6 +99,12 @@ public:
 
     // Whether the connection table changed since the last call.
     bool takeChanged() { return std::exchange(changed_, false); }
+    // Whether a connection made a request since the last call (its last use changed).
+    bool takeUsed() { return std::exchange(used_, false); }
+    // The accounts' last log-ins (by name as created), and whether they changed since the last
+    // call of takeLoginsChanged.
+    std::map<std::string, std::time_t>& lastLogins() { return lastLogins_; }
+    bool takeLoginsChanged() { return std::exchange(loginsChanged_, false); }
 
     const std::string& name() const { return name_; }
     const KeyPair& keys() const { return *keys_; }
@@ -86,15 +125,28 @@ private:
 
     std::optional<netware::Reply> answer(const netware::Request& request, const ipx::IpxPacket& packet);
     std::optional<netware::Reply> challenge(const ipx::IpxPacket& packet);
+    std::optional<netware::Reply> endorse(const netware::Request& request) const;
     std::optional<Outgoing> login(const netware::Request& request, const ipx::IpxPacket& packet);
     bool takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node);
     std::optional<Outgoing> finish(LoginVerdict verdict);
+    std::optional<Outgoing> changePassword(const LoginVerdict& verdict);
     static Outgoing Answer(const ipx::IpxPacket& packet, netware::Reply reply, const netware::Request& request);
+    void end(const Connection& connection, const std::string& reason);
+    bool wasCleared(const netware::Request& request, const ipx::NodeAddress& node) const;
+
+    struct Cleared {
+        uint32_t number;
+        KeyHash keyHash;
+        ipx::NodeAddress node;
+    };
 
     std::string name_;
     std::unique_ptr<KeyPair> keys_;
     ConnectionTable connections_;
     std::shared_ptr<const AccountFile> accounts_ = std::make_shared<const AccountFile>();
+    std::string accountsPath_;
+    std::vector<KeyPair> earlierKeys_;
+    PasswordPolicy policy_;
     RandomSource random_;
     RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};
     RefusalLimits accountLimits_{kAccountRefusalLimit, kRefusalWindow};
@@ -102,6 +154,11 @@ private:
     std::vector<netware::PublicKey> inProgress_;  // client keys of log-ins being checked
     std::deque<AnsweredLogin> answered_;          // a log-in sent again gets the same answer
     bool changed_ = false;
+    bool used_ = false;
+    std::deque<Cleared> cleared_;
+    std::map<std::string, std::time_t> lastLogins_;
+    bool loginsChanged_ = false;
+    EventLog events_;
     std::unique_ptr<LoginChecks> checks_;  // last: its thread uses the members above
 };
 

@@ -57,9 +57,22 @@ std::deque<LoginVerdict> LoginChecks::finished(int timeoutMs) {
 LoginVerdict LoginChecks::check(LoginJob job) {
     LoginVerdict verdict;
     const netware::Request& request = job.request;
+    const bool change = request.function == netware::Function::ChangePassword;
     auto key = keys_.agree(request.clientKey, true);
     auto plain = key ? Unseal(*key, SealDirection::ToServer, request.sealed, request.challenge) : std::nullopt;
-    auto credentials = plain ? netware::DecodeCredentials(*plain) : std::nullopt;
+    // A log-in's credentials, or a password change's (its old password checked as a log-in's).
+    std::optional<netware::Credentials> credentials;
+    std::string newPassword;
+    if (plain && change) {
+        if (auto decoded = netware::DecodePasswordChange(*plain)) {
+            credentials = netware::Credentials{decoded->name, decoded->oldPassword};
+            newPassword = decoded->newPassword;
+            Wipe(decoded->oldPassword);
+            Wipe(decoded->newPassword);
+        }
+    } else if (plain) {
+        credentials = netware::DecodeCredentials(*plain);
+    }
     if (plain) Wipe(*plain);
     verdict.job = std::move(job);
     if (!credentials) return verdict;
@@ -76,12 +89,21 @@ LoginVerdict LoginChecks::check(LoginJob job) {
             verdict.accountName = found->name;
             verdict.objectId = found->objectId;
             accountLimits_.clear(account);
+            if (change && PasswordProblem(verdict.job.policy, newPassword)) {
+                verdict.outcome = LoginVerdict::Outcome::Rejected;
+            } else if (change) {
+                auto hash = HashPassword(newPassword);
+                verdict.outcome = hash ? LoginVerdict::Outcome::Changed : LoginVerdict::Outcome::Drop;
+                verdict.newHash = hash.value_or("");
+            }
         } else {
             verdict.outcome = LoginVerdict::Outcome::Refused;
+            verdict.reason = !found ? "no-such-account" : found->disabled() ? "disabled" : "wrong-password";
             accountLimits_.refused(account);
         }
     }
     Wipe(credentials->password);
+    Wipe(newPassword);
     return verdict;
 }
 

@@ -23,18 +23,23 @@ namespace dw::fileserver {
 inline constexpr size_t kMaxQueuedLogins = 16;
 
 struct LoginJob {
-    netware::Request request;
+    netware::Request request;  // a log-in or a password change
     ipx::IpxPacket packet;
     std::shared_ptr<const AccountFile> accounts;
+    PasswordPolicy policy;  // a password change's new password must meet it
 };
 
 struct LoginVerdict {
-    enum class Outcome { Drop, Refused, Limited, Granted };
+    // Changed and Rejected are a password change's: the old password was right and the new one
+    // is hashed (newHash) or does not meet the policy.
+    enum class Outcome { Drop, Refused, Limited, Granted, Changed, Rejected };
     Outcome outcome = Outcome::Drop;
     LoginJob job;
     std::optional<SealKey> key;  // Refused, Limited, Granted: the key the answer is sealed with
     std::string accountName;     // Granted: as created; Refused, Limited: as asked
     uint32_t objectId = 0;
+    const char* reason = "";  // Refused: "no-such-account", "wrong-password" or "disabled"
+    std::string newHash;      // Changed
 };
 
 class LoginChecks {

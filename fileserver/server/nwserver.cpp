@@ -1,4 +1,5 @@
-// nwserver: the file server. Runs in the foreground until SIGTERM or SIGINT, or adds a user.
+// nwserver: the file server. Runs in the foreground until SIGTERM or SIGINT, or runs an admin's
+// command (admin_commands.h).
 #include <fcntl.h>
 #include <getopt.h>
 #include <signal.h>
@@ -9,13 +10,15 @@
 #include <cstdio>
 #include <stdexcept>
 #include <iostream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/ipx/net_config.h"
 #include "fileserver/server/accounts.h"
+#include "fileserver/server/admin_commands.h"
 #include "fileserver/server/server_loop.h"
 #include "fileserver/server/server_state.h"
-#include "fileserver/common/terminal.h"
 #include "platform/netware/fileserver_protocol.h"
 
 namespace {
@@ -23,12 +26,20 @@ namespace {
 const char kUsage[] =
     "Usage: nwserver --name NAME --address IPV4 [--port N] [--network HEX] [--broadcast IPV4]\n"
     "                [--connections N] [--state DIR] --accounts FILE\n"
-    "       nwserver --accounts FILE --add-user NAME\n"
+    "       nwserver --accounts FILE user add|passwd|remove|disable|enable NAME\n"
+    "       nwserver --accounts FILE [--state DIR] user list [NAME]\n"
+    "       nwserver [--state DIR] conn list | conn clear N | conn clear-user NAME\n"
+    "       nwserver [--state DIR] key new   (a new key, vouched for by today's; see nwserver(8))\n"
+    "       nwserver --accounts FILE --add-user NAME   (user add, or user passwd when NAME exists)\n"
     "\n"
     "Runs the file server NAME at IPX socket 0x0451 of the node IPV4 (UDP port N, default 213)\n"
-    "until SIGTERM or SIGINT. FILE holds the user accounts (password hashes only).\n"
-    "--add-user creates the account NAME, or gives it a new password, reading the password from\n"
-    "standard input (asked twice without echo on a terminal).\n"
+    "until SIGTERM or SIGINT. FILE holds the user accounts (password hashes only). Events are\n"
+    "logged on standard error, one line each: \"nwserver: EVENT key=value ...\".\n"
+    "\n"
+    "The user and conn commands may run while the server runs; it takes their changes within a\n"
+    "second. Removing or disabling an account, or giving it a new password, ends its connections.\n"
+    "Passwords are read from the terminal (twice, without echo), or as one line of standard input\n"
+    "when that is not a terminal.\n"
     "\n"
     "  --network HEX      the IPX network number (default 0)\n"
     "  --broadcast IPV4   the segment's broadcast address (default: 127.255.255.255 for a\n"
@@ -38,10 +49,11 @@ const char kUsage[] =
     "                     restart keeps every workstation logged in (default: $STATE_DIRECTORY,\n"
     "                     else $XDG_STATE_HOME/nwserver, else $HOME/.local/state/nwserver;\n"
     "                     made with mode 0700 when missing; files mode 0600, no session key)\n"
+    "  --min-password-length N  the least length of a new password (default 8)\n"
     "  --help             show this help; --version: show the version\n"
     "\n"
-    "Exit value: 0 after a clean stop or a user added, 1 when the server or the accounts file\n"
-    "fails, 2 for a wrong command line.\n";
+    "Exit value: 0 after a clean stop or a command done, 1 when the server, the accounts file or\n"
+    "the command fails, 2 for a wrong command line.\n";
 
 int stopPipe[2] = {-1, -1};
 
@@ -50,37 +62,17 @@ void OnStopSignal(int) {
     [[maybe_unused]] ssize_t written = ::write(stopPipe[1], &byte, 1);
 }
 
-int AddUser(const std::string& accountsPath, const std::string& name) {
-    using namespace dw::fileserver;
-    if (!ValidAccountName(name)) {
-        std::cerr << "nwserver: \"" << name << "\" is not a login name (1 to 47 characters, no blank or colon)\n";
-        return 2;
+// The password policy's least length from --min-password-length; nullopt when it is not a number
+// from 1 to the longest password.
+std::optional<size_t> MinPasswordLength(const std::string& text) {
+    try {
+        size_t used = 0;
+        unsigned long length = std::stoul(text, &used);
+        if (used != text.size() || length < 1 || length > dw::netware::kMaxPasswordLength) return std::nullopt;
+        return length;
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    std::string problem;
-    auto accounts = AccountFile::Load(accountsPath, &problem);
-    if (!accounts) {
-        std::cerr << "nwserver: " << problem << "\n";
-        return 1;
-    }
-    auto password = ReadPassword("New password: ");
-    if (!password || password->empty() || password->size() > dw::netware::kMaxPasswordLength) {
-        std::cerr << "nwserver: the password must have 1 to " << dw::netware::kMaxPasswordLength << " characters\n";
-        return 1;
-    }
-    if (isatty(STDIN_FILENO)) {
-        auto again = ReadPassword("Retype new password: ");
-        if (!again || *again != *password) {
-            std::cerr << "nwserver: the passwords do not match\n";
-            return 1;
-        }
-    }
-    bool existed = accounts->find(name) != nullptr;
-    if (!accounts->setPassword(name, *password, &problem) || !accounts->save(accountsPath, &problem)) {
-        std::cerr << "nwserver: " << problem << "\n";
-        return 1;
-    }
-    std::cout << (existed ? "Password set for " : "Account created: ") << accounts->find(name)->name << "\n";
-    return 0;
 }
 
 }  // namespace
@@ -96,6 +88,7 @@ int main(int argc, char** argv) {
         kAddUser,
         kConnections,
         kState,
+        kMinPasswordLength,
         kHelp,
         kVersion
     };
@@ -109,11 +102,12 @@ int main(int argc, char** argv) {
         {"add-user", required_argument, nullptr, kAddUser},
         {"connections", required_argument, nullptr, kConnections},
         {"state", required_argument, nullptr, kState},
+        {"min-password-length", required_argument, nullptr, kMinPasswordLength},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
-    std::string name, address, port, network, broadcast, accounts, addUser, connections, state;
+    std::string name, address, port, network, broadcast, accounts, addUser, connections, state, minLength;
     bool adding = false;
     int index = -1;
     for (int option; (option = getopt_long(argc, argv, "h", options, &index)) != -1;) {
@@ -137,17 +131,34 @@ int main(int argc, char** argv) {
             break;
         case kConnections: connections = optarg; break;
         case kState: state = optarg; break;
+        case kMinPasswordLength: minLength = optarg; break;
         case kHelp:
         case 'h': std::cout << kUsage; return 0;
         case kVersion: std::cout << "nwserver " DW_VERSION "\n"; return 0;
         default: std::cerr << kUsage; return 2;
         }
     }
-    if (optind != argc || accounts.empty()) {
+    // The admins' commands: `nwserver user ...`, `nwserver conn ...` (options anywhere).
+    const std::vector<std::string> words(argv + optind, argv + argc);
+    const bool command = !words.empty() && dw::fileserver::IsAdminCommand(words[0]);
+    if ((!words.empty() && !command) || (accounts.empty() && !(command && words[0] != "user")) || (adding && command)) {
         std::cerr << kUsage;
         return 2;
     }
-    if (adding) return AddUser(accounts, addUser);
+    dw::fileserver::AdminOptions admin;
+    admin.accountsPath = accounts;
+    admin.stateDirectory = state.empty() ? dw::fileserver::DefaultStateDirectory() : state;
+    if (!minLength.empty()) {
+        auto length = MinPasswordLength(minLength);
+        if (!length) {
+            std::cerr << "nwserver: --min-password-length must be a number from 1 to "
+                      << dw::netware::kMaxPasswordLength << "\n";
+            return 2;
+        }
+        admin.policy.minLength = *length;
+    }
+    if (adding) return dw::fileserver::AddOrSetPassword(addUser, admin, std::cout, std::cerr);
+    if (command) return dw::fileserver::RunAdminCommand(words, admin, std::cout, std::cerr);
 
     dw::fileserver::ServerOptions server;
     if (!dw::netware::ValidName(name) || name.find(' ') != std::string::npos) {
@@ -163,6 +174,7 @@ int main(int argc, char** argv) {
     }
     server.config = *config;
     server.accountsPath = accounts;
+    server.policy = admin.policy;
     server.stateDirectory = state.empty() ? dw::fileserver::DefaultStateDirectory() : state;
     if (server.stateDirectory.empty()) {
         std::cerr << "nwserver: no state folder: give --state DIR (or set HOME)\n";

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <string>
 
+#include "fileserver/server/accounts.h"
 #include "platform/ipx/net_config.h"
 
 namespace dw::fileserver {
@@ -17,6 +18,8 @@ struct ServerOptions {
     // Where the key pair and the connections are kept across restarts; empty: nowhere (a new
     // key and no connection at every start).
     std::string stateDirectory;
+    // The rules of a user's own new password (nwlogin --change-password).
+    PasswordPolicy policy;
 };
 
 // Serves until stopFd becomes readable. The accounts file is read again whenever it has

@@ -42,9 +42,16 @@ int main(int argc, char** argv) {
     }
     std::string problem;
     auto config = ipx::LoadIpxConfig(&problem);
-    bool confirmed = config && fileserver::LogOut(*config, *state);
+    auto status = config ? fileserver::EndConnection(*config, *state) : fileserver::ConnectionStatus::NoAnswer;
+    bool confirmed = status == fileserver::ConnectionStatus::Alive;
     if (!netware::RemoveLoginState(path)) {
         std::cerr << "nwlogout: cannot remove " << path << ": " << std::strerror(errno) << "\n";
+        return 1;
+    }
+    if (status == fileserver::ConnectionStatus::Cleared) {
+        std::cerr << "nwlogout: connection " << state->connection << " to " << state->serverName
+                  << " had been cleared by the file server (its administrator ended it, or changed the "
+                  << "account); the login state is removed\n";
         return 1;
     }
     if (!confirmed) {

@@ -9,6 +9,7 @@ namespace {
 constexpr uint8_t kReplyFlag = 0x80;
 constexpr size_t kMaxCredentialsSize = 2 + kMaxNameLength + kMaxPasswordLength;
 constexpr size_t kMaxSealedCredentials = kMaxCredentialsSize + kSealOverhead;
+constexpr size_t kMaxSealedChange = kMaxCredentialsSize + 1 + kMaxPasswordLength + kSealOverhead;
 
 class Writer {
 public:
@@ -92,14 +93,15 @@ private:
     bool failed_ = false;
 };
 
-bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x08; }
+bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x0A; }
 
-bool KnownCompletion(uint8_t value) { return value <= 0x03; }
+bool KnownCompletion(uint8_t value) { return value <= 0x05; }
 
 }  // namespace
 
 bool Authenticated(Function function) {
-    return function != Function::FindServer && function != Function::Login && function != Function::LoginChallenge;
+    return function != Function::FindServer && function != Function::Login && function != Function::LoginChallenge &&
+           function != Function::ChangePassword && function != Function::KeyEndorsement;
 }
 
 bool SameName(std::string_view a, std::string_view b) {
@@ -127,12 +129,17 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
     switch (request.function) {
     case Function::FindServer: out.text(request.serverName); break;
     case Function::Login:
+    case Function::ChangePassword:
         out.raw(request.clientKey);
         out.raw(request.challenge);
         out.raw(request.sealed);
         break;
     case Function::ConnectionInfo:
     case Function::ConnectionAddress: out.dword(request.target); break;
+    case Function::KeyEndorsement:
+        out.raw(request.clientKey);
+        out.raw(request.earlierKey);
+        break;
     case Function::Logout:
     case Function::Alive:
     case Function::ServerName:
@@ -157,8 +164,9 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
         if (!in.text(&request.serverName, kMaxNameLength) || !ValidName(request.serverName)) return std::nullopt;
         break;
     case Function::Login:
+    case Function::ChangePassword:
         if (!in.raw(&request.clientKey) || !in.raw(&request.challenge) ||
-            !in.rest(&request.sealed, kMaxSealedCredentials)) {
+            !in.rest(&request.sealed, request.function == Function::Login ? kMaxSealedCredentials : kMaxSealedChange)) {
             return std::nullopt;
         }
         if (request.sealed.size() < kSealOverhead + 2) return std::nullopt;
@@ -166,6 +174,9 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
     case Function::ConnectionInfo:
     case Function::ConnectionAddress:
         if (!in.dword(&request.target)) return std::nullopt;
+        break;
+    case Function::KeyEndorsement:
+        if (!in.raw(&request.clientKey) || !in.raw(&request.earlierKey)) return std::nullopt;
         break;
     case Function::Logout:
     case Function::Alive:
@@ -188,7 +199,9 @@ std::vector<uint8_t> EncodeReply(const Reply& reply) {
         out.text(reply.name);
         out.raw(reply.serverKey);
         break;
-    case Function::Login: out.raw(reply.sealed); break;
+    case Function::Login:
+    case Function::ChangePassword:
+    case Function::KeyEndorsement: out.raw(reply.sealed); break;
     case Function::ConnectionInfo:
         out.text(reply.name);
         out.dword(reply.objectId);
@@ -232,6 +245,15 @@ std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
                 return std::nullopt;
             }
             break;
+        case Function::ChangePassword:
+            if (!in.rest(&reply.sealed, kSealOverhead) || reply.sealed.size() != kSealOverhead) return std::nullopt;
+            break;
+        case Function::KeyEndorsement:
+            if (!in.rest(&reply.sealed, sizeof(PublicKey) + kSealOverhead) ||
+                reply.sealed.size() != sizeof(PublicKey) + kSealOverhead) {
+                return std::nullopt;
+            }
+            break;
         case Function::ConnectionInfo:
             if (!in.text(&reply.name, kMaxNameLength) || !ValidName(reply.name) || !in.dword(&reply.objectId) ||
                 !in.word(&reply.objectType) || !in.raw(&reply.loginTime) || !in.raw(&reply.network) ||
@@ -270,6 +292,27 @@ std::optional<Credentials> DecodeCredentials(std::span<const uint8_t> bytes) {
     if (!in.text(&credentials.password, kMaxPasswordLength) || !in.finished()) return std::nullopt;
     if (credentials.password.find('\0') != std::string::npos) return std::nullopt;
     return credentials;
+}
+
+std::vector<uint8_t> EncodePasswordChange(const PasswordChange& change) {
+    Writer out;
+    out.text(change.name);
+    out.text(change.oldPassword);
+    out.text(change.newPassword);
+    return out.take();
+}
+
+std::optional<PasswordChange> DecodePasswordChange(std::span<const uint8_t> bytes) {
+    Reader in(bytes);
+    PasswordChange change;
+    if (!in.text(&change.name, kMaxNameLength) || !ValidName(change.name)) return std::nullopt;
+    if (!in.text(&change.oldPassword, kMaxPasswordLength) || !in.text(&change.newPassword, kMaxPasswordLength) ||
+        !in.finished()) {
+        return std::nullopt;
+    }
+    if (change.oldPassword.find('\0') != std::string::npos || change.newPassword.find('\0') != std::string::npos)
+        return std::nullopt;
+    return change;
 }
 
 std::vector<uint8_t> EncodeGrant(const Grant& grant) {

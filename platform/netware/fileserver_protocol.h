@@ -38,6 +38,8 @@ enum class Function : uint8_t {
     ConnectionAddress = 0x06,
     ServerName = 0x07,
     LoginChallenge = 0x08,  // a fresh challenge for one log-in from this node; no session key
+    ChangePassword = 0x09,  // sealed name, old and new password, as a log-in; no session key
+    KeyEndorsement = 0x0A,  // does the holder of an earlier key vouch for today's? no session key
 };
 
 enum class Completion : uint8_t {
@@ -45,6 +47,13 @@ enum class Completion : uint8_t {
     LoginRefused = 0x01,  // no such user, or the wrong password
     NoSuchConnection = 0x02,
     ServerFull = 0x03,
+    // The asking connection was ended by the server: cleared by an admin, or its account was
+    // removed, disabled or given a new password. Answered only to a request that carries that
+    // connection's number and session key from its node, so it tells nothing to anyone else.
+    ConnectionCleared = 0x04,
+    // ChangePassword: the new password does not meet the server's password policy (the old one
+    // was right).
+    PasswordRejected = 0x05,
 };
 
 // Whether a request of this function carries a connection number and its session key.
@@ -62,10 +71,11 @@ struct Request {
     uint32_t connection = 0;      // the asking connection (authenticated requests)
     SessionKey key{};             // its session key (authenticated requests)
     std::string serverName;       // FindServer
-    PublicKey clientKey{};        // Login: the client's one-time public key
-    Challenge challenge{};        // Login: the server's challenge, bound to the sealed body
-    std::vector<uint8_t> sealed;  // Login: the sealed credentials
+    PublicKey clientKey{};        // Login, ChangePassword: the client's one-time public key
+    Challenge challenge{};        // Login, ChangePassword: the server's challenge, bound to the sealed body
+    std::vector<uint8_t> sealed;  // Login, ChangePassword: the sealed credentials
     uint32_t target = 0;          // ConnectionInfo, ConnectionAddress
+    PublicKey earlierKey{};       // KeyEndorsement: the key the workstation knows
 };
 
 struct Reply {
@@ -75,7 +85,8 @@ struct Reply {
     // With Completion::Ok only:
     std::string name;              // FindServer, ServerName: server; ConnectionInfo: login name
     PublicKey serverKey{};         // FindServer
-    std::vector<uint8_t> sealed;   // Login: the sealed grant
+    std::vector<uint8_t> sealed;   // Login: the sealed grant; ChangePassword: a sealed empty body;
+                                   // KeyEndorsement: today's key sealed with the earlier one
     Challenge challenge{};         // LoginChallenge
     uint32_t objectId = 0;         // ConnectionInfo
     uint16_t objectType = 0;       // ConnectionInfo
@@ -99,6 +110,15 @@ struct Credentials {
 };
 std::vector<uint8_t> EncodeCredentials(const Credentials& credentials);
 std::optional<Credentials> DecodeCredentials(std::span<const uint8_t> bytes);
+
+// What a password change seals: the login name, the password it has and the new one.
+struct PasswordChange {
+    std::string name;
+    std::string oldPassword;
+    std::string newPassword;
+};
+std::vector<uint8_t> EncodePasswordChange(const PasswordChange& change);
+std::optional<PasswordChange> DecodePasswordChange(std::span<const uint8_t> bytes);
 
 // What the login reply seals: the new connection's number and session key.
 struct Grant {

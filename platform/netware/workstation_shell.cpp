@@ -41,7 +41,14 @@ std::optional<Reply> WorkstationShell::ask(const LoginState& state, Request requ
     }
     request.connection = state.connection;
     request.key = state.key;
-    return client_->ask(std::move(request), {state.server, state.network});
+    auto reply = client_->ask(std::move(request), {state.server, state.network});
+    if (reply && reply->completion == Completion::ConnectionCleared) {
+        // Told once, in words, on standard error; the program sees a connection that is gone.
+        kernel::ReportProblemOnce("the file server " + state.serverName + " has cleared this workstation's " +
+                                  "connection " + std::to_string(state.connection) +
+                                  " (its administrator ended it, or changed the account); log in again with nwlogin");
+    }
+    return reply;
 }
 
 std::optional<LoginState> WorkstationShell::preferredState(WORD* result) {

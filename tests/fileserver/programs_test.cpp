@@ -20,7 +20,7 @@ protected:
         std::filesystem::create_directory(workstationDir_);
         accounts_ = dir_.file("accounts");
         auto added = RunProgram(dir_, {ProgramPath("nwserver"), "--accounts", accounts_, "--add-user", "JSmith"}, {},
-                                "letmein\n");
+                                "letmein-please\n");
         ASSERT_EQ(added.exitCode, 0) << added.err;
         startServer("state");
     }
@@ -54,7 +54,7 @@ TEST_F(Programs, AddUserKeepsAHashOnlyInAPrivateFile) {
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::ifstream in(accounts_);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(text.find("letmein"), std::string::npos);
+    EXPECT_EQ(text.find("letmein-please"), std::string::npos);
     EXPECT_NE(text.find("JSmith:"), std::string::npos);
 }
 
@@ -65,7 +65,7 @@ TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
     EXPECT_NE(wrong.err.find("wrong password"), std::string::npos) << wrong.err;
     EXPECT_FALSE(std::filesystem::exists(statePath()));
 
-    auto login = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
+    auto login = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
     ASSERT_EQ(login.exitCode, 0) << login.err;
     EXPECT_NE(login.out.find("JSmith"), std::string::npos) << login.out;
     struct stat info {};
@@ -83,9 +83,9 @@ TEST_F(Programs, LoginWritesThePrivateStateAndLogoutRemovesIt) {
 TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
     testsupport::WriteNetCfg(workstationDir_, "127.0.0.32", port_, "BEEF",
                              "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
-    EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
-    EXPECT_EQ(tool({ProgramPath("nwlogin"), "fs2/JSMITH"}, "letmein\n").exitCode, 0);
-    auto missing = tool({ProgramPath("nwlogin"), "NOSUCH/jsmith"}, "letmein\n");
+    EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n").exitCode, 0);
+    EXPECT_EQ(tool({ProgramPath("nwlogin"), "fs2/JSMITH"}, "letmein-please\n").exitCode, 0);
+    auto missing = tool({ProgramPath("nwlogin"), "NOSUCH/jsmith"}, "letmein-please\n");
     EXPECT_NE(missing.exitCode, 0);
     EXPECT_NE(missing.err.find("NOSUCH was not found"), std::string::npos) << missing.err;
 }
@@ -95,25 +95,61 @@ TEST_F(Programs, LoginFindsTheServerAtItsConfiguredAddressOrByName) {
 TEST_F(Programs, AServerWithAnotherKeyIsRefusedUntilTheKnownKeyIsRemoved) {
     testsupport::WriteNetCfg(workstationDir_, "127.0.0.33", port_, "BEEF",
                              "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
-    ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
+    ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n").exitCode, 0);
     const std::string known = workstationDir_ + "/KNOWNSRV.DAT";
     struct stat info {};
     ASSERT_EQ(::stat(known.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    auto again = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
+    auto again = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
     EXPECT_EQ(again.exitCode, 0) << again.err;
     EXPECT_EQ(again.err, "") << "no second connection to log out of, no warning";
 
     server_->signal(SIGTERM);
     ASSERT_EQ(server_->wait().exitCode, 0);
     startServer("another-state");
-    auto refused = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n");
+    auto refused = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
     EXPECT_NE(refused.exitCode, 0);
     EXPECT_NE(refused.err.find(known), std::string::npos) << refused.err;
-    EXPECT_NE(refused.err.find("on purpose"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("This may be an attack"), std::string::npos) << refused.err;
 
     std::filesystem::remove(known);
-    EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein\n").exitCode, 0);
+    EXPECT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n").exitCode, 0);
+}
+
+// A key made with `nwserver key new` is vouched for by the key before it: a workstation that
+// pinned the old key takes the new one at its next log-in and says so, once.
+TEST_F(Programs, ANewKeyVouchedForByTheOldOneIsTakenOnce) {
+    testsupport::WriteNetCfg(workstationDir_, "127.0.0.34", port_, "BEEF",
+                             "PreferredServer=FS2\nServerAddress=127.0.0.12\n");
+    ASSERT_EQ(tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n").exitCode, 0);
+    const std::string known = workstationDir_ + "/KNOWNSRV.DAT";
+    const std::string pinned = testsupport::ReadFile(known);
+
+    auto made = RunProgram(dir_, {ProgramPath("nwserver"), "--state", dir_.file("state"), "key", "new"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    EXPECT_NE(made.out.find("New key "), std::string::npos) << made.out;
+    server_->signal(SIGTERM);
+    ASSERT_EQ(server_->wait().exitCode, 0);
+    startServer("state");
+    EXPECT_TRUE(testsupport::WaitFor([&] {
+        return server_->errors().find("nwserver: key-changed fingerprint=") != std::string::npos;
+    })) << server_->errors();
+
+    auto first = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.err.find("has a new key"), std::string::npos) << first.err;
+    EXPECT_NE(testsupport::ReadFile(known), pinned);
+    auto second = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
+    EXPECT_EQ(second.exitCode, 0) << second.err;
+    EXPECT_EQ(second.err, "") << "told once";
+
+    // A server whose key no known key vouches for is still refused, as a possible attack.
+    server_->signal(SIGTERM);
+    ASSERT_EQ(server_->wait().exitCode, 0);
+    startServer("a-stranger's-state");
+    auto stranger = tool({ProgramPath("nwlogin"), "jsmith"}, "letmein-please\n");
+    EXPECT_NE(stranger.exitCode, 0);
+    EXPECT_NE(stranger.err.find("This may be an attack"), std::string::npos) << stranger.err;
 }
 
 TEST_F(Programs, ServerEndsOnSigtermAndEveryProgramHasHelp) {

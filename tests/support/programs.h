@@ -27,6 +27,9 @@ public:
         : Program(dir, std::move(arguments), env, input, std::to_string(++counter_)) {}
 
     void signal(int number) { child_.signal(number); }
+    bool running() { return child_.running(); }
+    // What it has written to standard error so far.
+    std::string errors() const { return child_.errors(); }
 
     // Waits up to timeoutMs for the program to end; exitCode -1 when it did not.
     ProgramResult wait(int timeoutMs = 20000) {

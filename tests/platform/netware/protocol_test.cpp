@@ -9,7 +9,7 @@ namespace {
 using namespace dw::netware;
 
 TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
-    std::vector<Request> requests(6);
+    std::vector<Request> requests(8);
     requests[0].function = Function::FindServer;
     requests[0].serverName = "FS1";
     requests[1].function = Function::Login;
@@ -25,6 +25,13 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
     requests[4].function = Function::ConnectionInfo;
     requests[4].target = 9;
     requests[5].function = Function::LoginChallenge;
+    requests[6].function = Function::ChangePassword;
+    requests[6].clientKey.fill(3);
+    requests[6].challenge.fill(4);
+    requests[6].sealed = std::vector<uint8_t>(40, 1);
+    requests[7].function = Function::KeyEndorsement;
+    requests[7].clientKey.fill(2);
+    requests[7].earlierKey.fill(6);
     uint16_t sequence = 0xFFF0;
     for (Request& request : requests) {
         request.sequence = sequence++;
@@ -33,12 +40,12 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
         ASSERT_TRUE(decoded) << static_cast<int>(request.function);
         EXPECT_EQ(EncodeRequest(*decoded), bytes);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            if (request.function == Function::Login && cut >= kRequestHeaderSize + 32 + 16 + kSealOverhead + 2)
-                continue;
+            const bool sealed = request.function == Function::Login || request.function == Function::ChangePassword;
+            if (sealed && cut >= kRequestHeaderSize + 32 + 16 + kSealOverhead + 2) continue;
             EXPECT_FALSE(DecodeRequest(std::span(bytes).first(cut))) << "cut at " << cut;
         }
         bytes.push_back(0);
-        if (request.function != Function::Login) {
+        if (request.function != Function::Login && request.function != Function::ChangePassword) {
             EXPECT_FALSE(DecodeRequest(bytes));
         }
     }
@@ -78,6 +85,20 @@ TEST(Protocol, RepliesRoundTrip) {
     ASSERT_TRUE(DecodeReply(bytes));
     EXPECT_EQ(DecodeReply(bytes)->completion, Completion::LoginRefused);
     EXPECT_FALSE(DecodeRequest(bytes)) << "a reply is not a request";
+
+    // What the admin's tools added: a cleared connection, a vouched-for key.
+    Reply cleared;
+    cleared.function = Function::Alive;
+    cleared.completion = Completion::ConnectionCleared;
+    ASSERT_TRUE(DecodeReply(EncodeReply(cleared)));
+    EXPECT_EQ(DecodeReply(EncodeReply(cleared))->completion, Completion::ConnectionCleared);
+    Reply vouched;
+    vouched.function = Function::KeyEndorsement;
+    vouched.sealed = std::vector<uint8_t>(32 + kSealOverhead, 8);
+    ASSERT_TRUE(DecodeReply(EncodeReply(vouched)));
+    EXPECT_EQ(DecodeReply(EncodeReply(vouched))->sealed, vouched.sealed);
+    vouched.sealed.pop_back();
+    EXPECT_FALSE(DecodeReply(EncodeReply(vouched)));
 
     Reply challenge;
     challenge.function = Function::LoginChallenge;

@@ -130,4 +130,19 @@ TEST_F(Shell, ClosingCallReleasesTheClientAndLaterCallsStillWork) {
     EXPECT_EQ(IsWorkstationLoggedIn(), 1);
 }
 
+// A connection the server ended (here: its account was removed) is not logged in, and the
+// program is told why, once, on standard error.
+TEST_F(Shell, AClearedConnectionIsToldPlainly) {
+    logIn("guest", "secret");
+    ASSERT_EQ(IsWorkstationLoggedIn(), 1);
+    nwtest::WriteAccounts(dir_.file("accounts"), {{"JSmith", "letmein"}});
+    testing::internal::CaptureStderr();
+    const bool ended = testsupport::WaitFor([] { return IsWorkstationLoggedIn() == 0; }, 20000);
+    EXPECT_EQ(IsWorkstationLoggedIn(), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ended);
+    EXPECT_NE(told.find("FS3 has cleared this workstation's connection"), std::string::npos) << told;
+    EXPECT_EQ(testsupport::CountOf(told, "cleared"), 1) << told;
+}
+
 }  // namespace

@@ -425,7 +425,8 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
     const std::string accounts = dir_.file("accounts");
     for (const char* name : {"Robin", "Wren"})
         ASSERT_EQ(
-            Run("nwserver", {"--accounts", accounts, "--add-user", name}, {}, std::string(name) + "-pw\n").exitCode, 0);
+            Run("nwserver", {"--accounts", accounts, "--add-user", name}, {}, std::string(name) + "-passwd\n").exitCode,
+            0);
     const std::string port = std::to_string(nwtest::TestPort(3));
     auto server = Start("nwserver", {"--name", "PKGFS", "--address", "127.0.42.1", "--port", port, "--network",
                                      "0000BEEF", "--accounts", accounts, "--state", dir_.file("server-state")});
@@ -437,7 +438,7 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
     ProgramResult login;
     ASSERT_TRUE(testsupport::WaitFor(
         [&] {
-            return (login = Run("nwlogin", {"PKGFS/robin"}, {{"DW_WINDIR", windows}}, "Robin-pw\n")).exitCode == 0;
+            return (login = Run("nwlogin", {"PKGFS/robin"}, {{"DW_WINDIR", windows}}, "Robin-passwd\n")).exitCode == 0;
         },
         kBound))
         << login.out << login.err;
@@ -446,7 +447,7 @@ TEST_F(Package, AServerALoginAndAHeadlessSaverRunFromTheUnpackedRootAlone) {
     auto saver =
         Start("driftwhorl", {"/s"}, {{"DW_WINDIR", windows}, {"DW_SCREEN", "320x240"}, {"DW_SNAPSHOT", snapshot}});
     const std::string credentials = dir_.file("credentials");
-    std::ofstream(credentials) << "Wren Wren-pw\n";
+    std::ofstream(credentials) << "Wren Wren-passwd\n";
     ::chmod(credentials.c_str(), 0600);
     // A simulated desktop's network check is answered by the saver, by its login name.
     ProgramResult query;
