@@ -41,9 +41,9 @@ protected:
             // nobody reaches its folders through the test's folder, and owns them.
             ::chmod(dir_.path().c_str(), 0711);
             for (const std::string& top : {home_, windows_}) {
-                ::chown(top.c_str(), kNobody, kNobody);
+                EXPECT_EQ(::chown(top.c_str(), kNobody, kNobody), 0) << top;
                 for (const auto& entry : std::filesystem::recursive_directory_iterator(top))
-                    ::chown(entry.path().c_str(), kNobody, kNobody);
+                    EXPECT_EQ(::chown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
             }
         }
     }
