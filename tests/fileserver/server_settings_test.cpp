@@ -65,15 +65,15 @@ TEST(ServerSettings, AMissingAccountsFileIsSaidOnceAtStart) {
     testsupport::WriteNetCfg(windows, "127.0.0.33", port, "BEEF", "PreferredServer=FS3\n");
     const std::map<std::string, std::string> env = {{"DW_WINDIR", windows}};
     for (int attempt = 0; attempt < 2; ++attempt)
-        EXPECT_NE(RunProgram(dir, {ProgramPath("nwlogin"), "jsmith"}, env, "letmein\n").exitCode, 0);
+        EXPECT_NE(RunProgram(dir, {ProgramPath("nwlogin"), "jsmith"}, env, "letmein-now\n").exitCode, 0);
     ASSERT_EQ(
-        RunProgram(dir, {ProgramPath("nwserver"), "--accounts", accounts, "--add-user", "JSmith"}, {}, "letmein\n")
+        RunProgram(dir, {ProgramPath("nwserver"), "--accounts", accounts, "--add-user", "JSmith"}, {}, "letmein-now\n")
             .exitCode,
         0);
     nwtest::ProgramResult login;
     EXPECT_TRUE(testsupport::WaitFor(
         [&] {
-            return (login = RunProgram(dir, {ProgramPath("nwlogin"), "jsmith"}, env, "letmein\n")).exitCode == 0;
+            return (login = RunProgram(dir, {ProgramPath("nwlogin"), "jsmith"}, env, "letmein-now\n")).exitCode == 0;
         },
         20000))
         << login.err;
