@@ -1,7 +1,5 @@
 // nwserver: the file server. Runs in the foreground until SIGTERM or SIGINT, or adds a user.
-#include <fcntl.h>
 #include <getopt.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +11,7 @@
 #include "fileserver/server/accounts.h"
 #include "fileserver/server/server_loop.h"
 #include "fileserver/server/server_state.h"
+#include "fileserver/common/stop_signal.h"
 #include "fileserver/common/terminal.h"
 #include "platform/netware/fileserver_protocol.h"
 
@@ -40,13 +39,6 @@ const char kUsage[] =
     "\n"
     "Exit value: 0 after a clean stop or a user added, 1 when the server or the accounts file\n"
     "fails, 2 for a wrong command line.\n";
-
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
 
 int AddUser(const std::string& accountsPath, const std::string& name) {
     using namespace dw::fileserver;
@@ -169,15 +161,10 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const dw::fileserver::StopSignal stop;
+    if (!stop.ok()) {
         std::perror("nwserver: pipe");
         return 1;
     }
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    return dw::fileserver::RunServer(server, stopPipe[0], std::cerr);
+    return dw::fileserver::RunServer(server, stop.fd(), std::cerr);
 }
