@@ -1,8 +1,6 @@
 // nwserver: the file server. Runs in the foreground until SIGTERM or SIGINT, or runs an admin's
 // command (admin_commands.h).
-#include <fcntl.h>
 #include <getopt.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +13,7 @@
 #include <vector>
 
 #include "platform/ipx/net_config.h"
+#include "fileserver/common/stop_signal.h"
 #include "fileserver/server/accounts.h"
 #include "fileserver/server/admin_commands.h"
 #include "fileserver/server/server_loop.h"
@@ -54,13 +53,6 @@ const char kUsage[] =
     "\n"
     "Exit value: 0 after a clean stop or a command done, 1 when the server, the accounts file or\n"
     "the command fails, 2 for a wrong command line.\n";
-
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
 
 // The password policy's least length from --min-password-length; nullopt when it is not a number
 // from 1 to the longest password.
@@ -197,15 +189,10 @@ int main(int argc, char** argv) {
         std::cerr << "nwserver: " << accounts << " does not exist yet: every log-in is refused until an account is "
                   << "added (nwserver --accounts " << accounts << " --add-user NAME)\n";
     }
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const dw::fileserver::StopSignal stop;
+    if (!stop.ok()) {
         std::perror("nwserver: pipe");
         return 1;
     }
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-    return dw::fileserver::RunServer(server, stopPipe[0], std::cerr);
+    return dw::fileserver::RunServer(server, stop.fd(), std::cerr);
 }

@@ -146,13 +146,13 @@ void Paint(HWND hwnd, HDC hdc, const ScrollBarState& s) {
 
 // ---- Mouse and keys ------------------------------------------------------------------------
 
-void MouseDown(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
+LRESULT OnLButtonDown(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
     if ((GetWindowLong(hwnd, GWL_STYLE) & WS_TABSTOP) && GetFocus() != hwnd) SetFocus(hwnd);
-    if (!IsWindow(hwnd)) return;
+    if (!IsWindow(hwnd)) return 0;
     const ScrollGeometry g = GeometryOf(hwnd, s);
     const int along = AlongOf(hwnd, lParam);
     const ScrollPart part = g.hit(along);
-    if (part == ScrollPart::None) return;
+    if (part == ScrollPart::None) return 0;
     s.pressed = part;
     s.over = true;
     s.lastAlong = along;
@@ -162,15 +162,16 @@ void MouseDown(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
         s.dragStart = g.thumbStart();
         s.trackPos = s.range.pos;
         Redraw(hwnd);
-        return;
+        return 0;
     }
     Redraw(hwnd);
     Notify(hwnd, CodeOf(part));
     if (IsWindow(hwnd)) SetTimer(hwnd, kRepeatTimerId, kFirstRepeatMs, nullptr);
+    return 0;
 }
 
-void MouseMove(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
-    if (s.pressed == ScrollPart::None) return;
+LRESULT OnMouseMove(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
+    if (s.pressed == ScrollPart::None) return 0;
     const ScrollGeometry g = GeometryOf(hwnd, s);
     const int along = AlongOf(hwnd, lParam);
     s.lastAlong = along;
@@ -183,17 +184,18 @@ void MouseMove(HWND hwnd, ScrollBarState& s, LPARAM lParam) {
             s.trackPos = pos;
             Notify(hwnd, SB_THUMBTRACK, pos);
         }
-        return;
+        return 0;
     }
     const bool over = g.hit(along) == s.pressed;
     if (over != s.over) {
         s.over = over;
         Redraw(hwnd);
     }
+    return 0;
 }
 
-void MouseUp(HWND hwnd, ScrollBarState& s) {
-    if (s.pressed == ScrollPart::None) return;
+LRESULT OnLButtonUp(HWND hwnd, ScrollBarState& s) {
+    if (s.pressed == ScrollPart::None) return 0;
     const ScrollPart part = s.pressed;
     s.pressed = ScrollPart::None;
     s.over = false;
@@ -202,9 +204,10 @@ void MouseUp(HWND hwnd, ScrollBarState& s) {
     Redraw(hwnd);
     if (part == ScrollPart::Thumb) {
         Notify(hwnd, SB_THUMBPOSITION, s.trackPos);
-        if (!IsWindow(hwnd)) return;
+        if (!IsWindow(hwnd)) return 0;
     }
     Notify(hwnd, SB_ENDSCROLL);
+    return 0;
 }
 
 // Held down on an arrow or the shaft, the action repeats while the mouse stays on it; in the
@@ -235,6 +238,51 @@ bool KeyCode(WPARAM key, UINT& code) {
     }
 }
 
+LRESULT OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    DropState(hwnd);
+    return DefWindowProc(hwnd, WM_NCDESTROY, wParam, lParam);
+}
+
+LRESULT OnPaint(HWND hwnd, const ScrollBarState& s) {
+    PaintScope paint(hwnd);
+    Paint(hwnd, paint.dc(), s);
+    return 0;
+}
+
+LRESULT OnEnable(HWND hwnd) {
+    Redraw(hwnd);
+    return 0;
+}
+
+// The focus shows on the thumb.
+LRESULT OnFocusChange(HWND hwnd, ScrollBarState& s, bool focused) {
+    s.focused = focused;
+    Redraw(hwnd);
+    return 0;
+}
+
+LRESULT OnTimer(HWND hwnd, ScrollBarState& s, WPARAM timerId) {
+    if (timerId == kRepeatTimerId) Repeat(hwnd, s);
+    return 0;
+}
+
+// The arrow keys, Page Up and Down, Home and End scroll as the parts of the bar do; other keys
+// go to DefWindowProc.
+LRESULT OnKeyDown(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    UINT code = 0;
+    if (!KeyCode(wParam, code)) return DefWindowProc(hwnd, WM_KEYDOWN, wParam, lParam);
+    Notify(hwnd, code);
+    return 0;
+}
+
+// Letting go of a scrolling key ends the scroll.
+LRESULT OnKeyUp(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    UINT code = 0;
+    if (!KeyCode(wParam, code)) return DefWindowProc(hwnd, WM_KEYUP, wParam, lParam);
+    Notify(hwnd, SB_ENDSCROLL);
+    return 0;
+}
+
 }  // namespace
 
 bool GetScrollBarRange(HWND hwnd, ScrollRange& range) {
@@ -258,39 +306,20 @@ LRESULT ScrollBarProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
 
     switch (message) {
-    case WM_NCDESTROY: DropState(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_NCDESTROY: return OnNcDestroy(hwnd, wParam, lParam);
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PaintScope paint(hwnd);
-        Paint(hwnd, paint.dc(), *s);
-        return 0;
-    }
-    case WM_ENABLE: Redraw(hwnd); return 0;
+    case WM_PAINT: return OnPaint(hwnd, *s);
+    case WM_ENABLE: return OnEnable(hwnd);
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
-    case WM_SETFOCUS:
-    case WM_KILLFOCUS:
-        s->focused = message == WM_SETFOCUS;
-        Redraw(hwnd);
-        return 0;
+    case WM_SETFOCUS: return OnFocusChange(hwnd, *s, true);
+    case WM_KILLFOCUS: return OnFocusChange(hwnd, *s, false);
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: MouseDown(hwnd, *s, lParam); return 0;
-    case WM_MOUSEMOVE: MouseMove(hwnd, *s, lParam); return 0;
-    case WM_LBUTTONUP: MouseUp(hwnd, *s); return 0;
-    case WM_TIMER:
-        if (wParam == kRepeatTimerId) Repeat(hwnd, *s);
-        return 0;
-    case WM_KEYDOWN: {
-        UINT code = 0;
-        if (KeyCode(wParam, code)) Notify(hwnd, code);
-        else return DefWindowProc(hwnd, message, wParam, lParam);
-        return 0;
-    }
-    case WM_KEYUP: {
-        UINT code = 0;
-        if (KeyCode(wParam, code)) Notify(hwnd, SB_ENDSCROLL);
-        else return DefWindowProc(hwnd, message, wParam, lParam);
-        return 0;
-    }
+    case WM_LBUTTONDBLCLK: return OnLButtonDown(hwnd, *s, lParam);
+    case WM_MOUSEMOVE: return OnMouseMove(hwnd, *s, lParam);
+    case WM_LBUTTONUP: return OnLButtonUp(hwnd, *s);
+    case WM_TIMER: return OnTimer(hwnd, *s, wParam);
+    case WM_KEYDOWN: return OnKeyDown(hwnd, wParam, lParam);
+    case WM_KEYUP: return OnKeyUp(hwnd, wParam, lParam);
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }
 }

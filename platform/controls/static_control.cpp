@@ -81,6 +81,49 @@ void Paint(HWND hwnd, HDC hdc, const StaticState& s) {
     DrawControlText(hwnd, hdc, text.c_str(), client, TextFormat(style));
 }
 
+LRESULT OnCreate(HWND hwnd, StaticState& s) {
+    if (StaticType(hwnd) == SS_ICON) LoadNamedIcon(hwnd, s);
+    return 0;
+}
+
+LRESULT OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    DropState(hwnd);
+    return DefWindowProc(hwnd, WM_NCDESTROY, wParam, lParam);
+}
+
+LRESULT OnPaint(HWND hwnd, const StaticState& s) {
+    PaintScope paint(hwnd);
+    Paint(hwnd, paint.dc(), s);
+    ctl3d::PaintEdgesOnto(hwnd, paint.dc());
+    return 0;
+}
+
+LRESULT OnSetFont(HWND hwnd, StaticState& s, WPARAM wParam, LPARAM lParam) {
+    s.font = static_cast<HFONT>(wParam);
+    if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT OnSetText(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+    const LRESULT result = DefWindowProc(hwnd, WM_SETTEXT, wParam, lParam);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return result;
+}
+
+LRESULT OnEnable(HWND hwnd) {
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return 0;
+}
+
+// Gives back the icon shown before.
+LRESULT OnSetIcon(HWND hwnd, StaticState& s, WPARAM wParam) {
+    const HICON old = s.icon;
+    s.icon = static_cast<HICON>(wParam);
+    if (s.icon) FitToIcon(hwnd);
+    InvalidateRect(hwnd, nullptr, FALSE);
+    return old;
+}
+
 }  // namespace
 
 LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -89,37 +132,17 @@ LRESULT StaticProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (!s) return DefWindowProc(hwnd, message, wParam, lParam);
 
     switch (message) {
-    case WM_CREATE:
-        if (StaticType(hwnd) == SS_ICON) LoadNamedIcon(hwnd, *s);
-        return 0;
-    case WM_NCDESTROY: DropState(hwnd); return DefWindowProc(hwnd, message, wParam, lParam);
+    case WM_CREATE: return OnCreate(hwnd, *s);
+    case WM_NCDESTROY: return OnNcDestroy(hwnd, wParam, lParam);
     case WM_NCHITTEST: return HTTRANSPARENT;
     case WM_ERASEBKGND: return 1;
-    case WM_PAINT: {
-        PaintScope paint(hwnd);
-        Paint(hwnd, paint.dc(), *s);
-        ctl3d::PaintEdgesOnto(hwnd, paint.dc());
-        return 0;
-    }
-    case WM_SETFONT:
-        s->font = static_cast<HFONT>(wParam);
-        if (LOWORD(lParam)) InvalidateRect(hwnd, nullptr, FALSE);
-        return 0;
+    case WM_PAINT: return OnPaint(hwnd, *s);
+    case WM_SETFONT: return OnSetFont(hwnd, *s, wParam, lParam);
     case WM_GETFONT: return s->font;
-    case WM_SETTEXT: {
-        const LRESULT result = DefWindowProc(hwnd, message, wParam, lParam);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return result;
-    }
-    case WM_ENABLE: InvalidateRect(hwnd, nullptr, FALSE); return 0;
+    case WM_SETTEXT: return OnSetText(hwnd, wParam, lParam);
+    case WM_ENABLE: return OnEnable(hwnd);
     case WM_GETDLGCODE: return DLGC_STATIC;
-    case STM_SETICON: {
-        const HICON old = s->icon;
-        s->icon = static_cast<HICON>(wParam);
-        if (s->icon) FitToIcon(hwnd);
-        InvalidateRect(hwnd, nullptr, FALSE);
-        return old;
-    }
+    case STM_SETICON: return OnSetIcon(hwnd, *s, wParam);
     case STM_GETICON: return s->icon;
     default: return DefWindowProc(hwnd, message, wParam, lParam);
     }

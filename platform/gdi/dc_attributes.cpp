@@ -42,10 +42,6 @@ COLORREF SetBkColor(HDC hdc, COLORREF color) {
     });
 }
 
-COLORREF GetBkColor(HDC hdc) {
-    return WithDc(hdc, CLR_INVALID, [](DcObject& dc) { return dc.bkColor; });
-}
-
 int SetBkMode(HDC hdc, int mode) {
     if (mode != TRANSPARENT && mode != OPAQUE) return 0;
     return WithDc(hdc, 0, [&](DcObject& dc) {
@@ -53,10 +49,6 @@ int SetBkMode(HDC hdc, int mode) {
         dc.bkMode = mode;
         return previous;
     });
-}
-
-int GetBkMode(HDC hdc) {
-    return WithDc(hdc, 0, [](DcObject& dc) { return dc.bkMode; });
 }
 
 int GetDeviceCaps(HDC hdc, int index) {

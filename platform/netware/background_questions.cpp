@@ -3,22 +3,13 @@
 #include <cstring>
 
 #include "platform/kernel/regular_file.h"
+#include "platform/netware/internal/shell_names.h"
 #include "platform/netware/login_state.h"
 #include "win16/kernel.h"
 #include "win16/user.h"
 #include "port_additions.h"
 
 namespace dw::netware {
-
-namespace {
-
-void CopyName(const std::string& text, char* buffer) {
-    size_t length = std::min(text.size(), kMaxNameLength);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
-
-}  // namespace
 
 bool BackgroundQuestions::post(NWCONNINFOREQUEST* request) {
     std::lock_guard lock(mutex_);

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/kernel/regular_file.h"
+#include "platform/netware/internal/shell_names.h"
 #include "platform/netware/netware_state.h"
 #include "nwnetapi.h"
 #include "port_additions.h"
@@ -10,13 +11,6 @@
 namespace dw::netware {
 
 namespace {
-
-void CopyName(const std::string& text, char* buffer) {
-    // Buffers are 48 bytes: a name of at most 47 characters and its zero.
-    size_t length = std::min(text.size(), kMaxNameLength);
-    std::memcpy(buffer, text.data(), length);
-    buffer[length] = '\0';
-}
 
 bool ConnectionInUse(WORD connectionId) { return connectionId == 0 || connectionId == kShellConnectionId; }
 

@@ -20,18 +20,6 @@ constexpr int kLongestWaitMs = 100;
 // another thread: look again often.
 constexpr int kTestClockWaitMs = 10;
 
-struct LastMessage {
-    DWORD time = 0;
-    POINT pt{};
-};
-
-LastMessage& Last() { return State().table<LastMessage>(); }
-
-bool Found(MSG& msg) {
-    Last() = LastMessage{msg.time, msg.pt};
-    return true;
-}
-
 MSG Make(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
     msg.hwnd = hwnd;
@@ -62,24 +50,24 @@ bool NextMessage(MSG& msg, HWND filter, UINT min, UINT max, bool remove, bool wa
         DrainScreenInput();
         while (Queue().take(msg, filter, min, max, remove)) {
             // A message posted (from another thread) just as its window died is dropped.
-            if (msg.hwnd == 0 || Find(msg.hwnd)) return Found(msg);
+            if (msg.hwnd == 0 || Find(msg.hwnd)) return true;
             if (!remove) Queue().removeMessagesFor(msg.hwnd);
         }
         int exitCode = 0;
         if (filter == 0 && Queue().takeQuit(exitCode, remove)) {
             msg = Make(0, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
-            return Found(msg);
+            return true;
         }
         SendPendingSetCursor();
-        if (TakeInputMessage(msg, filter, min, max, remove)) return Found(msg);
+        if (TakeInputMessage(msg, filter, min, max, remove)) return true;
         if (InRange(WM_PAINT, min, max)) {
             if (HWND hwnd = WindowNeedingPaint(filter)) {
                 msg = Make(hwnd, WM_PAINT, 0, 0);
-                return Found(msg);
+                return true;
             }
         }
         PresentIfChanged();
-        if (InRange(WM_TIMER, min, max) && TakeDueTimer(msg, filter, remove)) return Found(msg);
+        if (InRange(WM_TIMER, min, max) && TakeDueTimer(msg, filter, remove)) return true;
         if (!wait) return false;
         WaitForMessages();
     }
@@ -102,12 +90,6 @@ BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return found ? TRUE : FALSE;
 }
 
-BOOL WaitMessage(void) {
-    MSG msg;
-    NextMessage(msg, 0, 0, 0, false, true);
-    return TRUE;
-}
-
 BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd == 0xFFFF && OnMainThread()) {
         for (HWND top : Windows().zOrder()) PostMessage(top, message, wParam, lParam);
@@ -122,12 +104,5 @@ BOOL PostMessage(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 void PostQuitMessage(int exitCode) { Queue().postQuit(exitCode); }
-
-DWORD GetMessagePos(void) {
-    const POINT pt = Last().pt;
-    return static_cast<DWORD>(MAKELONG(pt.x, pt.y));
-}
-
-LONG GetMessageTime(void) { return static_cast<LONG>(Last().time); }
 
 BOOL InSendMessage(void) { return FALSE; }

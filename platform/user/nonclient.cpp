@@ -187,5 +187,3 @@ void AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle) {
     rect->right = static_cast<int16_t>(rect->right + f.frame);
     rect->bottom = static_cast<int16_t>(rect->bottom + f.frame);
 }
-
-void AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu) { AdjustWindowRectEx(rect, style, menu, 0); }

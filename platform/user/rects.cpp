@@ -11,14 +11,6 @@ void SetRect(LPRECT rect, int left, int top, int right, int bottom) {
     if (rect) *rect = RECT{S(left), S(top), S(right), S(bottom)};
 }
 
-void SetRectEmpty(LPRECT rect) {
-    if (rect) *rect = RECT{};
-}
-
-void CopyRect(LPRECT dst, LPCRECT src) {
-    if (dst && src) *dst = *src;
-}
-
 BOOL IsRectEmpty(LPCRECT rect) { return !rect || rect->right <= rect->left || rect->bottom <= rect->top; }
 
 BOOL IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b) {

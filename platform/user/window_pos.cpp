@@ -144,17 +144,6 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     return TRUE;
 }
 
-BOOL BringWindowToTop(HWND hwnd) {
-    Window* window = Find(hwnd);
-    if (!window) return FALSE;
-    if (window->topLevel() && window->visible()) {
-        Activate(hwnd, WA_ACTIVE);
-    } else {
-        BringToTop(hwnd);
-    }
-    return TRUE;
-}
-
 void GetWindowRect(HWND hwnd, LPRECT rect) {
     Window* window = Find(hwnd);
     if (window && rect) *rect = WindowRectOnScreen(*window);

@@ -149,8 +149,6 @@ HWND GetParent(HWND hwnd) {
     return window->topLevel() ? window->owner : window->parent;
 }
 
-HWND GetDesktopWindow(void) { return WindowTable::kDesktop; }
-
 int GetDlgCtrlID(HWND hwnd) {
     Window* window = Find(hwnd);
     return window && !window->topLevel() ? window->id : 0;

@@ -9,13 +9,16 @@ namespace dw::video {
 HeadlessScreen::HeadlessScreen(const ScreenConfig& config)
     : frame_(config.width, config.height), cursorX_(config.width / 2), cursorY_(config.height / 2) {
     ComposeLayers({}, kDesktopColor, frame_);
-    if (!config.snapshotPath.empty()) snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath);
+    if (!config.snapshotPath.empty()) snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath, frame_);
 }
 
 void HeadlessScreen::present(const std::vector<Layer>& layers) {
-    // Only what changed is composed again; the snapshot still takes the whole frame.
+    // Only what changed is composed again. The snapshot writer copies the frame when a write is
+    // due, not here.
+    std::unique_lock<std::mutex> frameLock;
+    if (snapshot_) frameLock = snapshot_->lockFrame();
     compositor_.compose(layers, kDesktopColor, frame_);
-    if (snapshot_) snapshot_->submit(frame_);
+    if (snapshot_) snapshot_->frameChanged();
 }
 
 void HeadlessScreen::warpCursor(int x, int y) {
@@ -43,7 +46,7 @@ void HeadlessScreen::injectInput(const InputEvent& event) {
 }
 
 void HeadlessScreen::writeSnapshot() {
-    if (snapshot_) snapshot_->writeNow(frame_);
+    if (snapshot_) snapshot_->writeNow();
 }
 
 }  // namespace dw::video

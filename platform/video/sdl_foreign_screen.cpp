@@ -91,7 +91,8 @@ std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& con
     screen->frame_ = std::make_unique<Surface>(width, height);
     screen->cursorX_ = width / 2;
     screen->cursorY_ = height / 2;
-    if (!config.snapshotPath.empty()) screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath);
+    if (!config.snapshotPath.empty())
+        screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath, *screen->frame_);
     screen->lastCheckMs_ = SDL_GetTicks64();
     screen->present({});
     return screen;
@@ -114,9 +115,15 @@ void SdlForeignScreen::takeWake() {
 }
 
 void SdlForeignScreen::present(const std::vector<Layer>& layers) {
+    std::unique_lock<std::mutex> frameLock;
+    if (snapshot_) frameLock = snapshot_->lockFrame();
     // Only the rectangles that changed since the last frame go to the window.
     const std::vector<PixelRect>& damage = compositor_.compose(layers, kDesktopColor, *frame_);
     if (damage.empty()) return;
+    if (snapshot_) {
+        snapshot_->frameChanged();
+        frameLock.unlock();
+    }
     std::vector<SDL_Rect> rects;
     rects.reserve(damage.size());
     for (const PixelRect& r : damage) rects.push_back(SDL_Rect{r.left, r.top, r.right - r.left, r.bottom - r.top});
@@ -125,7 +132,6 @@ void SdlForeignScreen::present(const std::vector<Layer>& layers) {
         if (!share_.publishing()) share_.publishTo(shareName_, width(), height());
         share_.publish(*frame_, &damage);
     }
-    if (snapshot_) snapshot_->submit(*frame_);
 }
 
 void SdlForeignScreen::presentRects(const std::vector<SDL_Rect>& rects) {
@@ -231,7 +237,7 @@ void SdlForeignScreen::injectInput(const InputEvent& event) {
 }
 
 void SdlForeignScreen::writeSnapshot() {
-    if (snapshot_) snapshot_->writeNow(*frame_);
+    if (snapshot_) snapshot_->writeNow();
 }
 
 }  // namespace dw::video

@@ -151,7 +151,8 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         return nullptr;
     }
     screen->frame_ = std::make_unique<Surface>(width, height);
-    if (!config.snapshotPath.empty()) screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath);
+    if (!config.snapshotPath.empty())
+        screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath, *screen->frame_);
 
     SDL_StartTextInput();
     if (!config.sizeGiven) {
@@ -223,8 +224,14 @@ void SdlScreen::maintainHold(bool now) {
 }
 
 void SdlScreen::present(const std::vector<Layer>& layers) {
-    show(compositor_.compose(layers, kDesktopColor, *frame_));
-    if (snapshot_) snapshot_->submit(*frame_);
+    std::unique_lock<std::mutex> frameLock;
+    if (snapshot_) frameLock = snapshot_->lockFrame();
+    const std::vector<PixelRect>& damage = compositor_.compose(layers, kDesktopColor, *frame_);
+    if (snapshot_) {
+        snapshot_->frameChanged();
+        frameLock.unlock();
+    }
+    show(damage);
 }
 
 void SdlScreen::show(const std::vector<PixelRect>& damage) {
@@ -473,7 +480,7 @@ void SdlScreen::injectInput(const InputEvent& event) {
 }
 
 void SdlScreen::writeSnapshot() {
-    if (snapshot_) snapshot_->writeNow(*frame_);
+    if (snapshot_) snapshot_->writeNow();
 }
 
 uint32_t SdlScreen::windowId() const { return SDL_GetWindowID(window_.get()); }

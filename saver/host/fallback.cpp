@@ -71,43 +71,69 @@ static void NudgeCursor(void)
     SetCursorPos(p.x, p.y);
 }
 
+static LRESULT EndSaver(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    PostQuitMessage(0);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Losing the activation counts as a mouse move; gaining it is left to the default handling.
+static LRESULT HandleActivation(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0)
+        return HandleMouseMove(hwnd, message, wParam, lParam);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+static LRESULT HideCursor(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    SetCursor(0);
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// The caption stays active, but for the password prompt.
+static LRESULT HoldCaptionActive(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == 0 && !askingPassword)
+        return 0;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+// Another screen saver or a close from the system menu is refused.
+static LRESULT RefuseSystemCommand(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (wParam == SC_SCREENSAVE || wParam == SC_CLOSE)
+        return 0;
+    return DefWindowProc(hwnd, message, wParam, lParam);
+}
+
+static LRESULT HandleClick(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    NudgeCursor();
+    return AttemptDismissal(hwnd, message, wParam, lParam, FALSE);
+}
+
 LRESULT SaverFallbackProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_DESTROY:
-        PostQuitMessage(0);
-        break;
-
+        return EndSaver(hwnd, message, wParam, lParam);
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
-        if (wParam == 0)
-            return HandleMouseMove(hwnd, message, wParam, lParam);
-        break;
-
+        return HandleActivation(hwnd, message, wParam, lParam);
     case WM_SETCURSOR:
-        SetCursor(0);
-        break;
-
+        return HideCursor(hwnd, message, wParam, lParam);
     case WM_NCACTIVATE:
-        if (wParam == 0 && !askingPassword)
-            return 0;
-        break;
-
+        return HoldCaptionActive(hwnd, message, wParam, lParam);
     case WM_SYSCOMMAND:
-        if (wParam == SC_SCREENSAVE || wParam == SC_CLOSE)
-            return 0;
-        break;
-
+        return RefuseSystemCommand(hwnd, message, wParam, lParam);
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN:
         return AttemptDismissal(hwnd, message, wParam, lParam, FALSE);
-
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN:
-        NudgeCursor();
-        return AttemptDismissal(hwnd, message, wParam, lParam, FALSE);
-
+        return HandleClick(hwnd, message, wParam, lParam);
     case WM_MOUSEMOVE:
         return HandleMouseMove(hwnd, message, wParam, lParam);
     }

@@ -1,6 +1,6 @@
 // Who this desktop is on the NetWare network: the file server it is logged in to, its
-// internetwork address, connection number and login name; and the address of any other
-// connection of that file server.
+// internetwork address, connection number and login name, read at start and read again when
+// the workstation logs in anew.
 #include <cstring>
 
 #include "netware/netware.h"

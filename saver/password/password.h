@@ -12,9 +12,6 @@
 // section must use the same value, or its stored passwords will not match.
 #define PASSWORD_END_CHARACTER 'Q'
 
-// The help topic of the Change Password dialog.
-#define HELP_CONTEXT_PASSWORD 9000
-
 BOOL MixCharacter(char* character, BYTE keyValue);
 void ScramblePassword(LPSTR text);
 // Reads the stored scrambled password (at most MAX_PASSWORD characters) into buffer.

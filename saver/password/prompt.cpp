@@ -47,55 +47,114 @@ static BOOL CancelPrompt(HWND dialog)
     return FALSE;
 }
 
-BOOL DLGGETPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+static BOOL InitPasswordPrompt(HWND dialog)
+{
+    SendDlgItemMessage(dialog, IDC_DIALOG_ICON, STM_SETICON, (WPARAM)LoadIcon(0, IDI_EXCLAMATION),
+                       0);
+    SetWindowText(dialog, PRODUCT_NAME);
+    CenterOnScreen(dialog);
+    PostMessage(GetDlgItem(dialog, IDC_PASSWORD), EM_LIMITTEXT, MAX_PASSWORD, 0);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_GRAYED | MF_DISABLED);
+    return TRUE;
+}
+
+static BOOL CheckTypedPassword(HWND dialog)
 {
     char typed[PASSWORD_BUFFER_SIZE];
     char stored[PASSWORD_BUFFER_SIZE];
 
+    GetDlgItemText(dialog, IDC_PASSWORD, typed, sizeof(typed));
+    ReadStoredPassword(stored);
+    ScramblePassword(typed);
+    if (StoredPasswordMatches(stored, typed)) {
+        EndDialog(dialog, TRUE);
+        return TRUE;
+    }
+    ShowInvalidPasswordBox(dialog);
+    return CancelPrompt(dialog);
+}
+
+static BOOL PasswordPromptCommand(HWND dialog, WPARAM wParam)
+{
+    if (wParam == IDOK)
+        return CheckTypedPassword(dialog);
+    if (wParam == IDCANCEL)
+        return CancelPrompt(dialog);
+    return FALSE;
+}
+
+// Nonzero keeps the prompt active: it lets go only to the invalid-password box.
+static BOOL HoldPromptActivation(WPARAM wParam)
+{
+    return wParam == 0 && !invalidBoxShown;
+}
+
+// Swallows the system commands that would switch away; the next and previous window
+// commands pass while the invalid-password box is up, so that it can take the activation.
+static BOOL PromptSystemCommand(WPARAM wParam)
+{
+    switch (wParam & 0xFFF0) {
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW:
+        return !invalidBoxShown;
+    case SC_CLOSE:
+    case SC_TASKLIST:
+    case SC_HOTKEY:
+        return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL DLGGETPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
     (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
-        SendDlgItemMessage(dialog, IDC_DIALOG_ICON, STM_SETICON,
-                           (WPARAM)LoadIcon(0, IDI_EXCLAMATION), 0);
-        SetWindowText(dialog, PRODUCT_NAME);
-        CenterOnScreen(dialog);
-        PostMessage(GetDlgItem(dialog, IDC_PASSWORD), EM_LIMITTEXT, MAX_PASSWORD, 0);
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        EnableMenuItem(GetSystemMenu(dialog, FALSE), SC_CLOSE, MF_GRAYED | MF_DISABLED);
-        return TRUE;
-
+        return InitPasswordPrompt(dialog);
     case WM_COMMAND:
-        if (wParam == IDOK) {
-            GetDlgItemText(dialog, IDC_PASSWORD, typed, sizeof(typed));
-            ReadStoredPassword(stored);
-            ScramblePassword(typed);
-            if (StoredPasswordMatches(stored, typed)) {
-                EndDialog(dialog, TRUE);
-                return TRUE;
-            }
-            ShowInvalidPasswordBox(dialog);
-            return CancelPrompt(dialog);
-        }
-        if (wParam == IDCANCEL)
-            return CancelPrompt(dialog);
-        return FALSE;
-
+        return PasswordPromptCommand(dialog, wParam);
     case WM_ACTIVATE:
     case WM_ACTIVATEAPP:
     case WM_NCACTIVATE:
-        return wParam == 0 && !invalidBoxShown;
-
+        return HoldPromptActivation(wParam);
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_NEXTWINDOW:
-        case SC_PREVWINDOW:
-            return !invalidBoxShown;
-        case SC_CLOSE:
-        case SC_TASKLIST:
-        case SC_HOTKEY:
-            return TRUE;
-        }
-        return FALSE;
+        return PromptSystemCommand(wParam);
+    }
+    return FALSE;
+}
+
+static BOOL InitInvalidPasswordBox(HWND dialog)
+{
+    invalidBoxDone = FALSE;
+    SendDlgItemMessage(dialog, IDC_DIALOG_ICON, STM_SETICON, (WPARAM)LoadIcon(0, IDI_HAND), 0);
+    ShowWindow(dialog, SW_SHOWNORMAL);
+    SetWindowText(dialog, PRODUCT_NAME);
+    return TRUE;
+}
+
+static BOOL CloseInvalidPasswordBox(HWND dialog)
+{
+    invalidBoxDone = TRUE;
+    EndDialog(dialog, TRUE);
+    return TRUE;
+}
+
+// Nonzero keeps the box active until it is closed.
+static BOOL HoldBoxActivation(WPARAM wParam)
+{
+    return wParam == 0 && !invalidBoxDone;
+}
+
+// Swallows the system commands that would switch away from the box.
+static BOOL BoxSystemCommand(WPARAM wParam)
+{
+    switch (wParam & 0xFFF0) {
+    case SC_NEXTWINDOW:
+    case SC_PREVWINDOW:
+    case SC_TASKLIST:
+    case SC_HOTKEY:
+        return TRUE;
     }
     return FALSE;
 }
@@ -105,29 +164,13 @@ BOOL DLGINVALIDPASSWORD(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
-        invalidBoxDone = FALSE;
-        SendDlgItemMessage(dialog, IDC_DIALOG_ICON, STM_SETICON, (WPARAM)LoadIcon(0, IDI_HAND), 0);
-        ShowWindow(dialog, SW_SHOWNORMAL);
-        SetWindowText(dialog, PRODUCT_NAME);
-        return TRUE;
-
+        return InitInvalidPasswordBox(dialog);
     case WM_COMMAND:
-        invalidBoxDone = TRUE;
-        EndDialog(dialog, TRUE);
-        return TRUE;
-
+        return CloseInvalidPasswordBox(dialog);
     case WM_NCACTIVATE:
-        return wParam == 0 && !invalidBoxDone;
-
+        return HoldBoxActivation(wParam);
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0) {
-        case SC_NEXTWINDOW:
-        case SC_PREVWINDOW:
-        case SC_TASKLIST:
-        case SC_HOTKEY:
-            return TRUE;
-        }
-        return FALSE;
+        return BoxSystemCommand(wParam);
     }
     return FALSE;
 }

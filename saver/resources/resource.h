@@ -1,6 +1,7 @@
 /*
  * Resource ids of the Driftwhorl screen saver: the one definition of every icon, string,
- * dialog, picture and control id, included both by the resource script and by the saver.
+ * dialog, picture, control and help context id, included both by the resource script and by
+ * the saver.
  */
 #ifndef DRIFTWHORL_RESOURCE_H
 #define DRIFTWHORL_RESOURCE_H
@@ -50,5 +51,10 @@
 #define IDC_NETWORK_RATE        503
 #define IDC_SEND_RATE           504
 #define IDC_SOUND               505
+/* Not a control: the command the setup dialog posts itself when F1 is pressed in it */
+#define IDC_HELP_ACCEPTED       102
+
+/* Help contexts in the help file */
+#define HELP_CONTEXT_PASSWORD   9000    /* the Change Password dialog */
 
 #endif

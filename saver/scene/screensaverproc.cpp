@@ -141,6 +141,13 @@ static LRESULT DestroyScene(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     return SaverFallbackProc(hwnd, message, wParam, lParam);
 }
 
+// The frame covers the whole window: the background is only ever seen black.
+static LRESULT EraseSceneBackground(HDC hdc)
+{
+    FillRect(hdc, &sceneResources.windowRect, (HBRUSH)GetStockObject(BLACK_BRUSH));
+    return 0;
+}
+
 LRESULT SCREENSAVERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
@@ -149,8 +156,7 @@ LRESULT SCREENSAVERPROC(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         return ComposeFrame(hwnd, message, wParam, lParam);
     case WM_ERASEBKGND:
-        FillRect((HDC)wParam, &sceneResources.windowRect, (HBRUSH)GetStockObject(BLACK_BRUSH));
-        return 0;
+        return EraseSceneBackground((HDC)wParam);
     case WM_DESTROY:
         return DestroyScene(hwnd, message, wParam, lParam);
     case WM_NOTEARRIVED:

@@ -48,24 +48,26 @@ UINT CenterDialog(HWND window, HWND parent)
     return 1;
 }
 
-static void RunNestedDialog(HWND dialog, LPCSTR templateName, PROC procedure)
+static BOOL RunNestedDialog(HWND dialog, LPCSTR templateName, PROC procedure)
 {
     FARPROC instance;
 
     instance = MakeProcInstance(procedure, hMainInstance);
     if (instance == 0)
-        return;
+        return TRUE;
     DialogBox(hMainInstance, templateName, dialog, instance);
     FreeProcInstance(instance);
+    return TRUE;
 }
 
-static void ToggleCheckBox(HWND dialog, int id, int16_t* setting)
+static BOOL ToggleCheckBox(HWND dialog, int id, int16_t* setting)
 {
     *setting = IsDlgButtonChecked(dialog, id) ? 0 : 1;
     CheckDlgButton(dialog, id, (UINT)*setting);
+    return TRUE;
 }
 
-static void InitSetupDialog(HWND dialog)
+static BOOL InitSetupDialog(HWND dialog)
 {
     CenterDialog(dialog, GetParent(dialog));
     LoadSaverStrings();
@@ -78,11 +80,12 @@ static void InitSetupDialog(HWND dialog)
     CheckDlgButton(dialog, IDC_SOUND, (UINT)saverSettings.Sound);
     CheckDlgButton(dialog, IDC_PWPROTECTED, (UINT)saverSettings.PWProtected);
     SetDlgItemText(dialog, IDC_MESSAGE, saverSettings.Message);
+    return TRUE;
 }
 
 // A scroll code moves the selected setting by one step at most, or to an end, or to the
 // thumb; the position starts from the setting, not from the scroll bar.
-static void ScrollRate(HWND dialog, WPARAM code, LPARAM lParam)
+static BOOL ScrollRate(HWND dialog, WPARAM code, LPARAM lParam)
 {
     HWND scrollBar;
     int16_t* setting;
@@ -115,54 +118,88 @@ static void ScrollRate(HWND dialog, WPARAM code, LPARAM lParam)
     }
     SetScrollPos(scrollBar, SB_CTL, position, TRUE);
     *setting = (int16_t)position;
+    return TRUE;
+}
+
+static BOOL SaveSetup(HWND dialog)
+{
+    char messageText[MAX_MESSAGE + 1];
+
+    GetDlgItemText(dialog, IDC_MESSAGE, messageText, sizeof(messageText));
+    SaveSaverSettings(dialog, messageText);
+    return TRUE;
+}
+
+static BOOL CancelSetup(HWND dialog)
+{
+    EndDialog(dialog, 0);
+    return TRUE;
+}
+
+// F1 in the dialog (WM_SAVERHELP, from the help hook): the dialog posts itself the command
+// IDC_HELP_ACCEPTED, which it takes as done; it opens no help of its own.
+static BOOL AcceptSetupHelp(HWND dialog, LPARAM lParam)
+{
+    PostMessage(dialog, WM_COMMAND, IDC_HELP_ACCEPTED, lParam);
+    return FALSE;
+}
+
+static BOOL SetupCommand(HWND dialog, WPARAM wParam)
+{
+    switch (wParam) {
+    case IDOK:
+        return SaveSetup(dialog);
+    case IDCANCEL:
+        return CancelSetup(dialog);
+    case IDC_PWPROTECTED:
+        return ToggleCheckBox(dialog, IDC_PWPROTECTED, &saverSettings.PWProtected);
+    case IDC_SOUND:
+        return ToggleCheckBox(dialog, IDC_SOUND, &saverSettings.Sound);
+    case IDC_SET_PASSWORD:
+        return RunNestedDialog(dialog, MAKEINTRESOURCE(CHANGE_PASSWORD_DIALOG),
+                               (PROC)DLGCHANGEPASSWORD);
+    case IDC_ABOUT:
+        return RunNestedDialog(dialog, ABOUT_DIALOG, (PROC)ABOUT);
+    case IDC_HELP_ACCEPTED:
+        return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL SCREENSAVERCONFIGUREDIALOG(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    char messageText[MAX_MESSAGE + 1];
-
-    if (WM_SAVERHELP != 0 && message == WM_SAVERHELP) {
-        PostMessage(dialog, WM_COMMAND, IDC_HELP_ACCEPTED, lParam);
-        return FALSE;
-    }
+    if (WM_SAVERHELP != 0 && message == WM_SAVERHELP)
+        return AcceptSetupHelp(dialog, lParam);
 
     switch (message) {
     case WM_INITDIALOG:
-        InitSetupDialog(dialog);
-        return TRUE;
-
+        return InitSetupDialog(dialog);
     case WM_HSCROLL:
-        ScrollRate(dialog, wParam, lParam);
-        return TRUE;
-
+        return ScrollRate(dialog, wParam, lParam);
     case WM_COMMAND:
-        switch (wParam) {
-        case IDOK:
-            GetDlgItemText(dialog, IDC_MESSAGE, messageText, sizeof(messageText));
-            SaveSaverSettings(dialog, messageText);
-            return TRUE;
-        case IDCANCEL:
-            EndDialog(dialog, 0);
-            return TRUE;
-        case IDC_PWPROTECTED:
-            ToggleCheckBox(dialog, IDC_PWPROTECTED, &saverSettings.PWProtected);
-            return TRUE;
-        case IDC_SOUND:
-            ToggleCheckBox(dialog, IDC_SOUND, &saverSettings.Sound);
-            return TRUE;
-        case IDC_SET_PASSWORD:
-            RunNestedDialog(dialog, MAKEINTRESOURCE(CHANGE_PASSWORD_DIALOG),
-                            (PROC)DLGCHANGEPASSWORD);
-            return TRUE;
-        case IDC_ABOUT:
-            RunNestedDialog(dialog, ABOUT_DIALOG, (PROC)ABOUT);
-            return TRUE;
-        case IDC_HELP_ACCEPTED:
-            return TRUE;
-        }
-        return FALSE;
+        return SetupCommand(dialog, wParam);
     }
     return FALSE;
+}
+
+static BOOL InitAboutBox(HWND dialog)
+{
+    CenterDialog(dialog, GetParent(dialog));
+    return TRUE;
+}
+
+static BOOL AboutBoxCommand(HWND dialog, WPARAM wParam)
+{
+    if (wParam != IDOK && wParam != IDCANCEL)
+        return FALSE;
+    EndDialog(dialog, 1);
+    return TRUE;
+}
+
+static BOOL CloseAboutBox(HWND dialog)
+{
+    EndDialog(dialog, 0);
+    return TRUE;
 }
 
 BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
@@ -170,17 +207,11 @@ BOOL ABOUT(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     (void)lParam;
     switch (message) {
     case WM_INITDIALOG:
-        CenterDialog(dialog, GetParent(dialog));
-        return TRUE;
+        return InitAboutBox(dialog);
     case WM_COMMAND:
-        if (wParam == IDOK || wParam == IDCANCEL) {
-            EndDialog(dialog, 1);
-            return TRUE;
-        }
-        return FALSE;
+        return AboutBoxCommand(dialog, wParam);
     case WM_CLOSE:
-        EndDialog(dialog, 0);
-        return TRUE;
+        return CloseAboutBox(dialog);
     }
     return FALSE;
 }

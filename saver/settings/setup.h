@@ -4,8 +4,6 @@
 #include "resources/resource.h"
 #include "win16.h"
 
-// Posted by the help hook to the setup dialog; not a control of it.
-#define IDC_HELP_ACCEPTED 102
 #define MAX_RATE_POSITION 7
 
 UINT PrepareSetupDialog(HINSTANCE hInstance);

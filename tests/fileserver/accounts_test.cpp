@@ -2,22 +2,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
+#include "tests/support/files.h"
 #include "tests/support/nwtest.h"
 #include "fileserver/server/accounts.h"
 
 namespace {
 
 using dw::fileserver::AccountFile;
-
-std::string Contents(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(Accounts, CreatedWithAHashOnlyAndFoundIgnoringCase) {
     testsupport::TempFolder dir;
@@ -31,7 +22,7 @@ TEST(Accounts, CreatedWithAHashOnlyAndFoundIgnoringCase) {
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    std::string text = Contents(path);
+    std::string text = testsupport::ReadFile(path);
     EXPECT_EQ(text.find("letmein"), std::string::npos);
     EXPECT_EQ(text.rfind("JSmith:", 0), 0u);
     EXPECT_NE(text.find(":$y$"), std::string::npos) << "yescrypt: " << text;
@@ -56,7 +47,7 @@ TEST(Accounts, MalformedFilesAreRefused) {
     testsupport::TempFolder dir;
     std::string path = dir.file("accounts");
     for (const char* text : {"JSmith\n", "JSmith:x:$6$abc\n", "J Smith:1:$6$abc\n", "A:1:$6$x\na:2:$6$y\n", "A:1:\n"}) {
-        std::ofstream(path) << text;
+        testsupport::WriteFile(path, text);
         std::string problem;
         EXPECT_FALSE(AccountFile::Load(path, &problem)) << text;
     }

@@ -5,16 +5,17 @@
 #include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/programs.h"
 
 namespace {
 
 using nwtest::ProgramPath;
+using testsupport::WriteFile;
 using nwtest::RunProgram;
 
 struct Case {
@@ -24,8 +25,6 @@ struct Case {
     std::vector<std::string> arguments;  // {program, ...}; "@" is the file's path
     const char* said;                    // on standard error
 };
-
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(BadLocalFiles, EndTheProgramAtOnceNamingTheFile) {
     const auto fifo = [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); };
@@ -45,15 +44,15 @@ TEST(BadLocalFiles, EndTheProgramAtOnceNamingTheFile) {
         {"NET.CFG is garbage",
          "NET.CFG",
          [](const std::string& path) {
-             Write(path,
-                   "\x7f"
-                   "ELF\x02\x01\x01 junk\n");
+             WriteFile(path,
+                       "\x7f"
+                       "ELF\x02\x01\x01 junk\n");
          },
          {"nwlogin", "FS/JSMITH"},
          "has no [IPX] section"},
         {"NET.CFG has a bad port",
          "NET.CFG",
-         [](const std::string& path) { Write(path, "[IPX]\nAddress=127.0.0.1\nPort=x\n"); },
+         [](const std::string& path) { WriteFile(path, "[IPX]\nAddress=127.0.0.1\nPort=x\n"); },
          {"nwlogin", "FS/JSMITH"},
          "[IPX] Port \"x\" is not a number"},
         {"the login state is a FIFO", "NWSHELL.DAT", fifo, {"nwlogout"}, "NWSHELL.DAT is a FIFO, not a file"},

@@ -5,9 +5,9 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
+#include "tests/support/files.h"
 #include "tests/support/server_thread.h"
 #include "fileserver/common/login_seal.h"
 #include "fileserver/server/server_state.h"
@@ -182,8 +182,7 @@ TEST_F(LoginDefence, ARestartKeepsConnectionsAndKeyInPrivateFilesWithoutSessionK
         ASSERT_EQ(::stat((state() + "/" + file).c_str(), &info), 0) << file;
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
     }
-    std::ifstream in(state() + "/" + dw::fileserver::kConnectionsFile);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFile(state() + "/" + dw::fileserver::kConnectionsFile);
     std::string keyHex;
     for (uint8_t byte : login.state.key)
         keyHex += "0123456789abcdef"[byte >> 4], keyHex += "0123456789abcdef"[byte & 15];

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <filesystem>
 
+#include "tests/support/files.h"
 #include "tests/support/programs.h"
 #include "tests/support/server_thread.h"
 
@@ -52,8 +53,7 @@ TEST_F(Programs, AddUserKeepsAHashOnlyInAPrivateFile) {
     struct stat info {};
     ASSERT_EQ(::stat(accounts_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    std::ifstream in(accounts_);
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string text = testsupport::ReadFile(accounts_);
     EXPECT_EQ(text.find("letmein-please"), std::string::npos);
     EXPECT_NE(text.find("JSmith:"), std::string::npos);
 }

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
 #include "tests/support/exec_args.h"
@@ -25,13 +24,6 @@ std::string Which(const std::string& program) {
 }
 
 std::string BuiltProgram(const std::string& name) { return std::string(DW_BUILD_DIR) + "/" + name; }
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 bool DisplayOrDwVariable(const std::string& name) {
     return name == "DISPLAY" || name == "XSCREENSAVER_WINDOW" || name.rfind("DW_", 0) == 0;

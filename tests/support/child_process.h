@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace testsupport {
 
 // The full path of `program` on PATH, or "" when it is not installed.
 std::string Which(const std::string& program);
-// A program of this build: dwdesk is built in its folder's build folder, the others at the
-// top of the build.
+// A program of this build, at the top of the build folder.
 std::string BuiltProgram(const std::string& name);
-// The whole text of a file; "" when there is none.
-std::string ReadFile(const std::string& path);
 // How many times `part` occurs in `text`.
 int CountOf(const std::string& text, const std::string& part);
 // The variables a program on a test's own X server must not inherit from the test's

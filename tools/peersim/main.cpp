@@ -2,11 +2,7 @@
 // is a real connection of the file server at a loopback (or given) address of its own; it
 // answers network checks, prints what it receives, and on request sends notes or a network
 // check of its own.
-#include <fcntl.h>
 #include <getopt.h>
-#include <poll.h>
-#include <signal.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -19,6 +15,7 @@
 #include <mutex>
 #include <string>
 
+#include "fileserver/common/stop_signal.h"
 #include "tools/peersim/peer_simulator.h"
 
 namespace {
@@ -63,13 +60,6 @@ const char kUsage[] =
     "  --quiet                do not print received packets\n"
     "  --help, --version      show this help, or the version\n";
 
-int stopPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    char byte = 1;
-    [[maybe_unused]] ssize_t written = ::write(stopPipe[1], &byte, 1);
-}
-
 std::string Quoted(const std::string& text) {
     std::string quoted = "\"";
     for (char c : text) {
@@ -110,17 +100,6 @@ bool ParseCount(const char* text, long low, long high, long* value) {
     if (errno || end == text || *end || parsed < low || parsed > high) return false;
     *value = parsed;
     return true;
-}
-
-// Waits up to timeoutMs (forever when negative) for a stop signal; true when one came.
-bool WaitForStop(int timeoutMs) {
-    pollfd entry{stopPipe[0], POLLIN, 0};
-    for (;;) {
-        int ready = ::poll(&entry, 1, timeoutMs);
-        if (ready > 0) return true;
-        if (ready == 0) return false;
-        if (errno != EINTR) return true;
-    }
 }
 
 std::string ProgramDirectory() {
@@ -315,16 +294,11 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (::pipe2(stopPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+    const dw::fileserver::StopSignal stop;
+    if (!stop.ok()) {
         std::perror("dwpeersim: pipe");
         return 1;
     }
-    struct sigaction action {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 
     // Only the user's own printing and the receiving thread's write to stdout.
     std::mutex printing;
@@ -367,7 +341,7 @@ int main(int argc, char** argv) {
             until == Clock::time_point::max()
                 ? -1
                 : static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count());
-        if (WaitForStop(std::max(timeout, 0))) break;
+        if (stop.wait(std::max(timeout, 0))) break;
         if (!noteTo.empty() && Clock::now() >= nextNote) {
             bool sent = noteAddress ? simulator->sendNoteTo(static_cast<size_t>(from), *noteAddress, message)
                                     : simulator->sendNote(static_cast<size_t>(from),

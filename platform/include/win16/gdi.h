@@ -126,9 +126,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF GetTextColor(HDC hdc);
 COLORREF SetBkColor(HDC hdc, COLORREF color);
-COLORREF GetBkColor(HDC hdc);
 int SetBkMode(HDC hdc, int mode);
-int GetBkMode(HDC hdc);
 BOOL TextOut(HDC hdc, int x, int y, LPCSTR text, int count);
 DWORD GetTextExtent(HDC hdc, LPCSTR text, int count);  // low word width, high word height
 BOOL GetTextMetrics(HDC hdc, LPTEXTMETRIC metrics);

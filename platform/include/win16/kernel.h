@@ -103,6 +103,3 @@ int GetPrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPS
                             LPCSTR fileName);
 BOOL WritePrivateProfileString(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 UINT GetWindowsDirectory(LPSTR buffer, UINT size);
-
-// ---- Tasks ---------------------------------------------------------------------------------
-void Yield(void);

@@ -197,14 +197,11 @@ void GetClientRect(HWND hwnd, LPRECT rect);
 void ClientToScreen(HWND hwnd, LPPOINT point);
 void ScreenToClient(HWND hwnd, LPPOINT point);
 HWND GetParent(HWND hwnd);
-HWND GetDesktopWindow(void);
 HWND WindowFromPoint(POINT point);
 int GetDlgCtrlID(HWND hwnd);
 BOOL IsChild(HWND parent, HWND hwnd);
 int GetClassName(HWND hwnd, LPSTR buffer, int maxCount);
-BOOL BringWindowToTop(HWND hwnd);
 // Window rectangle from a client rectangle, for a window of the given styles.
-void AdjustWindowRect(LPRECT rect, DWORD style, BOOL menu);
 void AdjustWindowRectEx(LPRECT rect, DWORD style, BOOL menu, DWORD exStyle);
 #define GW_HWNDFIRST 0
 #define GW_HWNDLAST 1
@@ -269,13 +266,10 @@ BOOL GetMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL PeekMessage(LPMSG msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
 BOOL TranslateMessage(const MSG* msg);
 LONG DispatchMessage(const MSG* msg);
-BOOL WaitMessage(void);
 LRESULT DefWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CallWindowProc(WNDPROC proc, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 UINT RegisterWindowMessage(LPCSTR name);
 BOOL InSendMessage(void);
-DWORD GetMessagePos(void);
-LONG GetMessageTime(void);
 
 // ---- Timers and time -----------------------------------------------------------------------
 UINT SetTimer(HWND hwnd, UINT id, UINT elapse, TIMERPROC timerProc);
@@ -433,8 +427,6 @@ BOOL DestroyIcon(HICON icon);
 
 // ---- Rectangles ----------------------------------------------------------------------------
 void SetRect(LPRECT rect, int left, int top, int right, int bottom);
-void SetRectEmpty(LPRECT rect);
-void CopyRect(LPRECT dst, LPCRECT src);
 BOOL IsRectEmpty(LPCRECT rect);
 BOOL IntersectRect(LPRECT dst, LPCRECT a, LPCRECT b);
 BOOL UnionRect(LPRECT dst, LPCRECT a, LPCRECT b);
@@ -577,7 +569,6 @@ LONG GetDialogBaseUnits(void);  // low word: horizontal, high word: vertical bas
 void MapDialogRect(HWND dialog, LPRECT rect);
 HWND GetNextDlgTabItem(HWND dialog, HWND control, BOOL previous);
 HWND GetNextDlgGroupItem(HWND dialog, HWND control, BOOL previous);
-void CheckRadioButton(HWND dialog, int firstId, int lastId, int checkId);
 LRESULT DefDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // ---- Controls ------------------------------------------------------------------------------

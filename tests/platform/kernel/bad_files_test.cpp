@@ -7,10 +7,8 @@
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,30 +22,20 @@
 #include "platform/kernel/windows_directory.h"
 #include "fileserver/server/accounts.h"
 #include "platform/netware/login_state.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "port_additions.h"
 #include "win16/kernel.h"
 
 namespace {
 
+using testsupport::ModeOf;
+using testsupport::ReadFile;
 using testsupport::TempFolder;
+using testsupport::WriteFile;
 using dw::kernel::FileReadStatus;
 
 constexpr uid_t kOtherOwner = 4242;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
 
 bool IsLink(const std::string& path) {
     struct stat info {};
@@ -87,7 +75,7 @@ const std::vector<BadFile>& BadFiles() {
          FileReadStatus::NotAFile, "/dev/zero", true},
         {"link to a file of another owner",
          [](const TempFolder& dir, const std::string& path) {
-             WriteText(dir.file("shadow"), "root:$y$hash:1:0:99999:7:::\n");
+             WriteFile(dir.file("shadow"), "root:$y$hash:1:0:99999:7:::\n");
              ::chmod(dir.file("shadow").c_str(), 0640);
              ASSERT_EQ(::chown(dir.file("shadow").c_str(), kOtherOwner, kOtherOwner), 0);
              std::filesystem::create_symlink(dir.file("shadow"), path);
@@ -99,7 +87,7 @@ const std::vector<BadFile>& BadFiles() {
 
 TEST(RegularFile, ReadsOnlyARegularFileUpToTheBound) {
     TempFolder dir;
-    WriteText(dir.file("plain"), "0123456789");
+    WriteFile(dir.file("plain"), "0123456789");
     const auto whole = dw::kernel::ReadRegularFile(dir.file("plain"), 10);
     EXPECT_TRUE(whole.ok());
     EXPECT_EQ(whole.contents, "0123456789");
@@ -159,7 +147,7 @@ TEST_F(BadProfile, ReadsGiveTheDefaultAndWritesAreRefusedNamingTheFile) {
         std::filesystem::remove_all(path);
         std::filesystem::remove(dir.file("shadow"));
         bad.make(dir, path);
-        const std::string shadowBefore = ReadText(dir.file("shadow"));
+        const std::string shadowBefore = ReadFile(dir.file("shadow"));
 
         EXPECT_EQ(Bounded<std::string>(path, [&] { return Get("s", "k"); }), "DEF");
         EXPECT_EQ(Bounded<UINT>(path, [&] { return GetPrivateProfileInt("s", "k", 7, "CONTROL.INI"); }), 7u);
@@ -172,7 +160,7 @@ TEST_F(BadProfile, ReadsGiveTheDefaultAndWritesAreRefusedNamingTheFile) {
         EXPECT_NE(reason.find(path), std::string::npos) << reason;
         EXPECT_NE(reason.find(bad.problem), std::string::npos) << reason;
 
-        EXPECT_EQ(ReadText(dir.file("shadow")), shadowBefore) << "a link's target is never written";
+        EXPECT_EQ(ReadFile(dir.file("shadow")), shadowBefore) << "a link's target is never written";
         EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(path)))
             << "nothing replaced the bad file";
     }
@@ -180,14 +168,14 @@ TEST_F(BadProfile, ReadsGiveTheDefaultAndWritesAreRefusedNamingTheFile) {
 
 TEST_F(BadProfile, ALinkOfTheSameOwnerIsWrittenThroughKeepingTheTargetsMode) {
     std::filesystem::create_directory(dir.file("shared"));
-    WriteText(dir.file("shared/real.ini"), "; kept\n[Other]\nA=1\n[s]\nk=old\n");
+    WriteFile(dir.file("shared/real.ini"), "; kept\n[Other]\nA=1\n[s]\nk=old\n");
     ::chmod(dir.file("shared/real.ini").c_str(), 0640);
     std::filesystem::create_symlink(dir.file("shared/real.ini"), dir.file("CONTROL.INI"));
 
     EXPECT_EQ(Get("s", "k"), "old");
     ASSERT_TRUE(WritePrivateProfileString("s", "k", "new", "CONTROL.INI")) << LastError();
     EXPECT_TRUE(IsLink(dir.file("CONTROL.INI"))) << "the link stays a link";
-    EXPECT_EQ(ReadText(dir.file("shared/real.ini")), "; kept\n[Other]\nA=1\n[s]\nk=new\n");
+    EXPECT_EQ(ReadFile(dir.file("shared/real.ini")), "; kept\n[Other]\nA=1\n[s]\nk=new\n");
     EXPECT_EQ(ModeOf(dir.file("shared/real.ini")), 0640u);
     EXPECT_EQ(Get("s", "k"), "new");
 
@@ -223,7 +211,7 @@ TEST_F(BadProfile, AFileLongerThanTheBoundIsReadUpToItAndNeverWritten) {
         text.append("k").append(number).append("=v\n");
     }
     text += "cut=123456789\nlast=2\n";  // "cut" straddles the bound
-    WriteText(path, text);
+    WriteFile(path, text);
 
     testing::internal::CaptureStderr();
     EXPECT_EQ(Get("s", "first"), "1");
@@ -233,15 +221,15 @@ TEST_F(BadProfile, AFileLongerThanTheBoundIsReadUpToItAndNeverWritten) {
     EXPECT_FALSE(WritePrivateProfileString("new", "k", "v", "CONTROL.INI"));
     const std::string reported = testing::internal::GetCapturedStderr();
     EXPECT_NE(LastError().find("longer than 65536"), std::string::npos) << LastError();
-    EXPECT_EQ(ReadText(path), text);
+    EXPECT_EQ(ReadFile(path), text);
     const size_t first = reported.find(path);
     ASSERT_NE(first, std::string::npos) << reported;
     EXPECT_EQ(reported.find(path, first + 1), std::string::npos) << "reported once:\n" << reported;
 
     // A write that would carry a file past the bound is refused the same way.
-    WriteText(path, "[s]\nk=1\n");
+    WriteFile(path, "[s]\nk=1\n");
     EXPECT_FALSE(WritePrivateProfileString("s", "big", std::string(70000, 'x').c_str(), "CONTROL.INI"));
-    EXPECT_EQ(ReadText(path), "[s]\nk=1\n");
+    EXPECT_EQ(ReadFile(path), "[s]\nk=1\n");
 }
 
 // Many millions of short lines once cost gigabytes per call; now every call reads at most the
@@ -250,8 +238,8 @@ TEST_F(BadProfile, AHugeFileOfShortLinesIsReadWithoutAborting) {
     std::string text = "[Screen Saver.Driftwhorl]\nSound=1\n";
     text.reserve(16 << 20);
     while (text.size() < (16u << 20)) text += "k=v\n";
-    WriteText(dir.file("CONTROL.INI"), text);
-    WriteText(dir.file("NET.CFG"), "[IPX]\nAddress=127.0.0.1\n" + text);
+    WriteFile(dir.file("CONTROL.INI"), text);
+    WriteFile(dir.file("NET.CFG"), "[IPX]\nAddress=127.0.0.1\n" + text);
     for (int i = 0; i < 20; ++i) {
         EXPECT_EQ(GetPrivateProfileInt("Screen Saver.Driftwhorl", "Sound", 0, "CONTROL.INI"), 1u);
     }
@@ -315,7 +303,7 @@ TEST_F(BadProfile, NetCfgProblemsAreNamedForWhatTheyAre) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path);
-        if (c.text) WriteText(path, c.text);
+        if (c.text) WriteFile(path, c.text);
         std::string problem;
         EXPECT_FALSE(dw::ipx::LoadIpxConfig(&problem).has_value());
         EXPECT_NE(problem.find(c.problem), std::string::npos) << problem;

@@ -8,34 +8,22 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
 #include "platform/kernel/windows_directory.h"
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "win16/kernel.h"
 
 namespace {
 
+using testsupport::ModeOf;
+using testsupport::ReadFile;
 using testsupport::TempFolder;
-
-std::string ReadText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-mode_t ModeOf(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
-}
+using testsupport::WriteFile;
 
 class PrivateProfile : public ::testing::Test {
 protected:
@@ -54,7 +42,7 @@ protected:
 };
 
 TEST_F(PrivateProfile, ReadsWithWindowsRules) {
-    WriteText(dir.file("control.ini"),
+    WriteFile(dir.file("control.ini"),
               "; settings\r\n"
               "[Screen Saver.Driftwhorl]\r\n"
               "  Message = Hello there  \r\n"
@@ -89,7 +77,7 @@ TEST_F(PrivateProfile, AFortyCharacterValueReadIntoThirtyThreeBytesGivesThirtyTw
 }
 
 TEST_F(PrivateProfile, NumbersAsWindowsReadsThem) {
-    WriteText(dir.file("numbers.ini"),
+    WriteFile(dir.file("numbers.ini"),
               "[N]\nplain=7\nblank= 7\ntrailing=12abc\nletters=abc\nminus=-1\nempty=\n"
               "big=70000\nplus=+5\nminusletters=-x\nquoted=\"9\"\n");
     struct Case {
@@ -107,7 +95,7 @@ TEST_F(PrivateProfile, NumbersAsWindowsReadsThem) {
 }
 
 TEST_F(PrivateProfile, ListsKeysAndSections) {
-    WriteText(dir.file("list.ini"), "[A]\nfirst=1\n;note=x\nsecond=2\n[B]\nthird=3\n");
+    WriteFile(dir.file("list.ini"), "[A]\nfirst=1\n;note=x\nsecond=2\n[B]\nthird=3\n");
     char buffer[32];
     EXPECT_EQ(GetPrivateProfileString("a", nullptr, "", buffer, sizeof buffer, "list.ini"), 13);
     EXPECT_EQ(std::string(buffer, 14), std::string("first\0second\0\0", 14));
@@ -119,14 +107,14 @@ TEST_F(PrivateProfile, ListsKeysAndSections) {
 }
 
 TEST_F(PrivateProfile, WritesKeepOrderCommentsAndOtherLines) {
-    WriteText(dir.file("CONTROL.INI"),
+    WriteFile(dir.file("CONTROL.INI"),
               "; top comment\n[Screen Saver.Driftwhorl]\nMessage=old\n; keep me\nSound=0\n\n[Other]\nx=1\n");
     ASSERT_TRUE(WritePrivateProfileString("screen saver.driftwhorl", "message", "new text", "control.ini"));
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "NCRSBPos", "5", "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "MSRSBPos", "2", "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Fresh", "Key", "v", "CONTROL.INI"));
     EXPECT_EQ(
-        ReadText(dir.file("CONTROL.INI")),
+        ReadFile(dir.file("CONTROL.INI")),
         "; top comment\n[Screen Saver.Driftwhorl]\nMessage=new text\n; keep me\nSound=0\nNCRSBPos=5\nMSRSBPos=2\n\n"
         "[Other]\nx=1\n\n[Fresh]\nKey=v\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("control.ini"))) << "one file, whatever the case of its name";
@@ -134,16 +122,16 @@ TEST_F(PrivateProfile, WritesKeepOrderCommentsAndOtherLines) {
     ASSERT_TRUE(WritePrivateProfileString("Screen Saver.Driftwhorl", "Sound", nullptr, "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("other", nullptr, nullptr, "CONTROL.INI"));
     ASSERT_TRUE(WritePrivateProfileString("Nowhere", "Nothing", nullptr, "CONTROL.INI")) << "deleting nothing is fine";
-    EXPECT_EQ(ReadText(dir.file("CONTROL.INI")),
+    EXPECT_EQ(ReadFile(dir.file("CONTROL.INI")),
               "; top comment\n[Screen Saver.Driftwhorl]\nMessage=new text\n; keep me\nNCRSBPos=5\nMSRSBPos=2\n\n"
               "[Fresh]\nKey=v\n");
     EXPECT_EQ(Get("Screen Saver.Driftwhorl", "Sound"), "DEF");
 }
 
 TEST_F(PrivateProfile, KeepsTheLineEndingsOfTheFile) {
-    WriteText(dir.file("crlf.ini"), "[S]\r\na=1\r\n");
+    WriteFile(dir.file("crlf.ini"), "[S]\r\na=1\r\n");
     ASSERT_TRUE(WritePrivateProfileString("S", "b", "2", "crlf.ini"));
-    EXPECT_EQ(ReadText(dir.file("crlf.ini")), "[S]\r\na=1\r\nb=2\r\n");
+    EXPECT_EQ(ReadFile(dir.file("crlf.ini")), "[S]\r\na=1\r\nb=2\r\n");
 }
 
 TEST_F(PrivateProfile, RefusesTextThatWouldAddLinesOrNames) {
@@ -160,11 +148,11 @@ TEST_F(PrivateProfile, NewFilesAreOwnerOnlyAndExistingFilesKeepTheirMode) {
     ASSERT_TRUE(WritePrivateProfileString("ScreenSaver", "Password", "SECRET", "control.ini"));
     EXPECT_EQ(ModeOf(dir.file("control.ini")), 0600u);
 
-    WriteText(dir.file("shared.ini"), "[S]\n");
+    WriteFile(dir.file("shared.ini"), "[S]\n");
     ASSERT_EQ(::chmod(dir.file("shared.ini").c_str(), 0644), 0);
     ASSERT_TRUE(WritePrivateProfileString("S", "k", "v", "SHARED.INI"));
     EXPECT_EQ(ModeOf(dir.file("shared.ini")), 0644u);
-    EXPECT_EQ(ReadText(dir.file("shared.ini")), "[S]\nk=v\n");
+    EXPECT_EQ(ReadFile(dir.file("shared.ini")), "[S]\nk=v\n");
 }
 
 TEST_F(PrivateProfile, FileNamesWithADirectoryAndTheWindowsDirectory) {
@@ -201,7 +189,7 @@ TEST_F(PrivateProfile, AKilledWriterNeverLeavesATornFile) {
     }
     // Every complete file holds all keys with full values of a and b.
     auto checkComplete = [&] {
-        const std::string text = ReadText(dir.file("CONTROL.INI"));
+        const std::string text = ReadFile(dir.file("CONTROL.INI"));
         std::string expectedShape = "[S]\n";
         for (int k = 0; k < kKeys; ++k) {
             const std::string key = "Key" + std::to_string(k);

@@ -72,29 +72,35 @@ TEST_F(SnapshotTest, PresentedFramesReachThePngAndShutdownWritesTheLastOne) {
 }
 
 TEST_F(SnapshotTest, WritesAtMostOnceASecondYetCatchesUpWithTheNewestFrame) {
-    SnapshotWriter writer(path_);
     Surface frame(16, 16);
+    SnapshotWriter writer(path_, frame);
     const auto start = Clock::now();
     uint32_t color = 0;
     for (; color < 300; ++color) {
-        std::fill_n(frame.pixels(), 256, color);
-        writer.submit(frame);
+        {
+            const auto frameLock = writer.lockFrame();
+            std::fill_n(frame.pixels(), 256, color);
+            writer.frameChanged();
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    // The newest frame arrives within about a second, with no further submits to push it.
+    // The newest frame arrives within about a second, with no further change to push it.
     ASSERT_TRUE(WaitForTopLeft(color - 1));
     const double total = std::chrono::duration<double>(Clock::now() - start).count();
-    EXPECT_LE(static_cast<double>(writer.writes()), total + 1.0) << "in " << seconds << " s of submits";
+    EXPECT_LE(static_cast<double>(writer.writes()), total + 1.0) << "in " << seconds << " s of changes";
+    // The frame is copied for each write, not for each of the 300 changes.
+    EXPECT_TRUE(testsupport::WaitFor([&] { return writer.copies() == writer.writes(); }, 10000))
+        << writer.copies() << " copies for " << writer.writes() << " writes";
 }
 
 TEST_F(SnapshotTest, AnUnwritablePathFailsWithoutHarm) {
-    SnapshotWriter writer(dir_.file("missing/screen.png"));
     Surface frame(4, 4);
     std::fill_n(frame.pixels(), 16, 0u);
+    SnapshotWriter writer(dir_.file("missing/screen.png"), frame);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(writer.writeNow(frame));
-    EXPECT_FALSE(writer.writeNow(frame));
+    EXPECT_FALSE(writer.writeNow());
+    EXPECT_FALSE(writer.writeNow());
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("DW_SNAPSHOT"), std::string::npos);
     EXPECT_EQ(errors.find("DW_SNAPSHOT"), errors.rfind("DW_SNAPSHOT")) << "reported once: " << errors;

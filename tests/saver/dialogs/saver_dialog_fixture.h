@@ -6,12 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
 #include "tests/support/saver_platform_test.h"
 #include "dwtest.h"
 #include "host/host.h"
@@ -35,13 +34,8 @@ protected:
     }
 
     std::string Path(const std::string& name) const { return windowsDirectory() + "/" + name; }
-    void WriteFile(const std::string& name, const std::string& text) const {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
-    std::string ReadFile(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    void WriteFile(const std::string& name, const std::string& text) const { testsupport::WriteFile(Path(name), text); }
+    std::string ReadFile(const std::string& name) const { return testsupport::ReadFile(Path(name)); }
     bool FileExists(const std::string& name) const { return std::filesystem::exists(Path(name)); }
 
     // Stores `password` as the Change Password dialog would, and sets the protection flag.

@@ -4,16 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <sstream>
 
 #include "platform/kernel/module_resources.h"
+#include "tests/support/files.h"
 #include "resource_views.h"
 #include "win16/user.h"
 
 using namespace dwtest_resources;
+using testsupport::ReadFile;
 
 namespace {
 
@@ -37,13 +38,6 @@ DialogView Dialog(int id, const char* name = nullptr) {
     const auto dialog = ReadDialog(bytes);
     EXPECT_TRUE(dialog) << "dialog " << (name ? name : std::to_string(id)) << " is malformed";
     return dialog.value_or(DialogView{});
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 constexpr uint32_t kChild = WS_CHILD | WS_VISIBLE;

@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
+#include "tests/support/files.h"
 #include "tests/support/temp_folder.h"
 #include "resource_views.h"
 
@@ -22,9 +22,7 @@ class RcRun {
 public:
     RcRun() { Write("module.def", "NAME TEST\nDESCRIPTION 'A test'\nHEAPSIZE 1024\nSTACKSIZE 4096\n"); }
 
-    void Write(const std::string& name, const std::string& text) {
-        std::ofstream(Path(name), std::ios::binary) << text;
-    }
+    void Write(const std::string& name, const std::string& text) { testsupport::WriteFile(Path(name), text); }
     void WriteBytes(const std::string& name, const std::vector<unsigned char>& bytes) {
         std::ofstream(Path(name), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -40,12 +38,7 @@ public:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(Path(name), std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    std::string Read(const std::string& name) const { return testsupport::ReadFile(Path(name)); }
     std::string Errors() const { return Read("stderr.txt"); }
     GeneratedSource Output() const { return ParseGeneratedSource(Read("out.cpp")); }
     bool HasOutput() const { return fs::exists(Path("out.cpp")); }

@@ -3,10 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
+#include "tests/support/files.h"
 #include "tests/support/saver_platform_test.h"
 #include "dwtest.h"
 #include "host/host.h"
@@ -14,12 +13,9 @@
 
 class SaverTest : public testsupport::SaverPlatformTest {
 protected:
+    // A file of the Windows directory, by name.
     void WriteFile(const std::string& name, const std::string& text) {
-        std::ofstream(windowsDirectory() + "/" + name) << text;
+        testsupport::WriteFile(windowsDirectory() + "/" + name, text);
     }
-
-    std::string ReadFile(const std::string& name) {
-        std::ifstream in(windowsDirectory() + "/" + name);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string ReadFile(const std::string& name) { return testsupport::ReadFile(windowsDirectory() + "/" + name); }
 };
