@@ -46,7 +46,7 @@ struct Layer {
 inline constexpr uint32_t kDesktopColor = 0x00008080;  // RGB(0, 128, 128)
 
 struct ScreenConfig {
-    std::string backend;  // "sdl" or "headless"
+    std::string backend;  // "sdl", "wayland" or "headless"
     int width = 640;
     int height = 480;
     bool sizeGiven = false;    // DW_SCREEN was set
@@ -111,8 +111,8 @@ public:
 
 inline constexpr int kKeyboardHoldLimitMs = 4000;
 
-// The backend the configuration names; null (with the reason on stderr) when an sdl screen
-// cannot be opened.
+// The backend the configuration names; null (with the reason on stderr) when an sdl or a
+// wayland screen cannot be opened.
 std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config);
 
 // The screen of the running session (owned by video::VideoState), null when none runs.

@@ -55,8 +55,10 @@ ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& loo
             config.backend = "sdl";
         } else if (EqualsIgnoringCase(video, "headless")) {
             config.backend = "headless";
+        } else if (EqualsIgnoringCase(video, "wayland")) {
+            config.backend = "wayland";
         } else {
-            errors << "DW_VIDEO=\"" << video << "\" is not a video backend (use sdl or headless); using "
+            errors << "DW_VIDEO=\"" << video << "\" is not a video backend (use sdl, wayland or headless); using "
                    << defaultBackend << "\n";
         }
     }
