@@ -1,0 +1,181 @@
+// The saver on a Wayland desktop: the real `driftwhorl /s` on its wayland screen, under a real
+// compositor (headless sway), logged in to a real file server; keys through wtype, the screen
+// read back with grim. Skipped where sway and its tools are not installed or cannot be run.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/child_process.h"
+#include "tests/support/desk_login.h"
+#include "tests/support/nwtest.h"
+#include "tests/support/sway_session.h"
+#include "tests/support/temp_folder.h"
+#include "tests/support/wait_for.h"
+
+namespace {
+
+using Child = testsupport::ChildProcess;
+using Clock = std::chrono::steady_clock;
+using testsupport::ReadFile;
+constexpr int kBound = 20000;  // ms: generous, for loaded machines and sanitizer builds
+constexpr int kOutputWidth = 640;
+constexpr int kOutputHeight = 480;
+constexpr uint32_t kBlack = 0x000000;
+
+// The share of pixels of `colour` in the columns [left, right) of `picture`.
+double ShareOf(const dw::video::Picture& picture, int left, int right, uint32_t colour) {
+    long hits = 0, all = 0;
+    for (int y = 0; y < picture.height; ++y)
+        for (int x = std::max(left, 0); x < std::min(right, picture.width); ++x) {
+            ++all;
+            if (picture.pixels[static_cast<size_t>(y) * picture.width + x] == colour) ++hits;
+        }
+    return all ? static_cast<double>(hits) / all : 0.0;
+}
+
+class SaverOnWaylandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string why = testsupport::SwaySession::Unavailable(); !why.empty()) GTEST_SKIP() << why;
+        for (const char* program : {"driftwhorl", "nwserver", "nwlogin"})
+            if (::access(testsupport::BuiltProgram(program).c_str(), X_OK) != 0)
+                GTEST_SKIP() << program << " is not built";
+        windows_ = dir_.file("desk");
+        std::filesystem::create_directory(windows_);
+    }
+    void TearDown() override {
+        saver_.reset();
+        if (server_) server_->stop();
+        sway_.reset();
+        if (HasFailure()) {
+            for (const char* log : {"sway.log", "saver.out", "nwserver.out"})
+                std::cerr << log << ":\n" << ReadFile(dir_.file(log)) << "\n";
+        }
+    }
+
+    void StartCompositor(testsupport::SwaySession::Options options) {
+        options.width = kOutputWidth;
+        options.height = kOutputHeight;
+        std::string why;
+        sway_ = testsupport::SwaySession::Start(options, dir_.file("sway.log"), kBound, why);
+        ASSERT_TRUE(sway_) << why;
+    }
+    // A file server with one account, and this desktop logged in to it: the saver needs it.
+    void LogIn(bool protect) {
+        testsupport::DeskLogin desk;
+        desk.serverName = "WAYFS";
+        desk.host = 23;
+        desk.port = nwtest::TestPort(23);
+        desk.network = "0000A1A1";
+        desk.user = "Robin";
+        desk.password = "w4yland-pass";
+        desk.windows = windows_;
+        desk.folder = dir_.path();
+        desk.logPath = dir_.file("nwserver.out");
+        std::string why;
+        server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
+        ASSERT_TRUE(server_) << why;
+        std::ofstream(windows_ + "/CONTROL.INI")
+            << "[Screen Saver.Driftwhorl]\nPWProtected=" << (protect ? 1 : 0) << "\n\n[ScreenSaver]\nPassword=\n";
+    }
+    // driftwhorl /s on the wayland screen, once it covers every output (black but for its
+    // icons, where the compositor's own background is grey).
+    void StartSaver(int outputs) {
+        auto env = sway_->clientEnvironment();
+        env["DW_WINDIR"] = windows_;
+        env["DW_VIDEO"] = "wayland";
+        saver_ = std::make_unique<Child>(std::vector<std::string>{testsupport::BuiltProgram("driftwhorl"), "/s"}, env,
+                                         dir_.file("saver.out"), testsupport::WithoutTestDisplay());
+        ASSERT_TRUE(testsupport::WaitFor([&] { return !saver_->running() || Covered(outputs); }, kBound))
+            << "the saver did not cover " << outputs << " output(s)";
+        ASSERT_TRUE(saver_->running()) << saver_->howEnded();
+    }
+    bool Covered(int outputs) {
+        auto shot = sway_->screenshot(dir_.file("shot.png"));
+        if (!shot || shot->width != outputs * kOutputWidth) return false;
+        for (int i = 0; i < outputs; ++i)
+            if (ShareOf(*shot, i * kOutputWidth, (i + 1) * kOutputWidth, kBlack) < 0.9) return false;
+        return true;
+    }
+
+    testsupport::TempFolder dir_;
+    std::string windows_;
+    std::unique_ptr<testsupport::SwaySession> sway_;
+    std::unique_ptr<Child> server_;
+    std::unique_ptr<Child> saver_;
+};
+
+TEST_F(SaverOnWaylandTest, CoversOneOutputAndAKeyEndsIt) {
+    StartCompositor({});
+    LogIn(false);
+    StartSaver(1);
+    ASSERT_EQ(sway_->wtype({"-k", "space"}), 0);
+    EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+}
+
+TEST_F(SaverOnWaylandTest, CoversBothOfTwoOutputsAndAKeyEndsIt) {
+    testsupport::SwaySession::Options options;
+    options.outputs = 2;
+    StartCompositor(options);
+    LogIn(false);
+    StartSaver(2);
+    ASSERT_EQ(sway_->wtype({"x"}), 0);
+    EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+}
+
+// Alt+q is bound to a command; while the saver runs it reaches the saver, not the binding. Once
+// the saver is gone, Alt+w (bound the same way) shows that the compositor took every key before
+// it: its file appears, and Alt+q's did not.
+class CompositorBindingTest : public SaverOnWaylandTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CompositorBindingTest, DoesNotActWhileTheSaverRuns) {
+    const bool protect = GetParam();
+    testsupport::SwaySession::Options options;
+    options.configLines = {"bindsym Alt+q exec touch $XDG_RUNTIME_DIR/bound-q",
+                           "bindsym Alt+w exec touch $XDG_RUNTIME_DIR/bound-w"};
+    StartCompositor(options);
+    const std::string boundQ = sway_->runtimeFolder() + "/bound-q";
+    const std::string boundW = sway_->runtimeFolder() + "/bound-w";
+    LogIn(protect);
+    StartSaver(1);
+    ASSERT_EQ(sway_->wtype({"-M", "alt", "q", "-m", "alt"}), 0);
+    if (protect) {
+        // The prompt is up over the saver, which runs on until the password is given.
+        EXPECT_TRUE(saver_->running()) << saver_->howEnded();
+        saver_->stop(kBound);
+    } else {
+        EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+    }
+    ASSERT_FALSE(saver_->running());
+    ASSERT_EQ(sway_->wtype({"-M", "alt", "w", "-m", "alt"}), 0);
+    struct stat info {};
+    ASSERT_TRUE(testsupport::WaitFor([&] { return ::stat(boundW.c_str(), &info) == 0; }, kBound))
+        << "the compositor's bindings do not work here at all";
+    EXPECT_NE(::stat(boundQ.c_str(), &info), 0) << "Alt+q acted while the saver ran";
+}
+
+INSTANTIATE_TEST_SUITE_P(ProtectedOrNot, CompositorBindingTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Protected" : "Unprotected"; });
+
+TEST_F(SaverOnWaylandTest, EndsWithAMessageWhenTheCompositorIsKilled) {
+    StartCompositor({});
+    LogIn(false);
+    StartSaver(1);
+    const auto killed = Clock::now();
+    sway_->kill();
+    const std::optional<int> exit = saver_->waitExit(kBound);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - killed).count();
+    ASSERT_TRUE(exit.has_value()) << "the saver did not end by itself: " << saver_->howEnded();
+    EXPECT_EQ(*exit, 1);
+    EXPECT_NE(saver_->output().find("the Wayland compositor went away"), std::string::npos) << saver_->output();
+    RecordProperty("end_ms", static_cast<int>(ms));
+    std::cerr << "the saver ended " << ms << " ms after its compositor\n";
+}
+
+}  // namespace
