@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -86,8 +87,8 @@ protected:
     }
     // driftwhorl /s on the wayland screen, once it covers every output (black but for its
     // icons, where the compositor's own background is grey).
-    void StartSaver(int outputs) {
-        auto env = sway_->clientEnvironment();
+    void StartSaver(int outputs, std::map<std::string, std::string> env = {}) {
+        env.merge(sway_->clientEnvironment());
         env["DW_WINDIR"] = windows_;
         env["DW_VIDEO"] = "wayland";
         saver_ = std::make_unique<Child>(std::vector<std::string>{testsupport::BuiltProgram("driftwhorl"), "/s"}, env,
@@ -127,6 +128,46 @@ TEST_F(SaverOnWaylandTest, CoversBothOfTwoOutputsAndAKeyEndsIt) {
     StartSaver(2);
     ASSERT_EQ(sway_->wtype({"x"}), 0);
     EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+}
+
+TEST_F(SaverOnWaylandTest, CoversTwoOutputsWithToplevelsWhereThereIsNoLayerShell) {
+    testsupport::SwaySession::Options options;
+    options.outputs = 2;
+    StartCompositor(options);
+    LogIn(false);
+    StartSaver(2, {{"DW_WAYLAND_SHELL", "xdg"}});
+    ASSERT_EQ(sway_->wtype({"x"}), 0);
+    EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+}
+
+// An output that comes while the saver runs is covered. (One that goes cannot be made to go
+// here: headless sway 1.7 fails to disable an output and has no way to unplug one.)
+TEST_F(SaverOnWaylandTest, CoversAnOutputThatComes) {
+    testsupport::SwaySession::Options options;
+    options.configLines = {"output HEADLESS-2 resolution 640x480 position 640 0"};
+    StartCompositor(options);
+    LogIn(false);
+    StartSaver(1);
+    ASSERT_TRUE(sway_->swaymsg({"create_output"}));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !saver_->running() || Covered(2); }, kBound))
+        << "the new output was not covered";
+    ASSERT_TRUE(saver_->running()) << saver_->howEnded();
+    ASSERT_EQ(sway_->wtype({"x"}), 0);
+    EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+}
+
+// A compositor that grants no shortcuts inhibitor leaves its bindings acting: a protected saver
+// says so and ends with exit value 3.
+TEST_F(SaverOnWaylandTest, AProtectedSaverEndsWhenTheCompositorGrantsNoInhibitor) {
+    testsupport::SwaySession::Options options;
+    options.configLines = {"seat * shortcuts_inhibitor disable"};
+    StartCompositor(options);
+    LogIn(true);
+    StartSaver(1);
+    const std::optional<int> exit = saver_->waitExit(kBound);
+    ASSERT_TRUE(exit.has_value()) << "the protected saver ran on without holding the keyboard";
+    EXPECT_EQ(*exit, 3);
+    EXPECT_NE(saver_->output().find("cannot hold the keyboard"), std::string::npos) << saver_->output();
 }
 
 // Alt+q is bound to a command; while the saver runs it reaches the saver, not the binding. Once
