@@ -804,7 +804,8 @@ void WaylandScreen::waitForInput(int timeoutMs) {
         if (timeoutMs < 0 || until < timeoutMs) timeoutMs = until;
     };
     if (repeatKey_ != 0) limit(nextRepeatMs_);
-    if (holding_ && keyboardRequired_ && !holdFailed_) limit(now + 100);
+    // While the keyboard is wanted and not held, look again at least every 100 ms.
+    if (holding_ && keyboardRequired_ && !holdFailed_ && !keyboardHeld()) limit(now + 100);
     pump(timeoutMs);
 }
 
