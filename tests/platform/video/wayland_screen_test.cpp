@@ -95,6 +95,11 @@ TEST(WaylandScreen, TheCompositorShowsThePictureAcrossOutputsAfterEveryPartialFr
         ASSERT_TRUE(testsupport::WaitFor(shows, kBound))
             << differing << " pixels differ after the change at " << r.left << "," << r.top;
     }
+    // The compositor draws only what a frame's damage names; once it draws a whole output again,
+    // each buffer shows whether it holds the whole picture, not just its last change.
+    ASSERT_TRUE(sway->swaymsg({"output", "*", "transform", "90"}));
+    ASSERT_TRUE(sway->swaymsg({"output", "*", "transform", "normal"}));
+    ASSERT_TRUE(testsupport::WaitFor(shows, kBound)) << differing << " pixels differ once the outputs are drawn anew";
 }
 
 }  // namespace
