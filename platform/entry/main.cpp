@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
         commandLine += args[i];
     }
 
-    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment();
+    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment(dw::video::ProgramModeOf(commandLine));
     const dw::startup::ModuleRequest module = dw::startup::ParseModuleRequest(args, std::getenv("XSCREENSAVER_WINDOW"));
     if (module.module) {
         std::string error = module.error;

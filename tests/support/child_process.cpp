@@ -34,7 +34,8 @@ std::string ReadFile(const std::string& path) {
 }
 
 bool DisplayOrDwVariable(const std::string& name) {
-    return name == "DISPLAY" || name == "XSCREENSAVER_WINDOW" || name.rfind("DW_", 0) == 0;
+    return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "WAYLAND_SOCKET" ||
+           name == "XSCREENSAVER_WINDOW" || name.rfind("DW_", 0) == 0;
 }
 
 int CountOf(const std::string& text, const std::string& part) {

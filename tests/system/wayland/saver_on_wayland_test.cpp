@@ -90,7 +90,7 @@ protected:
     void StartSaver(int outputs, std::map<std::string, std::string> env = {}) {
         env.merge(sway_->clientEnvironment());
         env["DW_WINDIR"] = windows_;
-        env["DW_VIDEO"] = "wayland";
+        env.emplace("DW_VIDEO", "wayland");  // an empty DW_VIDEO given: the default
         saver_ = std::make_unique<Child>(std::vector<std::string>{testsupport::BuiltProgram("driftwhorl"), "/s"}, env,
                                          dir_.file("saver.out"), testsupport::WithoutTestDisplay());
         ASSERT_TRUE(testsupport::WaitFor([&] { return !saver_->running() || Covered(outputs); }, kBound))
@@ -125,7 +125,9 @@ TEST_F(SaverOnWaylandTest, CoversBothOfTwoOutputsAndAKeyEndsIt) {
     options.outputs = 2;
     StartCompositor(options);
     LogIn(false);
-    StartSaver(2);
+    // Without DW_VIDEO: the saver's default in a Wayland session is its wayland screen (SDL's
+    // one window would cover one output).
+    StartSaver(2, {{"DW_VIDEO", ""}});
     ASSERT_EQ(sway_->wtype({"x"}), 0);
     EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
 }
