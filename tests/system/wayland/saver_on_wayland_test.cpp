@@ -206,6 +206,29 @@ TEST_P(CompositorBindingTest, DoesNotActWhileTheSaverRuns) {
 INSTANTIATE_TEST_SUITE_P(ProtectedOrNot, CompositorBindingTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Protected" : "Unprotected"; });
 
+// The saver is what the session's idle starts, never what keeps it away: an idle client's
+// one-second timeout still fires while the saver covers the output, on either kind of surface.
+class SessionIdleTest : public SaverOnWaylandTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(SessionIdleTest, IsNotInhibitedByTheSaver) {
+    if (testsupport::Which("swayidle").empty()) GTEST_SKIP() << "swayidle is not installed";
+    StartCompositor({});
+    LogIn(false);
+    StartSaver(1, {{"DW_WAYLAND_SHELL", GetParam()}});
+    const std::string fired = dir_.file("idle-fired");
+    std::map<std::string, std::string> env = sway_->clientEnvironment();
+    Child idle({"swayidle", "timeout", "1", "touch " + fired}, env, dir_.file("swayidle.out"),
+               testsupport::WithoutTestDisplay());
+    struct stat info {};
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ::stat(fired.c_str(), &info) == 0; }, kBound))
+        << "the session did not go idle under the saver: " << ReadFile(dir_.file("swayidle.out"));
+    EXPECT_TRUE(saver_->running()) << saver_->howEnded();
+    idle.stop(kBound);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shells, SessionIdleTest, ::testing::Values("layer", "xdg"),
+                         [](const auto& info) { return std::string(info.param); });
+
 TEST_F(SaverOnWaylandTest, EndsWithAMessageWhenTheCompositorIsKilled) {
     StartCompositor({});
     LogIn(false);
