@@ -9,6 +9,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -205,6 +207,57 @@ TEST_P(CompositorBindingTest, DoesNotActWhileTheSaverRuns) {
 
 INSTANTIATE_TEST_SUITE_P(ProtectedOrNot, CompositorBindingTest, ::testing::Bool(),
                          [](const auto& info) { return info.param ? "Protected" : "Unprotected"; });
+
+// The pointer through dwvpointer (one virtual pointer for the whole case). Its first move
+// brings the pointer onto the saver, where the saver takes its place; a click, or a move of
+// more than 3 pixels (across and down together) from there, ends the saver; smaller ones do not.
+TEST_F(SaverOnWaylandTest, TheSaversPointerRules) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> commands;  // after the first move of one pixel
+        bool ends;
+    };
+    const Case cases[] = {
+        {"a click", {"click"}, true},
+        {"a move of 4 pixels", {"move 4 0"}, true},
+        {"a move of 2 and 2 pixels", {"move 2 2"}, true},
+        {"a move of 2 pixels", {"move 2 0"}, false},
+        {"moves of 1 pixel, back and forth", {"move 0 1", "move 0 -1", "move 1 0"}, false},
+    };
+    if (::access(testsupport::BuiltProgram("dwvpointer").c_str(), X_OK) != 0) GTEST_SKIP() << "dwvpointer is not built";
+    StartCompositor({});
+    LogIn(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = dir_.file("pointer.out");
+        std::filesystem::remove(log);
+        Child pointer({testsupport::BuiltProgram("dwvpointer")}, sway_->clientEnvironment(), log,
+                      testsupport::WithoutTestDisplay());
+        ASSERT_TRUE(pointer.waitOutput("ready", kBound)) << pointer.output();
+        StartSaver(1);
+        int done = 0;
+        for (const std::string& command : [&] {
+                 std::vector<std::string> all{"move 1 0"};
+                 all.insert(all.end(), c.commands.begin(), c.commands.end());
+                 return all;
+             }()) {
+            pointer.sendLine(command);
+            ASSERT_TRUE(pointer.waitOutput("ok", kBound, ++done)) << pointer.output();
+        }
+        if (c.ends) {
+            EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+        } else {
+            // Still up a while after the compositor took the moves; then a move that takes it
+            // past 3 pixels ends it, which shows the moves reached it.
+            EXPECT_FALSE(saver_->waitExit(1500).has_value()) << "ended by a small move: " << saver_->howEnded();
+            pointer.sendLine("move 3 3");
+            EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
+        }
+        saver_.reset();
+        pointer.closeInput();
+        pointer.waitExit(kBound);
+    }
+}
 
 // The saver is what the session's idle starts, never what keeps it away: an idle client's
 // one-second timeout still fires while the saver covers the output, on either kind of surface.
