@@ -70,7 +70,8 @@ protected:
         ASSERT_TRUE(sway_) << why;
     }
     // A file server with one account, and this desktop logged in to it: the saver needs it.
-    void LogIn(bool protect) {
+    // `scrambled`: the saver's password as CONTROL.INI keeps it (none when empty).
+    void LogIn(bool protect, const std::string& scrambled = "") {
         testsupport::DeskLogin desk;
         desk.serverName = "WAYFS";
         desk.host = 23;
@@ -84,8 +85,8 @@ protected:
         std::string why;
         server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
         ASSERT_TRUE(server_) << why;
-        std::ofstream(windows_ + "/CONTROL.INI")
-            << "[Screen Saver.Driftwhorl]\nPWProtected=" << (protect ? 1 : 0) << "\n\n[ScreenSaver]\nPassword=\n";
+        std::ofstream(windows_ + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\nPWProtected=" << (protect ? 1 : 0)
+                                                 << "\n\n[ScreenSaver]\nPassword=" << scrambled << "\n";
     }
     // driftwhorl /s on the wayland screen, once it covers every output (black but for its
     // icons, where the compositor's own background is grey).
@@ -257,6 +258,27 @@ TEST_F(SaverOnWaylandTest, TheSaversPointerRules) {
         pointer.closeInput();
         pointer.waitExit(kBound);
     }
+}
+
+// With password protection on, a key brings the prompt over the saver; the password typed and
+// Enter end it.
+TEST_F(SaverOnWaylandTest, AKeyBringsThePromptAndThePasswordEndsTheSaver) {
+    StartCompositor({});
+    LogIn(true, "SEAXHELK");  // "seashell", scrambled as the saver keeps it
+    StartSaver(1);
+    ASSERT_EQ(sway_->wtype({"-k", "space"}), 0);
+    // The prompt is a grey window over the black saver.
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            auto shot = sway_->screenshot(dir_.file("shot.png"));
+            return !saver_->running() || (shot && ShareOf(*shot, 0, kOutputWidth, kBlack) < 0.85);
+        },
+        kBound))
+        << "no password prompt";
+    ASSERT_TRUE(saver_->running()) << "a key ended a protected saver: " << saver_->howEnded();
+    ASSERT_EQ(sway_->wtype({"seashell"}), 0);
+    ASSERT_EQ(sway_->wtype({"-k", "Return"}), 0);
+    EXPECT_EQ(saver_->waitExit(kBound), 0) << saver_->howEnded();
 }
 
 // The saver is what the session's idle starts, never what keeps it away: an idle client's
