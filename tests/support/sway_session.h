@@ -48,6 +48,8 @@ public:
     // The compositor goes away at once, as when it crashes.
     void kill();
     bool running() const;
+    // The compositor's process (for its CPU time), or -1.
+    pid_t pid() const { return sway_ ? sway_->pid() : -1; }
 
     // Runs a client to its end; its exit value, or -1.
     int run(std::vector<std::string> argv, int timeoutMs = 30000) const;
