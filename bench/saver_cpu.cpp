@@ -2,8 +2,10 @@
 // the segment, on the headless screen or full screen in an SDL window on a private Xvfb.
 // After a warm-up that covers creation, the first network checks and the first rebuild, the
 // CPU time of the saver process (all its threads, from /proc/PID/task/*/schedstat) and of the
-// X server is read over a measured stretch: CPU time, not wall time, since the machine is
-// shared. Arguments: width, height, desktops in the table (the saver and its peers), SDL or not.
+// X server (or Wayland compositor) is read over a measured stretch: CPU time, not wall time,
+// since the machine is shared. Arguments: width, height, desktops in the table (the saver and
+// its peers), the screen: 0 headless, 1 SDL full screen on Xvfb, 2 the wayland screen on
+// headless sway (one output of that size; sway as `nobody`, as in the tests, so run as root).
 //
 // BM_SaverMemory runs a saver that gets a note every 200 ms and samples its resident memory;
 // DW_BENCH_MEMORY_SECONDS sets how long (default 60 s; the figure in docs/performance.md is a
@@ -22,6 +24,7 @@
 
 #include "platform/ipx/ipv4_endpoint.h"
 #include "saver_desk.h"
+#include "tests/support/sway_session.h"
 
 namespace {
 
@@ -110,15 +113,33 @@ void BM_SaverCpuPerSecond(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
     const int desktops = static_cast<int>(state.range(2));
-    const bool sdl = state.range(3) != 0;
+    const bool sdl = state.range(3) == 1;
+    const bool wayland = state.range(3) == 2;
 
     Desk desk(desktops - 1);
     std::unique_ptr<Xvfb> x;
+    std::unique_ptr<testsupport::SwaySession> sway;
     std::map<std::string, std::string> env{{"DW_WINDIR", desk.windows}};
-    if (sdl) {
+    pid_t displayPid = -1;
+    if (wayland) {
+        testsupport::SwaySession::Options options;
+        options.width = width;
+        options.height = height;
+        options.keyboard = false;
+        std::string why = testsupport::SwaySession::Unavailable();
+        if (why.empty()) sway = testsupport::SwaySession::Start(options, desk.dir.path() + "/sway.log", 20000, why);
+        if (!sway) {
+            state.SkipWithError(("no compositor: " + why).c_str());
+            return;
+        }
+        env.merge(sway->clientEnvironment());
+        env["DW_VIDEO"] = "wayland";
+        displayPid = sway->pid();
+    } else if (sdl) {
         x = std::make_unique<Xvfb>(width, height);
         env["DW_VIDEO"] = "sdl";
         env["DISPLAY"] = x->display();
+        displayPid = x->pid();
     } else {
         env["DW_VIDEO"] = "headless";
         env["DW_SCREEN"] = std::to_string(width) + "x" + std::to_string(height);
@@ -129,21 +150,29 @@ void BM_SaverCpuPerSecond(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
         const auto start = Clock::now();
         const double saver0 = ProcessCpuSeconds(saver.pid());
-        const double server0 = x ? ProcessCpuSeconds(x->pid()) : 0;
+        const double server0 = displayPid > 0 ? ProcessCpuSeconds(displayPid) : 0;
         std::this_thread::sleep_for(std::chrono::seconds(kMeasuredSeconds));
         saverCpu = ProcessCpuSeconds(saver.pid()) - saver0;
-        serverCpu = x ? ProcessCpuSeconds(x->pid()) - server0 : 0;
+        serverCpu = displayPid > 0 ? ProcessCpuSeconds(displayPid) - server0 : 0;
+        if (::waitpid(saver.pid(), nullptr, WNOHANG) != 0) {
+            state.SkipWithError("the saver ended before the measurement did");
+            break;
+        }
         seconds = MillisecondsSince(start) / 1000.0;
         saver.stop();
         state.SetIterationTime(seconds);
     }
+    if (state.error_occurred()) return;
     state.counters["saver_cpu_percent"] = 100.0 * saverCpu / seconds;
-    state.counters["xserver_cpu_percent"] = 100.0 * serverCpu / seconds;
+    state.counters["xserver_cpu_percent"] = 100.0 * serverCpu / seconds;  // or the compositor's
     state.counters["together_cpu_percent"] = 100.0 * (saverCpu + serverCpu) / seconds;
     state.counters["queries_seen_by_peers"] =
         static_cast<double>(desk.simulator->received(dw::peersim::PeerPacketType::Query).size()) / (desktops - 1);
     state.SetLabel(std::to_string(width) + "x" + std::to_string(height) + ", " + std::to_string(desktops) +
-                   " desktops, " + (sdl ? "sdl on Xvfb" : "headless"));
+                   " desktops, " +
+                   (wayland ? "wayland on headless sway"
+                    : sdl   ? "sdl on Xvfb"
+                            : "headless"));
 }
 BENCHMARK(BM_SaverCpuPerSecond)
     ->Args({640, 480, 5, 0})
@@ -155,6 +184,7 @@ BENCHMARK(BM_SaverCpuPerSecond)
     ->Args({1280, 1024, 5, 1})
     ->Args({640, 480, 250, 1})
     ->Args({1920, 1080, 250, 1})
+    ->Args({1920, 1080, 5, 2})
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
                      "DW_VIDEO=headless (DW_SNAPSHOT=FILE.png writes its screen to FILE.png)\n";
         return kExitNoDisplay;
     }
-    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment();
+    dw::video::ScreenConfig screen = dw::video::ScreenConfigFromEnvironment(dw::video::ProgramModeOf(commandLine));
     if (module.module) {
         std::string error = module.error;
         unsigned long window = module.window;

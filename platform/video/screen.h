@@ -46,7 +46,7 @@ struct Layer {
 inline constexpr uint32_t kDesktopColor = 0x00008080;  // RGB(0, 128, 128)
 
 struct ScreenConfig {
-    std::string backend;  // "sdl" or "headless"
+    std::string backend;  // "sdl", "wayland" or "headless"
     int width = 640;
     int height = 480;
     bool sizeGiven = false;    // DW_SCREEN was set
@@ -56,12 +56,22 @@ struct ScreenConfig {
     unsigned long foreignWindow = 0;
 };
 
-// Reads DW_VIDEO, DW_SCREEN and DW_SNAPSHOT (sdl when a display is present, else headless).
-// A malformed value is reported on stderr and the default is used instead.
-ScreenConfig ScreenConfigFromEnvironment();
+// What the program was started to do, which decides the default screen in a Wayland session:
+// the full-screen saver ("/s") gets the wayland screen, which holds the keyboard and covers every
+// output; the setup dialog and everything else stay on sdl (XWayland, or SDL's own Wayland
+// driver), a plain window the wayland screen does not offer.
+enum class ProgramMode { kFullScreenSaver, kWindowed };
+// The mode a Windows command line asks for: "/s", "-s" or "s" (any case) is the saver.
+ProgramMode ProgramModeOf(std::string_view commandLine);
+
+// Reads DW_VIDEO, DW_SCREEN and DW_SNAPSHOT. Without DW_VIDEO: wayland for the full-screen saver
+// when WAYLAND_DISPLAY is set, else sdl when a display is present, else headless. A malformed
+// value is reported on stderr and the default is used instead.
+ScreenConfig ScreenConfigFromEnvironment(ProgramMode mode = ProgramMode::kWindowed);
 // The same, from any variable lookup (returns null for an unset variable), reporting on
 // `errors`. DISPLAY and WAYLAND_DISPLAY are looked up to tell whether a display is present.
-ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup, std::ostream& errors);
+ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup, std::ostream& errors,
+                              ProgramMode mode = ProgramMode::kWindowed);
 // "WIDTHxHEIGHT" with both numbers from 1 to kMaxScreenSide; nothing for anything else.
 inline constexpr int kMaxScreenSide = 16384;
 struct ScreenSize {
@@ -114,8 +124,8 @@ public:
 
 inline constexpr int kKeyboardHoldLimitMs = 4000;
 
-// The backend the configuration names; null (with the reason on stderr) when an sdl screen
-// cannot be opened.
+// The backend the configuration names; null (with the reason on stderr) when an sdl or a
+// wayland screen cannot be opened.
 std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config);
 
 // The screen of the running session (owned by video::VideoState), null when none runs.

@@ -44,10 +44,19 @@ std::optional<ScreenSize> ParseScreenSize(std::string_view text) {
     return ScreenSize{*width, *height};
 }
 
-ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup, std::ostream& errors) {
+ProgramMode ProgramModeOf(std::string_view commandLine) {
+    for (std::string_view saver : {"/s", "-s", "s"})
+        if (EqualsIgnoringCase(commandLine, saver)) return ProgramMode::kFullScreenSaver;
+    return ProgramMode::kWindowed;
+}
+
+ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& lookup, std::ostream& errors,
+                              ProgramMode mode) {
     ScreenConfig config;
-    const bool displayPresent = IsSet(lookup("DISPLAY")) || IsSet(lookup("WAYLAND_DISPLAY"));
-    const std::string defaultBackend = displayPresent ? "sdl" : "headless";
+    const bool waylandPresent = IsSet(lookup("WAYLAND_DISPLAY"));
+    const bool displayPresent = IsSet(lookup("DISPLAY")) || waylandPresent;
+    std::string defaultBackend = displayPresent ? "sdl" : "headless";
+    if (waylandPresent && mode == ProgramMode::kFullScreenSaver) defaultBackend = "wayland";
 
     config.backend = defaultBackend;
     if (const char* video = lookup("DW_VIDEO"); IsSet(video)) {
@@ -55,8 +64,10 @@ ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& loo
             config.backend = "sdl";
         } else if (EqualsIgnoringCase(video, "headless")) {
             config.backend = "headless";
+        } else if (EqualsIgnoringCase(video, "wayland")) {
+            config.backend = "wayland";
         } else {
-            errors << "DW_VIDEO=\"" << video << "\" is not a video backend (use sdl or headless); using "
+            errors << "DW_VIDEO=\"" << video << "\" is not a video backend (use sdl, wayland or headless); using "
                    << defaultBackend << "\n";
         }
     }
@@ -78,8 +89,8 @@ ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& loo
     return config;
 }
 
-ScreenConfig ScreenConfigFromEnvironment() {
-    return ScreenConfigFrom([](const char* name) { return std::getenv(name); }, std::cerr);
+ScreenConfig ScreenConfigFromEnvironment(ProgramMode mode) {
+    return ScreenConfigFrom([](const char* name) { return std::getenv(name); }, std::cerr, mode);
 }
 
 }  // namespace dw::video

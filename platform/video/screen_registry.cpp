@@ -7,6 +7,7 @@
 #include "platform/video/sdl_foreign_screen.h"
 #include "platform/video/screen.h"
 #include "platform/video/sdl_screen.h"
+#include "platform/video/wayland_screen.h"
 
 namespace dw::video {
 
@@ -31,6 +32,12 @@ std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config) {
         std::string error;
         auto screen = SdlScreen::Open(config, error);
         if (!screen) std::cerr << "Cannot open the sdl screen: " << error << "\n";
+        return screen;
+    }
+    if (config.backend == "wayland") {
+        std::string error;
+        auto screen = OpenWaylandScreen(config, error);
+        if (!screen) std::cerr << "Cannot open the wayland screen: " << error << "\n";
         return screen;
     }
     return std::make_unique<HeadlessScreen>(config);

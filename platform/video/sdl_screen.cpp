@@ -28,6 +28,10 @@ void SetHints() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // A click that activates the window is still a click, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL keeps the session's idle away while its video runs unless told otherwise; the saver
+    // is what idle starts, and a session's idle tools (a locker after the saver) must still fire.
+    // Set before the video starts, which is when SDL reads it; nothing outside changes it.
+    SDL_SetHintWithPriority(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1", SDL_HINT_OVERRIDE);
     // One texture copied once a frame: the software renderer, drawing straight into the
     // window's own framebuffer (shared memory on X11), does that without loading a GL driver.
     // SDL_RENDER_DRIVER and SDL_FRAMEBUFFER_ACCELERATION in the environment still win.

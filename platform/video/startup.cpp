@@ -16,6 +16,14 @@ std::unique_ptr<Screen> OpenScreen(const ScreenConfig& config) {
         // would leave an invisible program behind.
         std::exit(kExitNoForeignWindow);
     }
+    if (!screen && config.backend == "wayland") {
+        // The saver's default in a Wayland session; a compositor that will not have it may
+        // still take an SDL window (XWayland or SDL's own Wayland driver).
+        std::cerr << "Using the sdl screen instead.\n";
+        ScreenConfig sdl = config;
+        sdl.backend = "sdl";
+        screen = CreateScreen(sdl);
+    }
     if (!screen) {
         std::cerr << "Using the headless screen instead.\n";
         ScreenConfig headless = config;

@@ -26,7 +26,8 @@ std::string Which(const std::string& program) {
 std::string BuiltProgram(const std::string& name) { return std::string(DW_BUILD_DIR) + "/" + name; }
 
 bool DisplayOrDwVariable(const std::string& name) {
-    return name == "DISPLAY" || name == "XSCREENSAVER_WINDOW" || name.rfind("DW_", 0) == 0;
+    return name == "DISPLAY" || name == "WAYLAND_DISPLAY" || name == "WAYLAND_SOCKET" ||
+           name == "XSCREENSAVER_WINDOW" || name.rfind("DW_", 0) == 0;
 }
 
 int CountOf(const std::string& text, const std::string& part) {

@@ -21,7 +21,8 @@ std::string BuiltProgram(const std::string& name);
 // How many times `part` occurs in `text`.
 int CountOf(const std::string& text, const std::string& part);
 // The variables a program on a test's own X server must not inherit from the test's
-// environment: the display, the window of a screen saver host, and the stand-ins' DW_ settings.
+// environment: the display (X or Wayland: a saver in a Wayland session would choose the
+// wayland screen by default), the window of a screen saver host, and the stand-ins' DW_ settings.
 bool DisplayOrDwVariable(const std::string& name);
 
 // A child process. Its environment is this process's, less what `leaveOut` names, plus `env`;

@@ -47,6 +47,12 @@ TEST(ParseScreenSize, AcceptsOnlyWidthByHeightInRange) {
     }
 }
 
+TEST(ProgramModeOf, OnlyTheSaversCommandLineIsTheFullScreenSaver) {
+    for (const char* saver : {"/s", "-s", "s", "/S"}) EXPECT_EQ(ProgramModeOf(saver), ProgramMode::kFullScreenSaver);
+    for (const char* other : {"", "/c", "-c", "/p 1234", "/s x", "/a"})
+        EXPECT_EQ(ProgramModeOf(other), ProgramMode::kWindowed) << other;
+}
+
 TEST(ScreenConfigFrom, ReadsTheVariablesAndFallsBackWithAMessage) {
     using Env = std::map<std::string, std::string>;
     struct Case {
@@ -58,11 +64,34 @@ TEST(ScreenConfigFrom, ReadsTheVariablesAndFallsBackWithAMessage) {
         bool sizeGiven;
         std::string snapshot;
         const char* complaint;  // part of the message on the error stream, or null for none
+        ProgramMode mode = ProgramMode::kWindowed;
     };
+    constexpr ProgramMode kSaver = ProgramMode::kFullScreenSaver;
     const Case cases[] = {
         {"nothing set, no display", {}, "headless", 640, 480, false, "", nullptr},
         {"X display", {{"DISPLAY", ":0"}}, "sdl", 640, 480, false, "", nullptr},
-        {"Wayland display", {{"WAYLAND_DISPLAY", "wayland-0"}}, "sdl", 640, 480, false, "", nullptr},
+        {"Wayland display, dialogs", {{"WAYLAND_DISPLAY", "wayland-0"}}, "sdl", 640, 480, false, "", nullptr},
+        {"Wayland display, saver", {{"WAYLAND_DISPLAY", "wayland-0"}}, "wayland", 640, 480, false, "", nullptr, kSaver},
+        {"Wayland and X, saver",
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}},
+         "wayland",
+         640,
+         480,
+         false,
+         "",
+         nullptr,
+         kSaver},
+        {"X only, saver", {{"DISPLAY", ":0"}}, "sdl", 640, 480, false, "", nullptr, kSaver},
+        {"no display, saver", {}, "headless", 640, 480, false, "", nullptr, kSaver},
+        {"sdl asked by the saver in Wayland",
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DISPLAY", ":0"}, {"DW_VIDEO", "sdl"}},
+         "sdl",
+         640,
+         480,
+         false,
+         "",
+         nullptr,
+         kSaver},
         {"empty DISPLAY is no display", {{"DISPLAY", ""}}, "headless", 640, 480, false, "", nullptr},
         {"headless asked on a display",
          {{"DISPLAY", ":0"}, {"DW_VIDEO", "headless"}},
@@ -74,6 +103,14 @@ TEST(ScreenConfigFrom, ReadsTheVariablesAndFallsBackWithAMessage) {
          nullptr},
         {"sdl asked without a display", {{"DW_VIDEO", "sdl"}}, "sdl", 640, 480, false, "", nullptr},
         {"backend name in capitals", {{"DW_VIDEO", "SDL"}}, "sdl", 640, 480, false, "", nullptr},
+        {"wayland asked",
+         {{"WAYLAND_DISPLAY", "wayland-0"}, {"DW_VIDEO", "Wayland"}},
+         "wayland",
+         640,
+         480,
+         false,
+         "",
+         nullptr},
         {"unknown backend", {{"DISPLAY", ":0"}, {"DW_VIDEO", "vga"}}, "sdl", 640, 480, false, "", "DW_VIDEO=\"vga\""},
         {"size given", {{"DW_SCREEN", "800x600"}}, "headless", 800, 600, true, "", nullptr},
         {"malformed size", {{"DW_SCREEN", "800by600"}}, "headless", 640, 480, false, "", "DW_SCREEN=\"800by600\""},
@@ -87,7 +124,7 @@ TEST(ScreenConfigFrom, ReadsTheVariablesAndFallsBackWithAMessage) {
                 auto it = c.env.find(name);
                 return it == c.env.end() ? nullptr : it->second.c_str();
             },
-            errors);
+            errors, c.mode);
         EXPECT_EQ(config.backend, c.backend);
         EXPECT_EQ(config.width, c.width);
         EXPECT_EQ(config.height, c.height);

@@ -139,6 +139,13 @@ TEST_F(SdlScreenTest, FullScreenCoversTheDisplayAndShowsThePresentedFrame) {
     EXPECT_EQ(at(512, 400), kDesktopColor);
 }
 
+// The saver's window lets the session go idle, even when the environment asks SDL otherwise.
+TEST_F(SdlScreenTest, TheSessionsIdleIsNotInhibited) {
+    ScopedEnv askedToInhibit("SDL_VIDEO_ALLOW_SCREENSAVER", "0");
+    Open(FullScreen());
+    EXPECT_EQ(SDL_IsScreenSaverEnabled(), SDL_TRUE);
+}
+
 // Only the changed rectangle goes to the window the second time; the window must show the
 // change and keep the rest.
 TEST_F(SdlScreenTest, APresentOfAChangedRectangleShowsItAndKeepsTheRest) {
