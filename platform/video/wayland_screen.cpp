@@ -203,7 +203,7 @@ public:
         wake();
     }
     void writeSnapshot() override {
-        if (snapshot_) snapshot_->writeNow(*frame_);
+        if (snapshot_) snapshot_->writeNow();
     }
     void holdInput(bool keyboardRequired) override;
     bool inputHoldFailed() const override { return holdFailed_; }
@@ -533,7 +533,7 @@ bool WaylandScreen::open(const ScreenConfig& config, std::string& error) {
         return false;
     }
     placeOutputs();
-    if (!config.snapshotPath.empty()) snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath);
+    if (!config.snapshotPath.empty()) snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath, *frame_);
     cursorX_ = frame_->width() / 2;
     cursorY_ = frame_->height() / 2;
     for (auto& output : outputs_) cover(*output);
@@ -697,7 +697,14 @@ void WaylandScreen::onFrameDone(Output& output) {
 }
 
 void WaylandScreen::present(const std::vector<Layer>& layers) {
+    // The snapshot writer copies the frame when a write is due, under the frame's lock.
+    std::unique_lock<std::mutex> frameLock;
+    if (snapshot_) frameLock = snapshot_->lockFrame();
     const std::vector<PixelRect>& changed = compositor_picture_.compose(layers, kDesktopColor, *frame_);
+    if (snapshot_) {
+        if (!changed.empty()) snapshot_->frameChanged();
+        frameLock.unlock();
+    }
     for (auto& output : outputs_) {
         if (!output->configured) continue;
         const PixelRect area = PixelRect::Sized(output->left, output->top, output->width, output->height);
@@ -710,7 +717,6 @@ void WaylandScreen::present(const std::vector<Layer>& layers) {
         }
         draw(*output);
     }
-    if (snapshot_) snapshot_->submit(*frame_);
     wl_display_flush(display_.get());
 }
 
