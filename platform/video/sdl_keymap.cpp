@@ -1,35 +1,9 @@
 #include "platform/video/sdl_keymap.h"
 
+#include "platform/video/internal/virtual_keys.h"
 #include "win16/user.h"
 
 namespace dw::video {
-
-namespace {
-
-// Virtual keys the shared header does not name.
-constexpr int kVkNumpad0 = 0x60;
-constexpr int kVkMultiply = 0x6A;
-constexpr int kVkAdd = 0x6B;
-constexpr int kVkSubtract = 0x6D;
-constexpr int kVkDecimal = 0x6E;
-constexpr int kVkDivide = 0x6F;
-constexpr int kVkNumLock = 0x90;
-constexpr int kVkScroll = 0x91;
-constexpr int kVkSnapshot = 0x2C;
-// US-layout punctuation keys.
-constexpr int kVkOem1 = 0xBA;       // ;
-constexpr int kVkOemPlus = 0xBB;    // =
-constexpr int kVkOemComma = 0xBC;   // ,
-constexpr int kVkOemMinus = 0xBD;   // -
-constexpr int kVkOemPeriod = 0xBE;  // .
-constexpr int kVkOem2 = 0xBF;       // /
-constexpr int kVkOem3 = 0xC0;       // `
-constexpr int kVkOem4 = 0xDB;       // [
-constexpr int kVkOem5 = 0xDC;       // backslash
-constexpr int kVkOem6 = 0xDD;       // ]
-constexpr int kVkOem7 = 0xDE;       // '
-
-}  // namespace
 
 int VirtualKeyFromSdl(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
