@@ -60,21 +60,15 @@ endfunction()
 
 # A library of one folder outside the platform, whose headers its users include by the folder's
 # path from the top of the tree (`#include "fileserver/server/accounts.h"`):
-#   dw_folder_library(<name> <folder> [SOURCES <files of the folder>] [PUBLIC <libraries>]
+#   dw_folder_library(<name> <folder> SOURCES <files of the folder> [PUBLIC <libraries>]
 #                     [PRIVATE <libraries>])
-# Without SOURCES it is a library of headers only.
 function(dw_folder_library library folder)
   cmake_parse_arguments(arg "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/${folder})
-  if(arg_SOURCES)
-    list(TRANSFORM arg_SOURCES PREPEND ${dir}/)
-    add_library(${library} STATIC ${arg_SOURCES})
-    target_include_directories(${library} PRIVATE ${DW_LAYERS_DIR}/${library})
-    target_link_libraries(${library} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
-  else()
-    add_library(${library} INTERFACE)
-    target_link_libraries(${library} INTERFACE ${arg_PUBLIC})
-  endif()
+  list(TRANSFORM arg_SOURCES PREPEND ${dir}/)
+  add_library(${library} STATIC ${arg_SOURCES})
+  target_include_directories(${library} PRIVATE ${DW_LAYERS_DIR}/${library})
+  target_link_libraries(${library} PUBLIC ${arg_PUBLIC} PRIVATE ${arg_PRIVATE})
   dw_expose(${library} ${dir} ${folder})
 endfunction()
 
@@ -183,8 +177,6 @@ function(dw_check_includes)
     file(GLOB_RECURSE found CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.cpp ${PROJECT_SOURCE_DIR}/${folder}/*.h)
     list(APPEND sources ${found})
   endforeach()
-  # The fixtures of the check's own test breach it on purpose.
-  list(FILTER sources EXCLUDE REGEX "/tests/layers/")
   set(stamp ${CMAKE_BINARY_DIR}/layers/includes-checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DDW_ROOT=${PROJECT_SOURCE_DIR} "-DDW_FOLDERS=${folders}" -P ${PROJECT_SOURCE_DIR}/cmake/CheckIncludes.cmake
