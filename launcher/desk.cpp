@@ -8,9 +8,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <iostream>
+#include <memory>
 
 #include "launcher/desk_settings.h"
 #include "launcher/idle_watch.h"
@@ -108,13 +110,14 @@ long BackoffMs(int failuresInARow) {
 
 int WatchDesk() {
     const int signals = SignalDescriptor();
-    IdleWatch watch;
     std::string error;
-    if (!watch.open(error)) {
+    std::unique_ptr<IdleWatch> watch = OpenIdleWatch(error);
+    if (!watch) {
         Say(error);
         return 1;
     }
     dw::video::AddDisplayLostAction(EndRunningSaver);
+    Say("the idle time comes from " + watch->source());
 
     const std::string directory = dw::kernel::WindowsDirectory();
     const int notify = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -125,9 +128,16 @@ int WatchDesk() {
 
     DeskSettings settings;
     std::string described;
+    int timeout = -1;
     auto apply = [&] {
         settings = ReadDeskSettings();
-        watch.setTimeout(settings.active && !settings.saver.empty() ? settings.timeoutSeconds : 0);
+        const int wanted = settings.active && !settings.saver.empty() ? settings.timeoutSeconds : 0;
+        // Set again only when it changed: a new idle notice counts from its setting, and a change
+        // of any other file of the directory must not put the count back. The X server's timeout
+        // is looked at each time, as another program may have turned it off.
+        if (wanted != timeout) watch->setTimeout(wanted);
+        else watch->heldElsewhere();
+        timeout = wanted;
         const std::string now = Describe(settings);
         if (now != described) Say(now);
         described = now;
@@ -139,12 +149,24 @@ int WatchDesk() {
     SaverProcess saver;
     int failures = 0;
     Clock::time_point notBefore = Clock::now();
+    // A start that waits for a time of its own, done then if the session is still idle: the
+    // idle time again from the end of a saver that ended with no input since (the idle notice
+    // comes only once per idle time), or the end of a failed saver's back-off.
+    constexpr Clock::time_point kNever = Clock::time_point::max();
+    Clock::time_point startAt = kNever;
+    int exitValue = 0;
     for (;;) {
         pollfd fds[4] = {
-            {watch.fd(), POLLIN, 0}, {signals, POLLIN, 0}, {requests.fd(), POLLIN, 0}, {notify, POLLIN, 0}};
-        // Events already read into Xlib's queue are not seen by poll: look at them first.
-        bool activated = watch.takeActivation();
-        if (!activated) ::poll(fds, notify >= 0 ? 4 : 3, watch.heldElsewhere() ? kYieldedLookMs : -1);
+            {watch->fd(), POLLIN, 0}, {signals, POLLIN, 0}, {requests.fd(), POLLIN, 0}, {notify, POLLIN, 0}};
+        // Notices already read into the client library's queue are not seen by poll: look at them first.
+        bool activated = watch->takeActivation();
+        int waitMs = watch->heldElsewhere() ? kYieldedLookMs : -1;
+        if (startAt != kNever) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(startAt - Clock::now()).count() + 1;
+            const int ms = static_cast<int>(std::max<long long>(0, std::min<long long>(left, 1 << 30)));
+            waitMs = waitMs < 0 ? ms : std::min(waitMs, ms);
+        }
+        if (!activated && !watch->lost(error)) ::poll(fds, notify >= 0 ? 4 : 3, waitMs);
         // `dwdesk --activate`: now, without the idle time and without a failed run's wait.
         const bool asked = requests.take();
         if (asked) activated = true;
@@ -158,6 +180,13 @@ int WatchDesk() {
             apply();
         }
         if (arrived & (1u << SIGHUP)) apply();
+        if (watch->takeActivation()) activated = true;
+        if (watch->lost(error)) {
+            // The session ended under dwdesk (its compositor, its idle monitor): so does its saver.
+            Say(error + "; ending");
+            exitValue = 1;
+            break;
+        }
         if (arrived & (1u << SIGCHLD)) {
             std::string how;
             bool success = false;
@@ -168,20 +197,32 @@ int WatchDesk() {
                 notBefore = Clock::now() + std::chrono::milliseconds(BackoffMs(failures));
                 if (!success)
                     Say("the saver is not started again for " + std::to_string(BackoffMs(failures) / 1000) + " s");
-                // The idle time may have passed again while the saver was still ending, and
-                // that notice was passed over: the server's saver is on, and no new notice
-                // comes before the next input.
-                if (success && watch.on()) activated = true;
+                // The idle time counts again from the saver's end. A saver dismissed by input is
+                // started by the next idle notice, a whole idle time after that input; one that
+                // ended while the session stayed idle gets no new notice, so its own time is kept.
+                if (watch->on() && timeout > 0)
+                    startAt = std::max(Clock::now() + std::chrono::seconds(timeout), notBefore);
+                else startAt = kNever;
             }
         }
-        if (!activated && !watch.takeActivation()) continue;
+        if (startAt != kNever && Clock::now() >= startAt) {
+            startAt = kNever;
+            if (watch->on()) activated = true;
+        }
+        if (!activated) continue;
         if (saver.running() || !settings.active || settings.saver.empty()) continue;
-        if (!asked && Clock::now() < notBefore) continue;
+        if (!asked && Clock::now() < notBefore) {
+            // Within a failed saver's back-off: started at its end if the session is still idle.
+            startAt = notBefore;
+            continue;
+        }
+        startAt = kNever;
         const std::string program = FindSaverProgram(settings.saver, error);
         if (program.empty() || !saver.start(program, "/s", error)) {
             Say(error);
             ++failures;
             notBefore = Clock::now() + std::chrono::milliseconds(BackoffMs(failures));
+            startAt = notBefore;
             continue;
         }
         runningSaver = saver.pid();
@@ -190,9 +231,9 @@ int WatchDesk() {
     }
     saver.stop();
     runningSaver = 0;
-    watch.restore();
+    watch->restore();
     if (notify >= 0) ::close(notify);
-    return 0;
+    return exitValue;
 }
 
 std::string ActivatePipePath() { return dw::kernel::WindowsDirectory() + "/DWDESK.ACT"; }

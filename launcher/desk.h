@@ -5,7 +5,7 @@
 
 namespace dwdesk {
 
-// Watches the X session until SIGTERM or SIGINT (or the X server's end): after the idle time
+// Watches the session until SIGTERM or SIGINT (or the session's end): after the idle time
 // of WIN.INI it runs the selected saver with /s and waits for it, then counts again. The
 // profiles are read again whenever a file of the Windows directory changes (and on SIGHUP).
 // Returns the exit value.

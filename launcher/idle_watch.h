@@ -1,52 +1,50 @@
-// The X server's own idle time, through the MIT screen-saver extension: the server counts the
-// idle seconds, and says when its screen saver turns on. A client that suspends the screen
-// saver (a video player, an SDL game) keeps it from turning on at all.
+// Where dwdesk learns that the session is idle: the session's own idle count, told as events
+// (never polled). Each source counts idle as its server does, so an idle inhibitor that a video
+// player holds keeps it from ever saying "idle":
+// - on Wayland, the compositor's ext_idle_notifier_v1, else its org_kde_kwin_idle;
+// - on GNOME (whose compositor offers neither), its idle monitor, org.gnome.Mutter.IdleMonitor
+//   on the session bus;
+// - on X, the MIT screen-saver extension of the X server.
 #pragma once
 
+#include <memory>
 #include <string>
-
-typedef struct _XDisplay Display;
 
 namespace dwdesk {
 
 class IdleWatch {
 public:
-    IdleWatch() = default;
-    ~IdleWatch();
+    virtual ~IdleWatch() = default;
     IdleWatch(const IdleWatch&) = delete;
     IdleWatch& operator=(const IdleWatch&) = delete;
 
-    // Opens the display and asks for the extension's notices; false with the reason.
-    bool open(std::string& error);
-    int fd() const;
-    // The server's screen saver turns on after `timeoutSeconds` of idle; 0 turns it off.
-    // The server's own blanking is replaced by an invisible window of ours, so the screen
-    // stays as it is until the saver program draws. The server's timeout is set only when it
-    // differs from the wanted one, and not while another program holds it (see heldElsewhere).
-    void setTimeout(int timeoutSeconds);
-    // Whether another program turned the server's screen saver off since dwdesk last set its
-    // timeout (xset s off, as xdg-screensaver suspend does): dwdesk leaves that alone until
-    // the timeout is on again, then sets its own. Looks at the server each time.
-    bool heldElsewhere();
-    // Reads what the server sent; true when its screen saver turned on since the last call.
-    bool takeActivation();
-    // Whether the server's screen saver is on now (the session idle for the whole time).
-    bool on();
-    // Gives the server its screen-saver settings back (also done by the destructor).
-    void restore();
+    // What the idle time comes from, in words ("the Wayland compositor's org_kde_kwin_idle").
+    virtual std::string source() const = 0;
+    // The descriptor to poll for reading; takeActivation reads it.
+    virtual int fd() const = 0;
+    // Says "idle" after `timeoutSeconds` without input; 0 turns the notices off.
+    virtual void setTimeout(int timeoutSeconds) = 0;
+    // Whether another program holds the idle count off in a way dwdesk must look at again
+    // (the X server's timeout turned off); the other sources never need that.
+    virtual bool heldElsewhere() { return false; }
+    // Reads what arrived without blocking; true when the session became idle since the last
+    // call.
+    virtual bool takeActivation() = 0;
+    // Whether the session is idle now: it became idle, and no input came since.
+    virtual bool on() = 0;
+    // Whether the session's server went away (the compositor, or the idle monitor's owner);
+    // then the reason is in `why`.
+    virtual bool lost(std::string& why) const = 0;
+    // Gives back what dwdesk changed in the server (also done by the destructor).
+    virtual void restore() {}
 
-private:
-    Display* display_ = nullptr;
-    int eventBase_ = 0;
-    bool saved_ = false;
-    int savedTimeout_ = 0;
-    int savedInterval_ = 0;
-    int savedBlanking_ = 0;
-    int savedExposures_ = 0;
-    bool attributesSet_ = false;
-    int wanted_ = 0;
-    int lastSet_ = -1;      // the timeout dwdesk gave the server last, -1 before the first
-    bool yielded_ = false;  // another program turned the timeout off; said once
+protected:
+    IdleWatch() = default;
 };
+
+// The idle source of the session dwdesk runs in: with WAYLAND_DISPLAY set the compositor's
+// idle notifier, else GNOME's idle monitor; otherwise (DISPLAY) the X server. Null, with what is
+// missing in `error`, when none can be had.
+std::unique_ptr<IdleWatch> OpenIdleWatch(std::string& error);
 
 }  // namespace dwdesk
