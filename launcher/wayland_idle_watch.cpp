@@ -62,9 +62,9 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
         globals.seat.reset(static_cast<wl_seat*>(wl_registry_bind(registry, name, &wl_seat_interface, 1)),
                            wl_seat_destroy);
     } else if (std::strcmp(interface, ext_idle_notifier_v1_interface.name) == 0 && !globals.ext) {
-        globals.ext.reset(static_cast<ext_idle_notifier_v1*>(
-                              wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1)),
-                          ext_idle_notifier_v1_destroy);
+        globals.ext.reset(
+            static_cast<ext_idle_notifier_v1*>(wl_registry_bind(registry, name, &ext_idle_notifier_v1_interface, 1)),
+            ext_idle_notifier_v1_destroy);
     } else if (std::strcmp(interface, org_kde_kwin_idle_interface.name) == 0 && !globals.kde) {
         globals.kde.reset(
             static_cast<org_kde_kwin_idle*>(wl_registry_bind(registry, name, &org_kde_kwin_idle_interface, 1)),

@@ -47,7 +47,8 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     else if (std::strcmp(interface, xdg_wm_base_interface.name) == 0)
         g.wmBase.reset(Bind<xdg_wm_base>(registry, name, xdg_wm_base_interface));
     else if (std::strcmp(interface, zwp_idle_inhibit_manager_v1_interface.name) == 0)
-        g.inhibitManager.reset(Bind<zwp_idle_inhibit_manager_v1>(registry, name, zwp_idle_inhibit_manager_v1_interface));
+        g.inhibitManager.reset(
+            Bind<zwp_idle_inhibit_manager_v1>(registry, name, zwp_idle_inhibit_manager_v1_interface));
 }
 void GlobalRemove(void*, wl_registry*, uint32_t) {}
 constexpr wl_registry_listener kRegistryListener{Global, GlobalRemove};

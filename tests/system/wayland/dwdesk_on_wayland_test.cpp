@@ -104,7 +104,8 @@ protected:
         std::string why;
         server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
         ASSERT_TRUE(server_) << why;
-        std::ofstream(windows_ + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\nPWProtected=0\n\n[ScreenSaver]\nPassword=\n";
+        std::ofstream(windows_ + "/CONTROL.INI")
+            << "[Screen Saver.Driftwhorl]\nPWProtected=0\n\n[ScreenSaver]\nPassword=\n";
     }
     // Keys now and then for `ms`, as a user at work; true when each was taken.
     bool ActiveFor(int ms) {
@@ -179,8 +180,8 @@ TEST_P(DwdeskHeldOffOnWaylandTest, NothingStartsUntilTheScreenSaverMayRun) {
     EXPECT_TRUE(NothingStartsFor(desk, 4000)) << desk.output();
     if (inhibitor) inhibitor->stop();
     if (!c.active) {
-        Child on({testsupport::BuiltProgram("dwdesk"), "--active", "1"}, {{"DW_WINDIR", windows_}},
-                 dir_.file("on.out"), testsupport::WithoutTestDisplay());
+        Child on({testsupport::BuiltProgram("dwdesk"), "--active", "1"}, {{"DW_WINDIR", windows_}}, dir_.file("on.out"),
+                 testsupport::WithoutTestDisplay());
         ASSERT_EQ(on.waitExit(kBound), 0);
     }
     EXPECT_TRUE(desk.waitOutput(kStarted)) << desk.output();
