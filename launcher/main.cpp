@@ -1,5 +1,6 @@
 // dwdesk: the part of the desktop that starts the screen saver. Without options it watches the
-// X session's idle time; the options set the saver up or run it.
+// session's idle time (the Wayland compositor's, GNOME's or the X server's); the options set the
+// saver up or run it.
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -15,11 +16,11 @@ namespace {
 
 constexpr const char* kUsage =
     "Usage: dwdesk [OPTION]\n"
-    "Starts the selected screen saver when this X session has been idle for the time set in the\n"
-    "Windows directory (DW_WINDIR, default ~/.config/driftwhorl): WIN.INI [windows]\n"
-    "ScreenSaveActive and ScreenSaveTimeOut, SYSTEM.INI [boot] SCRNSAVE.EXE.\n"
+    "Starts the selected screen saver when this session (Wayland, GNOME or X) has been idle for\n"
+    "the time set in the Windows directory (DW_WINDIR, default ~/.config/driftwhorl): WIN.INI\n"
+    "[windows] ScreenSaveActive and ScreenSaveTimeOut, SYSTEM.INI [boot] SCRNSAVE.EXE.\n"
     "\n"
-    "  (no option)          watch the idle time until SIGTERM or the end of the X session\n"
+    "  (no option)          watch the idle time until SIGTERM or the end of the session\n"
     "  --list               list the saver programs of the Windows directory and of PATH\n"
     "  --select PROGRAM     make PROGRAM the saver (a path, or a name on PATH) and turn it on\n"
     "  --timeout SECONDS    start the saver after SECONDS of idle (1 to 32767)\n"

@@ -96,10 +96,7 @@ protected:
             std::vector<std::string>{"mutter", "--headless", "--wayland", "--no-x11", "--virtual-monitor", "640x480"},
             env, dir_.file("mutter.out"), Child::Options{{}, SessionVariable, -1});
         ASSERT_TRUE(testsupport::WaitFor(
-            [&] {
-                return !mutter_->running() ||
-                       (std::filesystem::exists(runtime_ + "/wayland-0") && MonitorOnBus());
-            },
+            [&] { return !mutter_->running() || (std::filesystem::exists(runtime_ + "/wayland-0") && MonitorOnBus()); },
             kBound));
         ASSERT_TRUE(mutter_->running()) << mutter_->howEnded();
     }
@@ -131,9 +128,8 @@ protected:
         auto env = Environment();
         env["WAYLAND_DISPLAY"] = "wayland-0";
         env["DW_WINDIR"] = windows_;
-        children_.push_back(std::make_unique<Child>(std::vector<std::string>{testsupport::BuiltProgram("dwdesk")},
-                                                    env, dir_.file("dwdesk.out"),
-                                                    Child::Options{{}, SessionVariable, -1}));
+        children_.push_back(std::make_unique<Child>(std::vector<std::string>{testsupport::BuiltProgram("dwdesk")}, env,
+                                                    dir_.file("dwdesk.out"), Child::Options{{}, SessionVariable, -1}));
         return *children_.back();
     }
 
