@@ -107,6 +107,16 @@ uint32_t GnomeIdleWatch::addWatch(const char* method, uint64_t intervalMs) {
     return watch;
 }
 
+uint64_t GnomeIdleWatch::idleTimeMs() {
+    sd_bus_message* reply = nullptr;
+    uint64_t ms = UINT64_MAX;
+    if (sd_bus_call_method(bus_, kName, kPath, kInterface, "GetIdletime", nullptr, &reply, "") < 0 ||
+        sd_bus_message_read(reply, "t", &ms) < 0)
+        ms = UINT64_MAX;
+    sd_bus_message_unref(reply);
+    return ms;
+}
+
 void GnomeIdleWatch::removeWatch(uint32_t& watch) {
     if (watch == 0) return;
     sd_bus_call_method(bus_, kName, kPath, kInterface, "RemoveWatch", nullptr, nullptr, "u", watch);
@@ -118,7 +128,8 @@ void GnomeIdleWatch::setTimeout(int timeoutSeconds) {
     removeWatch(idleWatch_);
     removeWatch(activeWatch_);
     idle_ = false;
-    if (timeoutSeconds > 0) idleWatch_ = addWatch("AddIdleWatch", static_cast<uint64_t>(timeoutSeconds) * 1000u);
+    intervalMs_ = static_cast<uint64_t>(timeoutSeconds) * 1000u;
+    if (timeoutSeconds > 0) idleWatch_ = addWatch("AddIdleWatch", intervalMs_);
 }
 
 void GnomeIdleWatch::fired(uint32_t watch) {
@@ -128,7 +139,12 @@ void GnomeIdleWatch::fired(uint32_t watch) {
         idle_ = true;
         // The monitor says the first input after the idle time through a watch of its own,
         // which it removes once it has fired.
-        if (activeWatch_ == 0) activeWatch_ = addWatch("AddUserActiveWatch", 0);
+        if (activeWatch_ == 0) {
+            activeWatch_ = addWatch("AddUserActiveWatch", 0);
+            // Input between the idle notice and the new watch would not fire it: an idle time
+            // well short of the interval says that some came.
+            if (activeWatch_ != 0 && idleTimeMs() < intervalMs_ / 2) idle_ = false;
+        }
     } else if (watch == activeWatch_) {
         activeWatch_ = 0;
         idle_ = false;

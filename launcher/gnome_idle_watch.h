@@ -41,12 +41,15 @@ private:
     // when the call fails.
     uint32_t addWatch(const char* method, uint64_t intervalMs);
     void removeWatch(uint32_t& watch);
+    // The monitor's idle time now, in ms (the largest value when it does not answer).
+    uint64_t idleTimeMs();
 
     sd_bus* bus_ = nullptr;
     sd_bus_slot* firedSlot_ = nullptr;
     sd_bus_slot* ownerSlot_ = nullptr;
     uint32_t idleWatch_ = 0;
     uint32_t activeWatch_ = 0;
+    uint64_t intervalMs_ = 0;
     bool idle_ = false;
     bool activated_ = false;
     bool lost_ = false;

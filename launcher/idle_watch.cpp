@@ -29,6 +29,10 @@ std::unique_ptr<IdleWatch> OpenIdleWatch(std::string& error) {
         error = "no idle time to watch: " + waylandWhy + "; " + gnomeWhy;
         return nullptr;
     }
+    if (!IsSet("DISPLAY")) {
+        error = "no session to watch: neither WAYLAND_DISPLAY nor DISPLAY is set";
+        return nullptr;
+    }
     auto watch = std::make_unique<XIdleWatch>();
     if (!watch->open(error)) return nullptr;
     return watch;

@@ -39,8 +39,8 @@ protected:
     int queries_ = 0;
     bool KeyboardFree() { return x_->run({Program("dwxwitness"), "trygrab"}) == 0; }
     // Waits as long as several idle times, and says whether dwdesk started nothing meanwhile.
-    static bool NothingStartsFor(const Child& desk, int ms) {
-        return !testsupport::WaitFor([&] { return desk.output().find(kStarted) != std::string::npos; }, ms);
+    static bool NothingStartsFor(const Child& desk, int ms, int times = 1) {
+        return !testsupport::WaitFor([&] { return CountOf(desk.output(), kStarted) >= times; }, ms);
     }
 };
 
@@ -168,6 +168,15 @@ TEST_F(DwdeskIdleTest, AFailingSaverIsNotStartedAgainInALoop) {
     ASSERT_EQ(x_->xdotool({"mousemove", "20", "20"}), 0);
     EXPECT_FALSE(desk.waitOutput(kStarted, 3000, 2)) << desk.output();
     EXPECT_NE(desk.output().find("not started again for 5 s"), std::string::npos) << desk.output();
+}
+
+// A saver that ends by itself while nobody touches anything: the idle time counts again from its
+// end, so it is started again an idle time later, not at once and over and over.
+TEST_F(DwdeskIdleTest, ASaverThatEndsByItselfIsStartedAgainAnIdleTimeAfterItsEnd) {
+    Configure(true, "/bin/true", 2);
+    Child& desk = start("dwdesk", {"dwdesk"});
+    ASSERT_TRUE(desk.waitOutput(kStarted, kBound, 2)) << desk.output();
+    EXPECT_TRUE(NothingStartsFor(desk, 1000, 3)) << desk.output();
 }
 
 }  // namespace
