@@ -108,11 +108,14 @@ protected:
         return client->ask(request, {state.server, state.network});
     }
     // Runs a workstation tool with `state` as its login state, at 127.0.0.host.
-    nwtest::ProgramResult tool(const std::string& program, int host, const dw::netware::LoginState& state) {
-        testsupport::WriteNetCfg(workstationDir_, dw::ipx::FormatIpv4(nwtest::Loopback(host)), port_, "BEEF", "");
+    nwtest::ProgramResult tool(std::vector<std::string> arguments, int host, const dw::netware::LoginState& state,
+                               const std::string& input = "") {
+        testsupport::WriteNetCfg(workstationDir_, dw::ipx::FormatIpv4(nwtest::Loopback(host)), port_, "BEEF",
+                                 "ServerAddress=" + dw::ipx::FormatIpv4(state.server.address) + "\n");
         std::string problem;
         EXPECT_TRUE(dw::netware::WriteLoginState(workstationDir_ + "/NWSHELL.DAT", state, &problem)) << problem;
-        return nwtest::RunProgram(dir_, {ProgramPath(program)}, {{"DW_WINDIR", workstationDir_}});
+        arguments[0] = ProgramPath(arguments[0]);
+        return nwtest::RunProgram(dir_, arguments, {{"DW_WINDIR", workstationDir_}}, input);
     }
 
     testsupport::TempFolder dir_;
@@ -251,7 +254,7 @@ TEST_F(WireAttack, NwlogoutTakesNoForgedConfirmation) {
                       from);
         }
     });
-    auto result = tool("nwlogout", 22, state);
+    auto result = tool({"nwlogout"}, 22, state);
     done = true;
     server.join();
     EXPECT_NE(result.exitCode, 0);
@@ -394,7 +397,10 @@ TEST_F(WireAttack, IdleConnectionsAreClearedAndTheirWorkstationIsToldWhy) {
               std::string::npos)
         << log();
     EXPECT_EQ(dw::fileserver::CheckConnection(Workstation(21, port_), idle.state), ConnectionStatus::Expired);
-    auto logout = tool("nwlogout", 21, idle.state);
+    auto login = tool({"nwlogin", "FS5/JSmith"}, 21, idle.state, "JSmith-secret\n");
+    EXPECT_EQ(login.exitCode, 0) << login.err;
+    EXPECT_NE(login.err.find("because it was not used for too long"), std::string::npos) << login.err;
+    auto logout = tool({"nwlogout"}, 21, idle.state);
     EXPECT_NE(logout.exitCode, 0);
     EXPECT_NE(logout.err.find("not used for too long"), std::string::npos) << logout.err;
     EXPECT_EQ(dw::fileserver::CheckConnection(Workstation(22, port_), busy.state), ConnectionStatus::Alive);
