@@ -1,8 +1,8 @@
 // Feeds arbitrary datagrams to the file server's request handling, and arbitrary bytes to
 // every decoder of the protocol. The server has one account and one logged-in connection, so
 // that the authenticated questions are reached too: the first input byte chooses whether the
-// datagram is taken as it is, or as the data of a well-formed IPX header, with or without
-// that connection's number and session key put in.
+// datagram is taken as it is, or as the data of a well-formed IPX header, or as the fields of a
+// request of that connection, with a right MAC under its session key.
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -56,8 +56,9 @@ struct Fixture {
         login.function = netware::Function::Login;
         login.clientKey = client.publicKey();
         login.challenge = given->challenge;
-        login.sealed = fileserver::Seal(key, fileserver::SealDirection::ToServer,
-                                        netware::EncodeCredentials({"guest", "secret"}), login.challenge);
+        login.sealed = fileserver::Seal(
+            key, fileserver::SealDirection::ToServer,
+            netware::EncodeCredentials({{}, ipx::NodeOf(kWorkstation.address), "guest", "secret"}), login.challenge);
         server->handle(PacketWithData(netware::EncodeRequest(login)));
         auto answers = server->finishLogins(10000);
         auto decoded = netware::DecodeReply(answers.at(0).data);
@@ -84,14 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
         break;
     case 1: fixture.server->handle(PacketWithData(input)); break;
     case 2: {
-        std::vector<uint8_t> data(input.begin(), input.end());
-        if (data.size() >= netware::kRequestHeaderSize) {
-            data[0] = netware::kProtocolVersion;
-            uint32_t number = fixture.grant.connection;
-            for (int i = 0; i < 4; ++i) data[4 + i] = static_cast<uint8_t>(number >> (24 - 8 * i));
-            std::memcpy(&data[8], fixture.grant.key.data(), fixture.grant.key.size());
-        }
-        fixture.server->handle(PacketWithData(data));
+        // The connection's own request: function, counter and target from the input.
+        if (input.size() < 13) break;
+        netware::Request request;
+        request.function = static_cast<netware::Function>(input[0] % 10 + 1);
+        for (int i = 0; i < 8; ++i) request.counter = (request.counter << 8) | input[1 + i];
+        for (int i = 0; i < 4; ++i) request.target = (request.target << 8) | input[9 + i];
+        request.connection = fixture.grant.connection;
+        request.key = fixture.grant.key;
+        fixture.server->handle(PacketWithData(netware::EncodeRequest(request)));
         break;
     }
     }

@@ -159,11 +159,9 @@ std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection dir
     return plain;
 }
 
-KeyHash HashSessionKey(const netware::SessionKey& key) {
-    KeyHash hash{};
-    unsigned int length = 0;
-    EVP_Digest(key.data(), key.size(), hash.data(), &length, EVP_sha256(), nullptr);
-    return hash;
+bool SealedBySender(const netware::Credentials& credentials, const ipx::IpxPacket& packet) {
+    return std::equal(credentials.network.begin(), credentials.network.end(), packet.header.sourceNetwork) &&
+           credentials.node == packet.sourceNode();
 }
 
 std::string KeyFingerprint(const netware::PublicKey& key) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/ipx/ipx_wire.h"
 #include "platform/netware/fileserver_protocol.h"
 
 struct evp_pkey_st;
@@ -59,9 +60,9 @@ std::vector<uint8_t> Seal(const SealKey& key, SealDirection direction, std::span
 std::optional<std::vector<uint8_t>> Unseal(const SealKey& key, SealDirection direction, std::span<const uint8_t> sealed,
                                            std::span<const uint8_t> bound = {});
 
-// What the server keeps of a session key: its SHA-256, never the key.
-using KeyHash = std::array<uint8_t, 32>;
-KeyHash HashSessionKey(const netware::SessionKey& key);
+// Whether sealed credentials name the datagram's sender (its network and node) as theirs. A
+// log-in passed on by a relay names the workstation that sealed it, not the relay.
+bool SealedBySender(const netware::Credentials& credentials, const ipx::IpxPacket& packet);
 
 // A server key as people compare it: the first 8 bytes of the public key's SHA-256 in
 // hexadecimal, in groups of four digits ("1a2b:3c4d:5e6f:7a8b"). Only a public key has one.

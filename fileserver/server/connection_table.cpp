@@ -1,6 +1,13 @@
 #include "fileserver/server/connection_table.h"
 
+#include <algorithm>
+
 namespace dw::fileserver {
+
+uint64_t Connection::highestCounter() const {
+    return counters.empty() ? counterFloor
+                            : std::max(counterFloor, *std::max_element(counters.begin(), counters.end()));
+}
 
 const Connection* ConnectionTable::add(Connection connection) {
     for (size_t i = 0; i < slots_.size(); ++i) {
@@ -25,16 +32,26 @@ const Connection* ConnectionTable::find(uint32_t number) const {
     return &*slots_[number - 1];
 }
 
-const Connection* ConnectionTable::authenticate(uint32_t number, const netware::SessionKey& key,
-                                                const ipx::NodeAddress& node) const {
+const Connection* ConnectionTable::at(uint32_t number, const ipx::NodeAddress& node) const {
     const Connection* connection = find(number);
-    if (!connection) return nullptr;
-    // Every byte is compared, so the time taken tells nothing about a guessed key.
-    const KeyHash hash = HashSessionKey(key);
-    uint8_t difference = 0;
-    for (size_t i = 0; i < hash.size(); ++i) difference |= static_cast<uint8_t>(hash[i] ^ connection->keyHash[i]);
-    if (difference != 0 || connection->node != node) return nullptr;
-    return connection;
+    return connection && connection->node == node ? connection : nullptr;
+}
+
+bool ConnectionTable::takeCounter(uint32_t number, uint64_t counter) {
+    if (!find(number)) return false;
+    Connection& connection = *slots_[number - 1];
+    auto& taken = connection.counters;
+    if (counter <= connection.counterFloor || std::find(taken.begin(), taken.end(), counter) != taken.end()) {
+        return false;
+    }
+    taken.push_back(counter);
+    if (taken.size() > kCounterWindow) {
+        // The lowest leaves the window and becomes the floor: nothing at or below it counts.
+        auto lowest = std::min_element(taken.begin(), taken.end());
+        connection.counterFloor = *lowest;
+        taken.erase(lowest);
+    }
+    return true;
 }
 
 bool ConnectionTable::remove(uint32_t number) {
@@ -48,15 +65,22 @@ void ConnectionTable::used(uint32_t number, std::time_t when) {
     if (number != 0 && number <= slots_.size() && slots_[number - 1]) slots_[number - 1]->lastUse = when;
 }
 
-bool ConnectionTable::removeAt(const ipx::NetworkNumber& network, const ipx::NodeAddress& node) {
+bool ConnectionTable::removeAt(const ipx::NodeAddress& node) {
+    bool removed = false;
     for (auto& slot : slots_) {
-        if (slot && slot->network == network && slot->node == node) {
+        if (slot && slot->node == node) {
             slot.reset();
             --used_;
-            return true;
+            removed = true;
         }
     }
-    return false;
+    return removed;
+}
+
+size_t ConnectionTable::countOf(const std::string& account) const {
+    return static_cast<size_t>(std::count_if(slots_.begin(), slots_.end(), [&](const auto& slot) {
+        return slot && netware::SameName(slot->loginName, account);
+    }));
 }
 
 std::vector<Connection> ConnectionTable::all() const {

@@ -65,16 +65,19 @@ FileServer::FileServer(std::string name, KeyPair keys, size_t capacity, RandomSo
       random_(std::move(random)),
       checks_(std::make_unique<LoginChecks>(*keys_, accountLimits_)) {}
 
+// The answer to `request`; a connection's request is answered with a MAC under request.key
+// (the server sets it to the connection's key once the request's MAC checked).
 Outgoing FileServer::Answer(const ipx::IpxPacket& packet, Reply reply, const Request& request) {
     reply.function = request.function;
-    reply.sequence = request.sequence;
+    reply.id = request.id;
+    reply.target = request.target;
     Outgoing out;
     out.header.packetType = netware::kFileServerPacketType;
     std::memcpy(out.header.destNetwork, packet.header.sourceNetwork, 4);
     std::memcpy(out.header.destNode, packet.header.sourceNode, 6);
     out.header.destSocket = packet.header.sourceSocket;
     ipx::WriteHighLow(&out.header.sourceSocket, netware::kFileServerSocket);
-    out.data = netware::EncodeReply(reply);
+    out.data = netware::EncodeReply(reply, request.key, request.mac);
     out.to = packet.from;
     return out;
 }
@@ -84,6 +87,7 @@ std::optional<Outgoing> FileServer::handle(const ipx::IpxPacket& packet) {
     if (packet.header.packetType != netware::kFileServerPacketType) return std::nullopt;
     auto request = netware::DecodeRequest(packet.data);
     if (!request) return std::nullopt;
+    expireWhenDue();
     if (request->function == Function::Login || request->function == Function::ChangePassword)
         return login(*request, packet);
     auto reply = answer(*request, packet);
@@ -91,7 +95,8 @@ std::optional<Outgoing> FileServer::handle(const ipx::IpxPacket& packet) {
     return Answer(packet, std::move(*reply), *request);
 }
 
-std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPacket& packet) {
+// Sets request.key to the asking connection's key once its MAC checked, for the answer's MAC.
+std::optional<Reply> FileServer::answer(Request& request, const ipx::IpxPacket& packet) {
     Reply reply;
     if (request.function == Function::FindServer) {
         if (!netware::SameName(request.serverName, name_)) return std::nullopt;
@@ -102,12 +107,18 @@ std::optional<Reply> FileServer::answer(const Request& request, const ipx::IpxPa
     if (request.function == Function::LoginChallenge) return challenge(packet);
     if (request.function == Function::KeyEndorsement) return endorse(request);
 
-    const Connection* asking = connections_.authenticate(request.connection, request.key, packet.sourceNode());
+    // The request's own key is never on the wire: the connection's key checks its MAC, and only
+    // then is its counter taken, so that forged requests use up nothing.
+    const Connection* asking = connections_.at(request.connection, packet.sourceNode());
+    if (asking && !netware::RequestAuthentic(packet.data, asking->key)) asking = nullptr;
     if (!asking) {
-        if (!wasCleared(request, packet.sourceNode())) return std::nullopt;
-        reply.completion = Completion::ConnectionCleared;
+        auto told = wasCleared(request, packet, &request.key);
+        if (!told) return std::nullopt;
+        reply.completion = *told;
         return reply;
     }
+    if (!connections_.takeCounter(asking->number, request.counter)) return std::nullopt;
+    request.key = asking->key;
     connections_.used(asking->number, std::time(nullptr));
     used_ = true;
     switch (request.function) {
@@ -236,7 +247,8 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     Reply reply;
     switch (verdict.outcome) {
     case LoginVerdict::Outcome::Drop:
-        events_.write("login-refused", {{"from", NodeText(node)}, {"reason", "unreadable"}});
+        events_.write("login-refused",
+                      {{"from", NodeText(node)}, {"reason", *verdict.reason ? verdict.reason : "unreadable"}});
         nodeLimits_.refused(NodeKey(node));
         return std::nullopt;
     case LoginVerdict::Outcome::Refused:
@@ -269,11 +281,23 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     added.lastUse = added.loginTime;
     netware::SessionKey sessionKey{};
     if (!random_(sessionKey)) return std::nullopt;
-    added.keyHash = HashSessionKey(sessionKey);
-    // One connection per workstation: a new log-in ends the one the workstation had.
-    connections_.removeAt(added.network, added.node);
-    changed_ = true;
-    const Connection* connection = connections_.add(std::move(added));
+    added.key = sessionKey;
+    // One connection per workstation node, whatever network number it claims: a new log-in ends
+    // the one the workstation had.
+    if (connections_.removeAt(added.node)) changed_ = true;
+    // No account holds more than half the table, so one account's log-ins cannot fill it.
+    const size_t accountShare = std::max<size_t>(1, (connections_.capacity() + 1) / 2);
+    const bool accountFull = connections_.countOf(added.loginName) >= accountShare;
+    const Connection* connection = accountFull ? nullptr : connections_.add(std::move(added));
+    if (connection) changed_ = true;
+    if (!connection && accountFull) {
+        Wipe(sessionKey);
+        events_.limit(
+            "account-full", "account-share",
+            {{"share", std::to_string(accountShare)}, {"account", verdict.accountName}, {"from", NodeText(node)}});
+        reply.completion = Completion::ServerFull;
+        return Answer(packet, reply, request);
+    }
     if (!connection) {
         Wipe(sessionKey);
         events_.limit("table-full", "table-full",
@@ -340,25 +364,45 @@ std::optional<Outgoing> FileServer::changePassword(const LoginVerdict& verdict) 
     return out;
 }
 
-void FileServer::end(const Connection& connection, const std::string& reason) {
+void FileServer::end(const Connection& connection, const std::string& reason, Completion told) {
     events_.write("connection-cleared", {{"account", connection.loginName},
                                          {"connection", std::to_string(connection.number)},
                                          {"from", NodeText(connection.node)},
                                          {"reason", reason}});
-    cleared_.push_back({connection.number, connection.keyHash, connection.node});
+    cleared_.push_back({connection.number, connection.key, connection.node, told});
     if (cleared_.size() > kMaxClearedKept) cleared_.pop_front();
     connections_.remove(connection.number);
     changed_ = true;
 }
 
-bool FileServer::wasCleared(const Request& request, const ipx::NodeAddress& node) const {
-    if (cleared_.empty()) return false;
-    const KeyHash hash = HashSessionKey(request.key);
-    return std::any_of(cleared_.begin(), cleared_.end(), [&](const Cleared& cleared) {
-        uint8_t difference = 0;
-        for (size_t i = 0; i < hash.size(); ++i) difference |= static_cast<uint8_t>(hash[i] ^ cleared.keyHash[i]);
-        return difference == 0 && cleared.number == request.connection && cleared.node == node;
-    });
+std::optional<Completion> FileServer::wasCleared(const Request& request, const ipx::IpxPacket& packet,
+                                                 netware::SessionKey* key) const {
+    const ipx::NodeAddress node = packet.sourceNode();
+    for (auto it = cleared_.rbegin(); it != cleared_.rend(); ++it) {
+        if (it->number != request.connection || it->node != node) continue;
+        if (!netware::RequestAuthentic(packet.data, it->key)) continue;
+        *key = it->key;
+        return it->told;
+    }
+    return std::nullopt;
+}
+
+void FileServer::expireWhenDue() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now < nextExpiry_) return;
+    nextExpiry_ =
+        now + std::clamp<std::chrono::seconds>(idleLimit_ / 4, std::chrono::seconds(1), std::chrono::seconds(60));
+    expireIdle(std::time(nullptr));
+}
+
+size_t FileServer::expireIdle(std::time_t now) {
+    size_t ended = 0;
+    for (const Connection& connection : connections_.all()) {
+        if (now - connection.lastUse <= idleLimit_.count()) continue;
+        end(connection, "idle", Completion::ConnectionExpired);
+        ++ended;
+    }
+    return ended;
 }
 
 bool FileServer::clearConnection(uint32_t number, const std::string& reason) {

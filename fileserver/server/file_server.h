@@ -3,19 +3,27 @@
 //
 // Questions: which server is NAME (answered only by the server of that name), a log-in
 // challenge, log in, log out, is my connection alive, connection information, connection
-// address, server name. Every question but the first three must carry a connection number,
-// that connection's session key and come from that connection's node; anything else, and
-// anything malformed, gets no answer at all.
+// address, server name. Every question but the first three must carry a connection number, a
+// counter not taken before for that connection and a MAC under the connection's session key,
+// and come from that connection's node; the answer carries a MAC under the same key over the
+// request's MAC and the answer. Anything else, and anything malformed, gets no answer at all.
+//
+// A log-in's sealed credentials name the workstation's network and node: one that arrives from
+// another sender (a relay) is dropped unanswered.
 //
 // A log-in must carry a challenge this server gave the same node in the last 30 s and has not
 // seen used; only then does its costly part run, on the log-in thread (LoginChecks), and its
 // answer comes from finishLogins(). A node or account with 5 (node) or 10 (account) refused
 // log-ins in the last minute is refused without that work.
 //
-// Connections end when their workstation logs out, when an admin clears them, and when their
-// account is removed, disabled or given a new password (setAccounts). An ended connection that
-// asks again with its own key from its node is told so (Completion::ConnectionCleared), for the
-// last kMaxClearedKept ended ones.
+// Connections end when their workstation logs out, when an admin clears them, when their
+// account is removed, disabled or given a new password (setAccounts), and when they were not
+// used for longer than the idle limit (setIdleLimit; ConnectionExpired). An ended connection
+// that asks again with its own key from its node is told so (Completion::ConnectionCleared or
+// ConnectionExpired), for the last kMaxClearedKept ended ones.
+//
+// A workstation node holds one connection, whatever network number it claims, and one account
+// at most half the table (rounded up), so that no account fills it.
 //
 // A user's own password change (ChangePassword) is checked as a log-in is, with its old
 // password; the new hash is written to the accounts file under its lock, and the account's
@@ -67,6 +75,7 @@ inline constexpr size_t kNodeRefusalLimit = 5;
 inline constexpr size_t kAccountRefusalLimit = 10;
 inline constexpr std::chrono::seconds kRefusalWindow{60};
 inline constexpr size_t kMaxClearedKept = 1024;
+inline constexpr std::chrono::seconds kDefaultIdleLimit{7 * 24 * 3600};
 
 class FileServer {
 public:
@@ -86,6 +95,11 @@ public:
     // The server's earlier keys, which vouch for today's key to workstations that know one of
     // them (KeyEndorsement).
     void setEarlierKeys(std::vector<KeyPair> keys) { earlierKeys_ = std::move(keys); }
+    // Connections not used for longer than `limit` are cleared (checked as requests come, at
+    // most every limit/4 and at least every minute).
+    void setIdleLimit(std::chrono::seconds limit) { idleLimit_ = limit; }
+    // Clears the connections whose last use is older than the idle limit at `now`; how many.
+    size_t expireIdle(std::time_t now);
     // Ends one connection (an admin's request); false when there is none of that number.
     bool clearConnection(uint32_t number, const std::string& reason);
     // Ends every connection of an account (named ignoring case); how many there were.
@@ -123,7 +137,7 @@ private:
         Outgoing answer;
     };
 
-    std::optional<netware::Reply> answer(const netware::Request& request, const ipx::IpxPacket& packet);
+    std::optional<netware::Reply> answer(netware::Request& request, const ipx::IpxPacket& packet);
     std::optional<netware::Reply> challenge(const ipx::IpxPacket& packet);
     std::optional<netware::Reply> endorse(const netware::Request& request) const;
     std::optional<Outgoing> login(const netware::Request& request, const ipx::IpxPacket& packet);
@@ -131,13 +145,19 @@ private:
     std::optional<Outgoing> finish(LoginVerdict verdict);
     std::optional<Outgoing> changePassword(const LoginVerdict& verdict);
     static Outgoing Answer(const ipx::IpxPacket& packet, netware::Reply reply, const netware::Request& request);
-    void end(const Connection& connection, const std::string& reason);
-    bool wasCleared(const netware::Request& request, const ipx::NodeAddress& node) const;
+    void end(const Connection& connection, const std::string& reason,
+             netware::Completion told = netware::Completion::ConnectionCleared);
+    // How an ended connection asking again with a right MAC from its node is told: nullopt when
+    // it is not one of those kept.
+    std::optional<netware::Completion> wasCleared(const netware::Request& request, const ipx::IpxPacket& packet,
+                                                  netware::SessionKey* key) const;
+    void expireWhenDue();
 
     struct Cleared {
         uint32_t number;
-        KeyHash keyHash;
+        netware::SessionKey key;
         ipx::NodeAddress node;
+        netware::Completion told;
     };
 
     std::string name_;
@@ -156,6 +176,8 @@ private:
     bool changed_ = false;
     bool used_ = false;
     std::deque<Cleared> cleared_;
+    std::chrono::seconds idleLimit_ = kDefaultIdleLimit;
+    std::chrono::steady_clock::time_point nextExpiry_{};
     std::map<std::string, std::time_t> lastLogins_;
     bool loginsChanged_ = false;
     EventLog events_;

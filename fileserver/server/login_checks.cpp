@@ -65,7 +65,7 @@ LoginVerdict LoginChecks::check(LoginJob job) {
     std::string newPassword;
     if (plain && change) {
         if (auto decoded = netware::DecodePasswordChange(*plain)) {
-            credentials = netware::Credentials{decoded->name, decoded->oldPassword};
+            credentials = netware::Credentials{decoded->network, decoded->node, decoded->name, decoded->oldPassword};
             newPassword = decoded->newPassword;
             Wipe(decoded->oldPassword);
             Wipe(decoded->newPassword);
@@ -76,6 +76,13 @@ LoginVerdict LoginChecks::check(LoginJob job) {
     if (plain) Wipe(*plain);
     verdict.job = std::move(job);
     if (!credentials) return verdict;
+    if (!SealedBySender(*credentials, verdict.job.packet)) {
+        // Passed on by another sender than the workstation that sealed it: a relay.
+        Wipe(credentials->password);
+        Wipe(newPassword);
+        verdict.reason = "sender-differs";
+        return verdict;
+    }
 
     verdict.key = key;
     verdict.accountName = credentials->name;

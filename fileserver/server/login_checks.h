@@ -38,8 +38,10 @@ struct LoginVerdict {
     std::optional<SealKey> key;  // Refused, Limited, Granted: the key the answer is sealed with
     std::string accountName;     // Granted: as created; Refused, Limited: as asked
     uint32_t objectId = 0;
-    const char* reason = "";  // Refused: "no-such-account", "wrong-password" or "disabled"
-    std::string newHash;      // Changed
+    // Refused: "no-such-account", "wrong-password" or "disabled"; Drop: "sender-differs" when
+    // the sealed sender is not the datagram's, else empty (unreadable).
+    const char* reason = "";
+    std::string newHash;  // Changed
 };
 
 class LoginChecks {

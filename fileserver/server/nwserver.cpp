@@ -24,7 +24,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: nwserver --name NAME --address IPV4 [--port N] [--network HEX] [--broadcast IPV4]\n"
-    "                [--connections N] [--state DIR] --accounts FILE\n"
+    "                [--connections N] [--idle-limit TIME] [--state DIR] --accounts FILE\n"
     "       nwserver --accounts FILE user add|passwd|remove|disable|enable NAME\n"
     "       nwserver --accounts FILE [--state DIR] user list [NAME]\n"
     "       nwserver [--state DIR] conn list | conn clear N | conn clear-user NAME\n"
@@ -44,6 +44,8 @@ const char kUsage[] =
     "  --broadcast IPV4   the segment's broadcast address (default: 127.255.255.255 for a\n"
     "                     loopback address, else that of the interface with IPV4)\n"
     "  --connections N    the size of the connection table (default 1000)\n"
+    "  --idle-limit TIME  clear connections unused for longer: a number with s, m, h or d\n"
+    "                     (seconds, minutes, hours, days; default 7d)\n"
     "  --state DIR        where the server keeps its log-in key and its connections, so that a\n"
     "                     restart keeps every workstation logged in (default: $STATE_DIRECTORY,\n"
     "                     else $XDG_STATE_HOME/nwserver, else $HOME/.local/state/nwserver;\n"
@@ -67,6 +69,20 @@ std::optional<size_t> MinPasswordLength(const std::string& text) {
     }
 }
 
+// The idle limit from --idle-limit: a number and its unit (s, m, h, d), at most ten years.
+std::optional<std::chrono::seconds> IdleLimit(const std::string& text) {
+    if (text.size() < 2) return std::nullopt;
+    const char unit = text.back();
+    const long long scale = unit == 's' ? 1 : unit == 'm' ? 60 : unit == 'h' ? 3600 : unit == 'd' ? 86400 : 0;
+    const std::string number = text.substr(0, text.size() - 1);
+    if (scale == 0 || number.find_first_not_of("0123456789") != std::string::npos || number.size() > 9) {
+        return std::nullopt;
+    }
+    const long long value = std::stoll(number) * scale;
+    if (value < 1 || value > 10LL * 366 * 86400) return std::nullopt;
+    return std::chrono::seconds(value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +97,7 @@ int main(int argc, char** argv) {
         kConnections,
         kState,
         kMinPasswordLength,
+        kIdleLimit,
         kHelp,
         kVersion
     };
@@ -95,11 +112,12 @@ int main(int argc, char** argv) {
         {"connections", required_argument, nullptr, kConnections},
         {"state", required_argument, nullptr, kState},
         {"min-password-length", required_argument, nullptr, kMinPasswordLength},
+        {"idle-limit", required_argument, nullptr, kIdleLimit},
         {"help", no_argument, nullptr, kHelp},
         {"version", no_argument, nullptr, kVersion},
         {nullptr, 0, nullptr, 0},
     };
-    std::string name, address, port, network, broadcast, accounts, addUser, connections, state, minLength;
+    std::string name, address, port, network, broadcast, accounts, addUser, connections, state, minLength, idleLimit;
     bool adding = false;
     int index = -1;
     for (int option; (option = getopt_long(argc, argv, "h", options, &index)) != -1;) {
@@ -124,6 +142,7 @@ int main(int argc, char** argv) {
         case kConnections: connections = optarg; break;
         case kState: state = optarg; break;
         case kMinPasswordLength: minLength = optarg; break;
+        case kIdleLimit: idleLimit = optarg; break;
         case kHelp:
         case 'h': std::cout << kUsage; return 0;
         case kVersion: std::cout << "nwserver " DW_VERSION "\n"; return 0;
@@ -181,6 +200,14 @@ int main(int argc, char** argv) {
             std::cerr << "nwserver: --connections must be a number from 1 to 65535\n";
             return 2;
         }
+    }
+    if (!idleLimit.empty()) {
+        auto limit = IdleLimit(idleLimit);
+        if (!limit) {
+            std::cerr << "nwserver: --idle-limit must be a number of 1 or more with s, m, h or d (7d: seven days)\n";
+            return 2;
+        }
+        server.idleLimit = *limit;
     }
 
     // Said once, at start: with no accounts file every log-in is refused, and the server

@@ -108,6 +108,7 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     FileServer server(options.name, std::move(*keys), options.capacity ? options.capacity : kDefaultConnectionCapacity);
     server.events().setStream(&log);
     server.setAccountsFile(options.accountsPath);
+    server.setIdleLimit(options.idleLimit);
     if (state) {
         server.setEarlierKeys(state->loadEarlierKeys());
         if (!madeKey && state->keyChangedSinceLastStart(server.keys().publicKey())) {
@@ -132,7 +133,9 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     constexpr auto kUsageInterval = std::chrono::seconds(30);
     auto usageSaved = std::chrono::steady_clock::now();
     bool saveFailed = false;
-    auto save = [&](bool usageToo) {
+    // `last`: the server stops, and the connections' last use and request counters are written
+    // whatever the interval, so that no request taken before the stop is taken again after it.
+    auto save = [&](bool usageToo, bool last = false) {
         if (!state) {
             server.takeChanged();
             server.takeUsed();
@@ -141,7 +144,7 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
         }
         const auto now = std::chrono::steady_clock::now();
         bool write = server.takeChanged();
-        if (usageToo && now - usageSaved >= kUsageInterval && server.takeUsed()) write = true;
+        if (usageToo && (last || now - usageSaved >= kUsageInterval) && server.takeUsed()) write = true;
         bool saved = true;
         if (write) {
             usageSaved = now;
@@ -178,7 +181,7 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
             return 1;
         }
         if (fds[0].revents) {
-            save(true);
+            save(true, true);
             server.events().write("stopped", {});
             return 0;
         }

@@ -2,6 +2,7 @@
 // until told to stop.
 #pragma once
 
+#include <chrono>
 #include <ostream>
 #include <string>
 
@@ -20,6 +21,8 @@ struct ServerOptions {
     std::string stateDirectory;
     // The rules of a user's own new password (nwlogin --change-password).
     PasswordPolicy policy;
+    // Connections not used for longer are cleared (--idle-limit).
+    std::chrono::seconds idleLimit{7 * 24 * 3600};
 };
 
 // Serves until stopFd becomes readable. The accounts file is read again whenever it has

@@ -21,6 +21,8 @@ namespace {
 
 constexpr size_t kMaxClearRequestsSize = 1 << 20;
 constexpr size_t kMaxConnectionsSize = 16 << 20;
+// The 64 hexadecimal digits of an older server's session key hash.
+using KeyHashText = std::array<uint8_t, 32>;
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number* value) {
@@ -113,19 +115,24 @@ std::optional<std::vector<Connection>> ServerState::readConnections(std::string*
         Connection connection;
         long long loginTime = 0;
         long long lastUse = 0;
-        bool valid = (fields.size() == 7 || (fields.size() == 8 && ParseNumber(fields[7], &lastUse))) &&
-                     ParseNumber(fields[0], &connection.number) && connection.number != 0 &&
+        // An older server's line (7 or 8 fields, a hash of the session key in place of the key)
+        // cannot check a request's MAC: that connection is not kept, and its workstation logs in
+        // again.
+        KeyHashText olderHash{};
+        if ((fields.size() == 7 || fields.size() == 8) && kernel::ParseHexText(fields[6], olderHash)) continue;
+        bool valid = fields.size() == 9 && ParseNumber(fields[0], &connection.number) && connection.number != 0 &&
                      ValidAccountName(fields[1]) && ParseNumber(fields[2], &connection.objectId) &&
                      kernel::ParseHexText(fields[3], connection.network) &&
                      kernel::ParseHexText(fields[4], connection.node) && ParseNumber(fields[5], &loginTime) &&
-                     kernel::ParseHexText(fields[6], connection.keyHash);
+                     kernel::ParseHexText(fields[6], connection.key) && ParseNumber(fields[7], &lastUse) &&
+                     ParseNumber(fields[8], &connection.counterFloor);
         if (!valid) {
             *problem = file + " line " + std::to_string(number) + " is not a connection of this server";
             return std::nullopt;
         }
         connection.loginName = std::string(fields[1]);
         connection.loginTime = static_cast<std::time_t>(loginTime);
-        connection.lastUse = static_cast<std::time_t>(fields.size() == 8 ? lastUse : loginTime);
+        connection.lastUse = static_cast<std::time_t>(lastUse);
         connections.push_back(std::move(connection));
     }
     return connections;
@@ -222,8 +229,8 @@ bool ServerState::saveConnections(const ConnectionTable& table, std::string* pro
     for (const Connection& connection : table.all()) {
         text << connection.number << ':' << connection.loginName << ':' << connection.objectId << ':'
              << kernel::HexText(connection.network) << ':' << kernel::HexText(connection.node) << ':'
-             << static_cast<long long>(connection.loginTime) << ':' << kernel::HexText(connection.keyHash) << ':'
-             << static_cast<long long>(connection.lastUse) << '\n';
+             << static_cast<long long>(connection.loginTime) << ':' << kernel::HexText(connection.key) << ':'
+             << static_cast<long long>(connection.lastUse) << ':' << connection.highestCounter() << '\n';
     }
     return kernel::WriteFileAtomically(path(kConnectionsFile), text.str(), 0600, problem);
 }

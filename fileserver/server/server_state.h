@@ -5,10 +5,11 @@
 //
 //   server.key:      one line, the X25519 private key in 64 hexadecimal digits
 //   connections:     one line per connection,
-//                    NUMBER:LOGINNAME:OBJECTID:NETWORK:NODE:LOGINTIME:KEYHASH:LASTUSE
+//                    NUMBER:LOGINNAME:OBJECTID:NETWORK:NODE:LOGINTIME:KEY:LASTUSE:COUNTER
 //                    (network 8 and node 12 hexadecimal digits, times in seconds since 1970,
-//                    KEYHASH the SHA-256 of the session key in 64 hexadecimal digits; a line
-//                    of an older server without LASTUSE is read with its log-in time)
+//                    KEY the session key in 32 hexadecimal digits, COUNTER the highest request
+//                    counter taken, below which none counts after a restart; an older server's
+//                    line, with a key hash, is skipped: its workstation logs in again)
 //   last-logins:     one line per account that has logged in, NAME:TIME
 //   clear-requests:  one line per request, "connection N" or "account NAME"; appended by
 //                    `nwserver conn clear` under clear-requests.lock, emptied by the server

@@ -201,11 +201,17 @@ int main(int argc, char** argv) {
     // A connection the server cleared is told of plainly, before the new log-in replaces it.
     const std::string statePath = netware::LoginStatePath();
     if (auto previous = netware::ReadLoginState(statePath);
-        previous && netware::SameName(previous->serverName, server) &&
-        fileserver::CheckConnection(*config, *previous) == fileserver::ConnectionStatus::Cleared) {
-        std::cerr << "nwlogin: this workstation's connection " << previous->connection << " to " << previous->serverName
-                  << " was cleared by the file server (its administrator ended it, "
-                  << "or changed the account); log in again\n";
+        previous && netware::SameName(previous->serverName, server)) {
+        const auto status = fileserver::CheckConnection(*config, *previous);
+        if (status == fileserver::ConnectionStatus::Cleared) {
+            std::cerr << "nwlogin: this workstation's connection " << previous->connection << " to "
+                      << previous->serverName << " was cleared by the file server (its administrator ended it, "
+                      << "or changed the account); log in again\n";
+        } else if (status == fileserver::ConnectionStatus::Expired) {
+            std::cerr << "nwlogin: this workstation's connection " << previous->connection << " to "
+                      << previous->serverName << " was cleared by the file server because it was not used for "
+                      << "too long; log in again\n";
+        }
     }
     auto password = fileserver::ReadPassword("Password: ");
     if (!password) {

@@ -48,6 +48,12 @@ int main(int argc, char** argv) {
         std::cerr << "nwlogout: cannot remove " << path << ": " << std::strerror(errno) << "\n";
         return 1;
     }
+    if (status == fileserver::ConnectionStatus::Expired) {
+        std::cerr << "nwlogout: connection " << state->connection << " to " << state->serverName
+                  << " had been cleared by the file server because it was not used for too long; the login "
+                  << "state is removed\n";
+        return 1;
+    }
     if (status == fileserver::ConnectionStatus::Cleared) {
         std::cerr << "nwlogout: connection " << state->connection << " to " << state->serverName
                   << " had been cleared by the file server (its administrator ended it, or changed the "

@@ -98,7 +98,7 @@ LoginResult LogIn(const ipx::IpxConfig& config, const std::string& serverName, s
                   const std::string& user, const std::string& password, const ServerKeyCheck& keyCheck) {
     LoginResult result;
     auto exchange = Exchange(config, serverName, serverAddress, keyCheck, Function::Login,
-                             netware::EncodeCredentials({user, password}));
+                             netware::EncodeCredentials({config.network, config.node(), user, password}));
     switch (exchange.outcome) {
     case SealedExchange::Outcome::Answered: break;
     case SealedExchange::Outcome::NoSuchServer: result.outcome = LoginOutcome::NoSuchServer; return result;
@@ -148,8 +148,9 @@ ChangeResult ChangePassword(const ipx::IpxConfig& config, const std::string& ser
                             const std::string& oldPassword, const std::string& newPassword,
                             const ServerKeyCheck& keyCheck) {
     ChangeResult result;
-    auto exchange = Exchange(config, serverName, serverAddress, keyCheck, Function::ChangePassword,
-                             netware::EncodePasswordChange({user, oldPassword, newPassword}));
+    auto exchange =
+        Exchange(config, serverName, serverAddress, keyCheck, Function::ChangePassword,
+                 netware::EncodePasswordChange({config.network, config.node(), user, oldPassword, newPassword}));
     switch (exchange.outcome) {
     case SealedExchange::Outcome::Answered: break;
     case SealedExchange::Outcome::NoSuchServer: result.outcome = ChangeOutcome::NoSuchServer; return result;
@@ -186,6 +187,7 @@ ConnectionStatus Ask(const ipx::IpxConfig& config, const netware::LoginState& st
     auto reply = client->ask(request, {state.server, state.network});
     if (!reply) return ConnectionStatus::NoAnswer;
     if (reply->completion == Completion::ConnectionCleared) return ConnectionStatus::Cleared;
+    if (reply->completion == Completion::ConnectionExpired) return ConnectionStatus::Expired;
     return reply->completion == Completion::Ok ? ConnectionStatus::Alive : ConnectionStatus::NoAnswer;
 }
 

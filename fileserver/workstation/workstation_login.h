@@ -93,6 +93,7 @@ enum class ConnectionStatus {
     Alive,     // the server knows it (for EndConnection: and has ended it now)
     Cleared,   // the server ended it: an admin cleared it, or its account was removed, disabled
                // or given a new password
+    Expired,   // the server ended it because it was not used for longer than its idle limit
     NoAnswer,  // no answer: the server is away, or does not know the connection at all
 };
 

@@ -2,6 +2,8 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 
@@ -17,21 +19,45 @@ uint16_t RandomWord() {
     return value;
 }
 
+uint32_t RandomDword() {
+    uint32_t value = 0;
+    if (getrandom(&value, sizeof value, 0) != sizeof value) {
+        value = static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    return value;
+}
+
+// A connection's requests come from several programs of the workstation (the saver, nwlogout,
+// nwlogin's check), none of which knows the others' counters: the counter is the wall clock in
+// microseconds, and at least one more than this program's last, so that it never repeats and
+// rises across programs as the server's replay window wants.
+uint64_t NextCounter() {
+    static std::atomic<uint64_t> last{0};
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const uint64_t clock = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+    uint64_t before = last.load();
+    uint64_t next = 0;
+    do {
+        next = std::max(before + 1, clock);
+    } while (!last.compare_exchange_weak(before, next));
+    return next;
+}
+
 }  // namespace
 
-FileServerClient::FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket, uint16_t sequence)
-    : transport_(std::move(transport)), socket_(socket), sequence_(sequence) {}
+FileServerClient::FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket)
+    : transport_(std::move(transport)), socket_(socket) {}
 
 std::unique_ptr<FileServerClient> FileServerClient::Open(const ipx::IpxConfig& config, int* error) {
     auto transport = ipx::IpxTransport::Open(config, ipx::IpxTransport::Kind::Dynamic, error);
     if (!transport) return nullptr;
     // A dynamic socket number, 0x4000 to 0x7FFF; the UDP port tells this client apart anyway.
     uint16_t socket = static_cast<uint16_t>(0x4000 | (RandomWord() & 0x3FFF));
-    return std::unique_ptr<FileServerClient>(new FileServerClient(std::move(transport), socket, RandomWord()));
+    return std::unique_ptr<FileServerClient>(new FileServerClient(std::move(transport), socket));
 }
 
 std::optional<ipx::IpxPacket> FileServerClient::exchange(
-    const Request& request, const ServerLocation& to, bool broadcast,
+    Request request, const ServerLocation& to, bool broadcast,
     const std::function<bool(const ipx::IpxPacket&, const Reply&)>& wanted, Reply* reply) {
     IPXHeader header{};
     header.packetType = kFileServerPacketType;
@@ -40,10 +66,27 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
     std::memcpy(header.destNode, node.data(), 6);
     ipx::WriteHighLow(&header.destSocket, kFileServerSocket);
     ipx::WriteHighLow(&header.sourceSocket, socket_);
-    std::vector<uint8_t> data = EncodeRequest(request);
+    const bool authenticated = Authenticated(request.function);
 
+    // Whatever came before this question answers nothing of it: a packet sent ahead of the
+    // question, guessing it, is dropped here unread.
+    while (transport_->receive(0)) {
+    }
+    // Every attempt is a request of its own (a new id, and for a connection a new counter and
+    // MAC, since the server takes a counter once); an answer to any of them will do.
+    struct Sent {
+        uint32_t id;
+        Mac mac;
+    };
+    std::vector<Sent> sent;
     using Clock = std::chrono::steady_clock;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        request.id = RandomDword();
+        if (authenticated) request.counter = NextCounter();
+        std::vector<uint8_t> data = EncodeRequest(request);
+        Mac mac{};
+        if (authenticated) std::copy(data.end() - kMacSize, data.end(), mac.begin());
+        sent.push_back({request.id, mac});
         if (transport_->send(header, data, to.endpoint) != 0) return std::nullopt;
         const auto deadline = Clock::now() + std::chrono::milliseconds(kAttemptTimeoutMs);
         for (;;) {
@@ -54,7 +97,16 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
             if (packet->destinationSocket() != socket_ || packet->sourceSocket() != kFileServerSocket) continue;
             if (!broadcast && packet->from != to.endpoint) continue;
             auto decoded = DecodeReply(packet->data);
-            if (!decoded || decoded->function != request.function || decoded->sequence != request.sequence) continue;
+            if (!decoded || decoded->function != request.function) continue;
+            auto asked = std::find_if(sent.begin(), sent.end(), [&](const Sent& one) { return one.id == decoded->id; });
+            if (asked == sent.end()) continue;
+            // Only the server, which holds the session key, can answer a connection's question,
+            // and its answer names the connection asked about.
+            if (authenticated && !ReplyAuthentic(packet->data, request.key, asked->mac)) continue;
+            if ((request.function == Function::ConnectionInfo || request.function == Function::ConnectionAddress) &&
+                decoded->target != request.target) {
+                continue;
+            }
             if (!wanted(*packet, *decoded)) continue;
             *reply = std::move(*decoded);
             return packet;
@@ -64,17 +116,15 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
 }
 
 std::optional<Reply> FileServerClient::ask(Request request, const ServerLocation& server) {
-    request.sequence = sequence_++;
     Reply reply;
     auto any = [](const ipx::IpxPacket&, const Reply&) { return true; };
-    if (!exchange(request, server, false, any, &reply)) return std::nullopt;
+    if (!exchange(std::move(request), server, false, any, &reply)) return std::nullopt;
     return reply;
 }
 
 std::optional<FoundServer> FileServerClient::find(const std::string& name, std::optional<ipx::Ipv4> address) {
     Request request;
     request.function = Function::FindServer;
-    request.sequence = sequence_++;
     request.serverName = name;
     const ipx::IpxConfig& config = transport_->config();
     ServerLocation to{address ? ipx::UdpEndpoint{*address, config.port} : transport_->broadcastEndpoint(),

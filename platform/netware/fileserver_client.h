@@ -3,6 +3,7 @@
 // question never takes longer than kAttempts * kAttemptTimeoutMs.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -33,8 +34,10 @@ public:
     // value) when that fails.
     static std::unique_ptr<FileServerClient> Open(const ipx::IpxConfig& config, int* error);
 
-    // Sends the request (its sequence number is set here) and returns the server's matching
-    // reply, or nullopt when none came.
+    // Sends the request (its id, and for a connection's request its counter, are set here) and
+    // returns the server's reply to exactly that request, or nullopt when none came. A
+    // connection's request is sent with a MAC under request.key and takes only an answer
+    // authenticated under the same key for that request.
     std::optional<Reply> ask(Request request, const ServerLocation& server);
 
     // Asks "which server is NAME": directed to `address` when given, else broadcast on the
@@ -44,14 +47,13 @@ public:
     uint16_t socketNumber() const { return socket_; }
 
 private:
-    FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket, uint16_t sequence);
-    std::optional<ipx::IpxPacket> exchange(const Request& request, const ServerLocation& to, bool broadcast,
+    FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket);
+    std::optional<ipx::IpxPacket> exchange(Request request, const ServerLocation& to, bool broadcast,
                                            const std::function<bool(const ipx::IpxPacket&, const Reply&)>& wanted,
                                            Reply* reply);
 
     std::unique_ptr<ipx::IpxTransport> transport_;
     uint16_t socket_;
-    uint16_t sequence_;
 };
 
 }  // namespace dw::netware

@@ -1,5 +1,8 @@
 #include "platform/netware/fileserver_protocol.h"
 
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+
 #include <algorithm>
 
 namespace dw::netware {
@@ -7,9 +10,6 @@ namespace dw::netware {
 namespace {
 
 constexpr uint8_t kReplyFlag = 0x80;
-constexpr size_t kMaxCredentialsSize = 2 + kMaxNameLength + kMaxPasswordLength;
-constexpr size_t kMaxSealedCredentials = kMaxCredentialsSize + kSealOverhead;
-constexpr size_t kMaxSealedChange = kMaxCredentialsSize + 1 + kMaxPasswordLength + kSealOverhead;
 
 class Writer {
 public:
@@ -95,7 +95,7 @@ private:
 
 bool KnownFunction(uint8_t value) { return value >= 0x01 && value <= 0x0A; }
 
-bool KnownCompletion(uint8_t value) { return value <= 0x05; }
+bool KnownCompletion(uint8_t value) { return value <= 0x06; }
 
 }  // namespace
 
@@ -118,14 +118,69 @@ bool ValidName(std::string_view name) {
     });
 }
 
+namespace {
+
+// The MAC: HMAC-SHA256 under the session key, cut to kMacSize bytes. A request's input starts
+// with 'Q', a reply's with 'R' and the MAC of the request it answers, so that neither can pass
+// for the other.
+Mac MacOf(const SessionKey& key, uint8_t kind, std::span<const uint8_t> answered, std::span<const uint8_t> bytes) {
+    std::array<uint8_t, EVP_MAX_MD_SIZE> full{};
+    unsigned int length = 0;
+    Mac mac{};
+    std::vector<uint8_t> input;
+    input.reserve(1 + answered.size() + bytes.size());
+    input.push_back(kind);
+    input.insert(input.end(), answered.begin(), answered.end());
+    input.insert(input.end(), bytes.begin(), bytes.end());
+    if (HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), input.data(), input.size(), full.data(),
+             &length) == nullptr ||
+        length < mac.size()) {
+        // No MAC can be made: a random one, which no side accepts.
+        return mac;
+    }
+    std::copy_n(full.begin(), mac.size(), mac.begin());
+    return mac;
+}
+
+bool SameMac(std::span<const uint8_t> a, const Mac& b) {
+    if (a.size() != b.size()) return false;
+    uint8_t difference = 0;
+    for (size_t i = 0; i < b.size(); ++i) difference |= static_cast<uint8_t>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+constexpr uint8_t kRequestMac = 'Q';
+constexpr uint8_t kReplyMac = 'R';
+
+bool NamesTarget(Function function) {
+    return function == Function::ConnectionInfo || function == Function::ConnectionAddress;
+}
+
+// The sealed bodies' fixed sizes.
+constexpr size_t kSealedCredentialsSize = kCredentialsSize + kSealOverhead;
+constexpr size_t kSealedChangeSize = kPasswordChangeSize + kSealOverhead;
+
+// Pads to `size` with zeros; the decoders take only zeros after the last field.
+std::vector<uint8_t> Padded(std::vector<uint8_t> bytes, size_t size) {
+    if (bytes.size() < size) bytes.resize(size, 0);
+    return bytes;
+}
+
+bool OnlyZeros(std::span<const uint8_t> rest) {
+    return std::all_of(rest.begin(), rest.end(), [](uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
 std::vector<uint8_t> EncodeRequest(const Request& request) {
     Writer out;
     out.byte(kProtocolVersion);
     out.byte(static_cast<uint8_t>(request.function));
-    out.word(request.sequence);
+    out.dword(request.id);
     bool authenticated = Authenticated(request.function);
     out.dword(authenticated ? request.connection : 0);
-    out.raw(authenticated ? request.key : SessionKey{});
+    out.dword(authenticated ? static_cast<uint32_t>(request.counter >> 32) : 0);
+    out.dword(authenticated ? static_cast<uint32_t>(request.counter) : 0);
     switch (request.function) {
     case Function::FindServer: out.text(request.serverName); break;
     case Function::Login:
@@ -145,20 +200,35 @@ std::vector<uint8_t> EncodeRequest(const Request& request) {
     case Function::ServerName:
     case Function::LoginChallenge: break;
     }
-    return out.take();
+    std::vector<uint8_t> bytes = out.take();
+    if (authenticated) {
+        const Mac mac = MacOf(request.key, kRequestMac, {}, bytes);
+        bytes.insert(bytes.end(), mac.begin(), mac.end());
+    }
+    return bytes;
 }
 
 std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
-    Reader in(bytes);
     Request request;
+    if (bytes.size() < 2) return std::nullopt;
+    const bool known = KnownFunction(bytes[1]);
+    const bool authenticated = known && Authenticated(static_cast<Function>(bytes[1]));
+    if (authenticated) {
+        if (bytes.size() < kRequestHeaderSize + kMacSize) return std::nullopt;
+        std::copy(bytes.end() - kMacSize, bytes.end(), request.mac.begin());
+        bytes = bytes.first(bytes.size() - kMacSize);
+    }
+    Reader in(bytes);
     uint8_t version = 0, function = 0;
     if (!in.byte(&version) || version != kProtocolVersion) return std::nullopt;
-    if (!in.byte(&function) || !KnownFunction(function)) return std::nullopt;
+    if (!in.byte(&function) || !known) return std::nullopt;
     request.function = static_cast<Function>(function);
-    if (!in.word(&request.sequence) || !in.dword(&request.connection) || !in.raw(&request.key)) return std::nullopt;
-    if (!Authenticated(request.function) && (request.connection != 0 || request.key != SessionKey{})) {
+    uint32_t high = 0, low = 0;
+    if (!in.dword(&request.id) || !in.dword(&request.connection) || !in.dword(&high) || !in.dword(&low)) {
         return std::nullopt;
     }
+    request.counter = (uint64_t{high} << 32) | low;
+    if (!authenticated && (request.connection != 0 || request.counter != 0)) return std::nullopt;
     switch (request.function) {
     case Function::FindServer:
         if (!in.text(&request.serverName, kMaxNameLength) || !ValidName(request.serverName)) return std::nullopt;
@@ -166,10 +236,13 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
     case Function::Login:
     case Function::ChangePassword:
         if (!in.raw(&request.clientKey) || !in.raw(&request.challenge) ||
-            !in.rest(&request.sealed, request.function == Function::Login ? kMaxSealedCredentials : kMaxSealedChange)) {
+            !in.rest(&request.sealed,
+                     request.function == Function::Login ? kSealedCredentialsSize : kSealedChangeSize)) {
             return std::nullopt;
         }
-        if (request.sealed.size() < kSealOverhead + 2) return std::nullopt;
+        // Sealed bodies have one size each, whatever the name and passwords.
+        if (request.sealed.size() != (request.function == Function::Login ? kSealedCredentialsSize : kSealedChangeSize))
+            return std::nullopt;
         break;
     case Function::ConnectionInfo:
     case Function::ConnectionAddress:
@@ -187,51 +260,73 @@ std::optional<Request> DecodeRequest(std::span<const uint8_t> bytes) {
     return request;
 }
 
-std::vector<uint8_t> EncodeReply(const Reply& reply) {
+bool RequestAuthentic(std::span<const uint8_t> bytes, const SessionKey& key) {
+    if (bytes.size() < kRequestHeaderSize + kMacSize) return false;
+    const auto signedPart = bytes.first(bytes.size() - kMacSize);
+    return SameMac(bytes.last(kMacSize), MacOf(key, kRequestMac, {}, signedPart));
+}
+
+std::vector<uint8_t> EncodeReply(const Reply& reply, const SessionKey& key, const Mac& answered) {
     Writer out;
     out.byte(kProtocolVersion);
     out.byte(static_cast<uint8_t>(static_cast<uint8_t>(reply.function) | kReplyFlag));
-    out.word(reply.sequence);
+    out.dword(reply.id);
     out.byte(static_cast<uint8_t>(reply.completion));
-    if (reply.completion != Completion::Ok) return out.take();
-    switch (reply.function) {
-    case Function::FindServer:
-        out.text(reply.name);
-        out.raw(reply.serverKey);
-        break;
-    case Function::Login:
-    case Function::ChangePassword:
-    case Function::KeyEndorsement: out.raw(reply.sealed); break;
-    case Function::ConnectionInfo:
-        out.text(reply.name);
-        out.dword(reply.objectId);
-        out.word(reply.objectType);
-        out.raw(reply.loginTime);
-        out.raw(reply.network);
-        out.raw(reply.node);
-        break;
-    case Function::ConnectionAddress:
-        out.raw(reply.network);
-        out.raw(reply.node);
-        out.word(reply.socket);
-        break;
-    case Function::ServerName: out.text(reply.name); break;
-    case Function::LoginChallenge: out.raw(reply.challenge); break;
-    case Function::Logout:
-    case Function::Alive: break;
+    if (NamesTarget(reply.function)) out.dword(reply.target);
+    if (reply.completion == Completion::Ok) {
+        switch (reply.function) {
+        case Function::FindServer:
+            out.text(reply.name);
+            out.raw(reply.serverKey);
+            break;
+        case Function::Login:
+        case Function::ChangePassword:
+        case Function::KeyEndorsement: out.raw(reply.sealed); break;
+        case Function::ConnectionInfo:
+            out.text(reply.name);
+            out.dword(reply.objectId);
+            out.word(reply.objectType);
+            out.raw(reply.loginTime);
+            out.raw(reply.network);
+            out.raw(reply.node);
+            break;
+        case Function::ConnectionAddress:
+            out.raw(reply.network);
+            out.raw(reply.node);
+            out.word(reply.socket);
+            break;
+        case Function::ServerName: out.text(reply.name); break;
+        case Function::LoginChallenge: out.raw(reply.challenge); break;
+        case Function::Logout:
+        case Function::Alive: break;
+        }
     }
-    return out.take();
+    std::vector<uint8_t> bytes = out.take();
+    if (Authenticated(reply.function)) {
+        const Mac mac = MacOf(key, kReplyMac, answered, bytes);
+        bytes.insert(bytes.end(), mac.begin(), mac.end());
+    }
+    return bytes;
 }
 
 std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
-    Reader in(bytes);
     Reply reply;
+    if (bytes.size() < 2) return std::nullopt;
+    const uint8_t functionByte = static_cast<uint8_t>(bytes[1] & ~kReplyFlag);
+    const bool authenticated = KnownFunction(functionByte) && Authenticated(static_cast<Function>(functionByte));
+    if (authenticated) {
+        if (bytes.size() < kReplyHeaderSize + kMacSize) return std::nullopt;
+        std::copy(bytes.end() - kMacSize, bytes.end(), reply.mac.begin());
+        bytes = bytes.first(bytes.size() - kMacSize);
+    }
+    Reader in(bytes);
     uint8_t version = 0, function = 0, completion = 0;
     if (!in.byte(&version) || version != kProtocolVersion) return std::nullopt;
     if (!in.byte(&function) || !(function & kReplyFlag) || !KnownFunction(function & ~kReplyFlag)) return std::nullopt;
     reply.function = static_cast<Function>(function & ~kReplyFlag);
-    if (!in.word(&reply.sequence) || !in.byte(&completion) || !KnownCompletion(completion)) return std::nullopt;
+    if (!in.dword(&reply.id) || !in.byte(&completion) || !KnownCompletion(completion)) return std::nullopt;
     reply.completion = static_cast<Completion>(completion);
+    if (NamesTarget(reply.function) && !in.dword(&reply.target)) return std::nullopt;
     if (reply.completion == Completion::Ok) {
         switch (reply.function) {
         case Function::FindServer:
@@ -278,36 +373,55 @@ std::optional<Reply> DecodeReply(std::span<const uint8_t> bytes) {
     return reply;
 }
 
+bool ReplyAuthentic(std::span<const uint8_t> bytes, const SessionKey& key, const Mac& answered) {
+    if (bytes.size() < kReplyHeaderSize + kMacSize) return false;
+    const auto signedPart = bytes.first(bytes.size() - kMacSize);
+    return SameMac(bytes.last(kMacSize), MacOf(key, kReplyMac, answered, signedPart));
+}
+
 std::vector<uint8_t> EncodeCredentials(const Credentials& credentials) {
     Writer out;
+    out.raw(credentials.network);
+    out.raw(credentials.node);
     out.text(credentials.name);
     out.text(credentials.password);
-    return out.take();
+    return Padded(out.take(), kCredentialsSize);
 }
 
 std::optional<Credentials> DecodeCredentials(std::span<const uint8_t> bytes) {
+    if (bytes.size() != kCredentialsSize) return std::nullopt;
     Reader in(bytes);
     Credentials credentials;
+    if (!in.raw(&credentials.network) || !in.raw(&credentials.node)) return std::nullopt;
     if (!in.text(&credentials.name, kMaxNameLength) || !ValidName(credentials.name)) return std::nullopt;
-    if (!in.text(&credentials.password, kMaxPasswordLength) || !in.finished()) return std::nullopt;
+    std::vector<uint8_t> padding;
+    if (!in.text(&credentials.password, kMaxPasswordLength) || !in.rest(&padding, kCredentialsSize) ||
+        !OnlyZeros(padding)) {
+        return std::nullopt;
+    }
     if (credentials.password.find('\0') != std::string::npos) return std::nullopt;
     return credentials;
 }
 
 std::vector<uint8_t> EncodePasswordChange(const PasswordChange& change) {
     Writer out;
+    out.raw(change.network);
+    out.raw(change.node);
     out.text(change.name);
     out.text(change.oldPassword);
     out.text(change.newPassword);
-    return out.take();
+    return Padded(out.take(), kPasswordChangeSize);
 }
 
 std::optional<PasswordChange> DecodePasswordChange(std::span<const uint8_t> bytes) {
+    if (bytes.size() != kPasswordChangeSize) return std::nullopt;
     Reader in(bytes);
     PasswordChange change;
+    if (!in.raw(&change.network) || !in.raw(&change.node)) return std::nullopt;
     if (!in.text(&change.name, kMaxNameLength) || !ValidName(change.name)) return std::nullopt;
+    std::vector<uint8_t> padding;
     if (!in.text(&change.oldPassword, kMaxPasswordLength) || !in.text(&change.newPassword, kMaxPasswordLength) ||
-        !in.finished()) {
+        !in.rest(&padding, kPasswordChangeSize) || !OnlyZeros(padding)) {
         return std::nullopt;
     }
     if (change.oldPassword.find('\0') != std::string::npos || change.newPassword.find('\0') != std::string::npos)

@@ -41,6 +41,10 @@ std::optional<Reply> WorkstationShell::ask(const LoginState& state, Request requ
         kernel::ReportProblemOnce("the file server " + state.serverName + " has cleared this workstation's " +
                                   "connection " + std::to_string(state.connection) +
                                   " (its administrator ended it, or changed the account); log in again with nwlogin");
+    } else if (reply && reply->completion == Completion::ConnectionExpired) {
+        kernel::ReportProblemOnce("the file server " + state.serverName + " has cleared this workstation's " +
+                                  "connection " + std::to_string(state.connection) +
+                                  " because it was not used for too long; log in again with nwlogin");
     }
     return reply;
 }

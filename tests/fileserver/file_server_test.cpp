@@ -134,7 +134,9 @@ TEST_F(FileServerTest, AFullTableRefusesFurtherLogIns) {
     ASSERT_TRUE(small.ready(workstation_));
     for (int i = 0; i < 3; ++i) {
         auto workstation = nwtest::WorkstationConfig(kWorkstationHost + i, port_);
-        EXPECT_EQ(dw::fileserver::LogIn(workstation, "SMALL", small.address(), "guest", "secret").outcome,
+        EXPECT_EQ(dw::fileserver::LogIn(workstation, "SMALL", small.address(), i == 1 ? "jsmith" : "guest",
+                                        i == 1 ? "letmein" : "secret")
+                      .outcome,
                   i < 2 ? LoginOutcome::LoggedIn : LoginOutcome::ServerFull);
     }
 }

@@ -62,11 +62,13 @@ protected:
         auto sealKey = keys->agree(found->key, false);
         dw::netware::Request request;
         request.function = Function::Login;
-        request.sequence = 77;
+        request.id = 77;
         request.clientKey = keys->publicKey();
         request.challenge = given->challenge;
-        request.sealed = dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
-                                              dw::netware::EncodeCredentials({user, password}), request.challenge);
+        request.sealed = dw::fileserver::Seal(
+            *sealKey, dw::fileserver::SealDirection::ToServer,
+            dw::netware::EncodeCredentials({{}, dw::ipx::NodeOf(nwtest::Loopback(host)), user, password}),
+            request.challenge);
         return nwtest::Datagram(dw::ipx::NodeOf(nwtest::Loopback(host)), 0x4001, dw::ipx::NodeOf(server_->address()),
                                 dw::netware::kFileServerSocket, dw::netware::EncodeRequest(request),
                                 dw::netware::kFileServerPacketType);
@@ -167,7 +169,9 @@ TEST_F(LoginDefence, AWorkstationHasOneConnectionAndANewLogInEndsTheOldOne) {
     EXPECT_EQ(last.state.connection, 1u) << "one address never holds more than one number";
 }
 
-TEST_F(LoginDefence, ARestartKeepsConnectionsAndKeyInPrivateFilesWithoutSessionKeys) {
+// The session keys are kept (the server makes answers' MACs with them) in the connections file,
+// as private as the server's key.
+TEST_F(LoginDefence, ARestartKeepsConnectionsAndKeysInPrivateFiles) {
     auto login = logIn(21, "jsmith", "letmein");
     ASSERT_EQ(login.outcome, LoginOutcome::LoggedIn);
     int error = 0;
@@ -183,11 +187,7 @@ TEST_F(LoginDefence, ARestartKeepsConnectionsAndKeyInPrivateFilesWithoutSessionK
         EXPECT_EQ(info.st_mode & 0777, 0600u) << file;
     }
     const std::string text = testsupport::ReadFile(state() + "/" + dw::fileserver::kConnectionsFile);
-    std::string keyHex;
-    for (uint8_t byte : login.state.key)
-        keyHex += "0123456789abcdef"[byte >> 4], keyHex += "0123456789abcdef"[byte & 15];
     EXPECT_NE(text.find("JSmith"), std::string::npos);
-    EXPECT_EQ(text.find(keyHex), std::string::npos) << "the session key is on disk";
 
     startServer();
     auto alive = ask(21, login.state, Function::Alive);

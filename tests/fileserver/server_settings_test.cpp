@@ -24,7 +24,8 @@ TEST(ServerSettings, AnEmptyValueIsRefusedNamingItsOption) {
     const std::vector<std::string> valid = {
         "--name",    "FS",   "--address",  "127.0.0.14",         "--port",  "21399",
         "--network", "BEEF", "--accounts", dir.file("accounts"), "--state", dir.file("state")};
-    for (const char* option : {"name", "address", "port", "network", "broadcast", "connections", "state", "accounts"}) {
+    for (const char* option :
+         {"name", "address", "port", "network", "broadcast", "connections", "idle-limit", "state", "accounts"}) {
         for (bool joined : {false, true}) {
             SCOPED_TRACE(std::string(option) + (joined ? " joined" : " apart"));
             std::vector<std::string> arguments = {ProgramPath("nwserver")};
@@ -44,6 +45,19 @@ TEST(ServerSettings, AnEmptyValueIsRefusedNamingItsOption) {
         RunProgram(dir, {ProgramPath("nwserver"), "--accounts", dir.file("accounts"), "--add-user", ""}, {}, "pw\n");
     EXPECT_EQ(adding.exitCode, 2) << adding.err;
     EXPECT_FALSE(std::filesystem::exists(dir.file("accounts")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("state")));
+}
+
+// An idle limit is a number of 1 or more and its unit; anything else is refused before the start.
+TEST(ServerSettings, AnIdleLimitWithoutAUnitOrOutOfRangeIsRefused) {
+    testsupport::TempFolder dir;
+    for (const char* limit : {"7", "0d", "7w", "-1d", "d", "1.5h", "4000y", "99999999d"}) {
+        auto run =
+            RunProgram(dir, {ProgramPath("nwserver"), "--name", "FS", "--address", "127.0.0.14", "--port", "21399",
+                             "--accounts", dir.file("accounts"), "--state", dir.file("state"), "--idle-limit", limit});
+        EXPECT_EQ(run.exitCode, 2) << limit;
+        EXPECT_NE(run.err.find("--idle-limit must be"), std::string::npos) << limit << ": " << run.err;
+    }
     EXPECT_FALSE(std::filesystem::exists(dir.file("state")));
 }
 

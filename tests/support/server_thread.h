@@ -35,8 +35,10 @@ inline dw::ipx::IpxConfig WorkstationConfig(int host, uint16_t port) {
 class ServerThread {
 public:
     ServerThread(const std::string& name, int host, uint16_t port, const std::string& accountsPath, size_t capacity = 0,
-                 const std::string& stateDirectory = "") {
+                 const std::string& stateDirectory = "",
+                 std::chrono::seconds idleLimit = dw::fileserver::ServerOptions{}.idleLimit) {
         options_.name = name;
+        options_.idleLimit = idleLimit;
         options_.stateDirectory = stateDirectory;
         options_.config = WorkstationConfig(host, port);
         options_.accountsPath = accountsPath;

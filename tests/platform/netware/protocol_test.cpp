@@ -2,6 +2,8 @@
 // anything not exactly well-formed is refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/netware/fileserver_protocol.h"
 
 namespace {
@@ -15,7 +17,7 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
     requests[1].function = Function::Login;
     requests[1].clientKey.fill(7);
     requests[1].challenge.fill(5);
-    requests[1].sealed = std::vector<uint8_t>(30, 9);
+    requests[1].sealed = std::vector<uint8_t>(kCredentialsSize + kSealOverhead, 9);
     requests[2].function = Function::ConnectionAddress;
     requests[2].connection = 250;
     requests[2].key.fill(0xAB);
@@ -28,26 +30,27 @@ TEST(Protocol, RequestsRoundTripAndRejectCutsAndExtras) {
     requests[6].function = Function::ChangePassword;
     requests[6].clientKey.fill(3);
     requests[6].challenge.fill(4);
-    requests[6].sealed = std::vector<uint8_t>(40, 1);
+    requests[6].sealed = std::vector<uint8_t>(kPasswordChangeSize + kSealOverhead, 1);
     requests[7].function = Function::KeyEndorsement;
     requests[7].clientKey.fill(2);
     requests[7].earlierKey.fill(6);
-    uint16_t sequence = 0xFFF0;
+    uint32_t id = 0xFFFFFFF0;
     for (Request& request : requests) {
-        request.sequence = sequence++;
+        request.id = id++;
+        if (Authenticated(request.function)) request.counter = 0x0102030405060708ull;
         std::vector<uint8_t> bytes = EncodeRequest(request);
         auto decoded = DecodeRequest(bytes);
         ASSERT_TRUE(decoded) << static_cast<int>(request.function);
+        decoded->key = request.key;
         EXPECT_EQ(EncodeRequest(*decoded), bytes);
+        EXPECT_EQ(decoded->counter, request.counter);
         for (size_t cut = 0; cut < bytes.size(); ++cut) {
-            const bool sealed = request.function == Function::Login || request.function == Function::ChangePassword;
-            if (sealed && cut >= kRequestHeaderSize + 32 + 16 + kSealOverhead + 2) continue;
+            // A cut authenticated request decodes (the MAC is checked later) only when the cut
+            // lands where a shorter request of that function would end: none does.
             EXPECT_FALSE(DecodeRequest(std::span(bytes).first(cut))) << "cut at " << cut;
         }
         bytes.push_back(0);
-        if (request.function != Function::Login && request.function != Function::ChangePassword) {
-            EXPECT_FALSE(DecodeRequest(bytes));
-        }
+        EXPECT_FALSE(DecodeRequest(bytes));
     }
 }
 
@@ -56,14 +59,18 @@ TEST(Protocol, UnauthenticatedRequestsMustNotCarryAKey) {
     find.function = Function::FindServer;
     find.serverName = "FS1";
     std::vector<uint8_t> bytes = EncodeRequest(find);
-    bytes[10] = 1;  // a key byte
+    bytes[10] = 1;  // a counter byte
+    EXPECT_FALSE(DecodeRequest(bytes));
+    bytes[10] = 0;
+    bytes[6] = 1;  // a connection number byte
     EXPECT_FALSE(DecodeRequest(bytes));
 }
 
 TEST(Protocol, RepliesRoundTrip) {
     Reply info;
     info.function = Function::ConnectionInfo;
-    info.sequence = 7;
+    info.id = 7;
+    info.target = 9;
     info.name = "JSmith";
     info.objectId = 0x10001;
     info.objectType = 1;
@@ -76,6 +83,7 @@ TEST(Protocol, RepliesRoundTrip) {
     EXPECT_EQ(decoded->loginTime, info.loginTime);
     EXPECT_EQ(decoded->network, info.network);
     EXPECT_EQ(decoded->node, info.node);
+    EXPECT_EQ(decoded->target, 9u) << "the answer names the connection asked about";
 
     Reply refused;
     refused.function = Function::Login;
@@ -84,6 +92,9 @@ TEST(Protocol, RepliesRoundTrip) {
     EXPECT_EQ(bytes.size(), kReplyHeaderSize);
     ASSERT_TRUE(DecodeReply(bytes));
     EXPECT_EQ(DecodeReply(bytes)->completion, Completion::LoginRefused);
+    Reply alive;
+    alive.function = Function::Alive;
+    EXPECT_EQ(EncodeReply(alive).size(), kReplyHeaderSize + kMacSize) << "a connection's answer ends with a MAC";
     EXPECT_FALSE(DecodeRequest(bytes)) << "a reply is not a request";
 
     // What the admin's tools added: a cleared connection, a vouched-for key.
@@ -106,6 +117,81 @@ TEST(Protocol, RepliesRoundTrip) {
     auto given = DecodeReply(EncodeReply(challenge));
     ASSERT_TRUE(given);
     EXPECT_EQ(given->challenge, challenge.challenge);
+}
+
+// Every byte of a connection's request and of its answer is covered by the MAC, the answer's
+// MAC is bound to the request it answers, and another key makes neither.
+TEST(Protocol, MacsCoverEveryByteAndBindTheAnswerToItsRequest) {
+    SessionKey key{}, other{};
+    key.fill(0x11);
+    other.fill(0x22);
+    Request request;
+    request.function = Function::ConnectionInfo;
+    request.id = 0xCAFE;
+    request.connection = 2;
+    request.counter = 99;
+    request.key = key;
+    request.target = 7;
+    const std::vector<uint8_t> bytes = EncodeRequest(request);
+    EXPECT_EQ(bytes.size(), kRequestHeaderSize + 4 + kMacSize);
+    EXPECT_TRUE(RequestAuthentic(bytes, key));
+    EXPECT_FALSE(RequestAuthentic(bytes, other));
+    EXPECT_EQ(std::search(bytes.begin(), bytes.end(), key.begin(), key.end()), bytes.end()) << "the key is on the wire";
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        auto changed = bytes;
+        changed[i] ^= 0x01;
+        EXPECT_FALSE(RequestAuthentic(changed, key)) << "byte " << i;
+    }
+    Mac asked{};
+    std::copy(bytes.end() - kMacSize, bytes.end(), asked.begin());
+
+    Reply reply;
+    reply.function = Function::ConnectionInfo;
+    reply.id = request.id;
+    reply.target = 7;
+    reply.name = "BOB";
+    const std::vector<uint8_t> answer = EncodeReply(reply, key, asked);
+    EXPECT_TRUE(ReplyAuthentic(answer, key, asked));
+    EXPECT_FALSE(ReplyAuthentic(answer, other, asked));
+    request.counter = 100;
+    const std::vector<uint8_t> later = EncodeRequest(request);
+    Mac laterMac{};
+    std::copy(later.end() - kMacSize, later.end(), laterMac.begin());
+    EXPECT_FALSE(ReplyAuthentic(answer, key, laterMac)) << "an answer fits only the request it answers";
+    for (size_t i = 0; i < answer.size(); ++i) {
+        auto changed = answer;
+        changed[i] ^= 0x80;
+        EXPECT_FALSE(ReplyAuthentic(changed, key, asked)) << "byte " << i;
+    }
+    // A request's MAC is not an answer's, nor the other way round.
+    EXPECT_FALSE(ReplyAuthentic(bytes, key, {}));
+    EXPECT_FALSE(RequestAuthentic(answer, key));
+}
+
+// The sealed credentials have one size whatever the password, name the workstation, and take
+// only zeros after the last text.
+TEST(Protocol, CredentialsArePaddedToOneSizeAndNameTheirWorkstation) {
+    Credentials shortOne{{0, 0, 0xBE, 0xEF}, {0, 0, 127, 0, 0, 21}, "bob", "abc"};
+    Credentials longOne{{}, {}, "a-much-longer-login-name", std::string(kMaxPasswordLength, 'p')};
+    EXPECT_EQ(EncodeCredentials(shortOne).size(), kCredentialsSize);
+    EXPECT_EQ(EncodeCredentials(longOne).size(), kCredentialsSize);
+    auto decoded = DecodeCredentials(EncodeCredentials(shortOne));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->network, shortOne.network);
+    EXPECT_EQ(decoded->node, shortOne.node);
+    EXPECT_EQ(decoded->password, "abc");
+    auto dirty = EncodeCredentials(shortOne);
+    dirty.back() = 1;
+    EXPECT_FALSE(DecodeCredentials(dirty));
+    dirty.pop_back();
+    EXPECT_FALSE(DecodeCredentials(dirty));
+
+    PasswordChange change{{}, {0, 0, 127, 0, 0, 5}, "bob", "old", "a-new-one"};
+    EXPECT_EQ(EncodePasswordChange(change).size(), kPasswordChangeSize);
+    auto changed = DecodePasswordChange(EncodePasswordChange(change));
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->node, change.node);
+    EXPECT_EQ(changed->newPassword, "a-new-one");
 }
 
 }  // namespace

@@ -145,4 +145,31 @@ TEST_F(Shell, AClearedConnectionIsToldPlainly) {
     EXPECT_EQ(testsupport::CountOf(told, "cleared"), 1) << told;
 }
 
+// A connection the server cleared for being unused past its idle limit is not logged in either,
+// and the words say so.
+TEST_F(Shell, AnIdleConnectionClearedIsToldPlainly) {
+    nwtest::ServerThread idle("IDLE", kServerHost + 2, port_, dir_.file("accounts"), 0, "", std::chrono::seconds(1));
+    ASSERT_TRUE(idle.ready(workstation_)) << idle.log();
+    auto login = dw::fileserver::LogIn(workstation_, "IDLE", idle.address(), "guest", "secret");
+    ASSERT_EQ(login.outcome, dw::fileserver::LoginOutcome::LoggedIn);
+    std::string problem;
+    ASSERT_TRUE(dw::netware::WriteLoginState(dw::netware::LoginStatePath(), login.state, &problem)) << problem;
+    // Another workstation keeps asking (the server looks at its table as requests come).
+    auto other = nwtest::WorkstationConfig(kWorkstationHost + 5, port_);
+    auto busy = dw::fileserver::LogIn(other, "IDLE", idle.address(), "jsmith", "letmein");
+    ASSERT_EQ(busy.outcome, dw::fileserver::LoginOutcome::LoggedIn);
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            dw::fileserver::CheckConnection(other, busy.state);
+            return idle.log().find("reason=idle") != std::string::npos;
+        },
+        20000))
+        << idle.log();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(IsWorkstationLoggedIn(), 0);
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_NE(told.find("IDLE has cleared this workstation's connection"), std::string::npos) << told;
+    EXPECT_NE(told.find("not used for too long"), std::string::npos) << told;
+}
+
 }  // namespace
