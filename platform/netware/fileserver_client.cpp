@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/netware/internal/round_trip.h"
+
 namespace dw::netware {
 
 namespace {
@@ -20,7 +22,15 @@ uint16_t RandomWord() {
 }  // namespace
 
 FileServerClient::FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket, uint16_t sequence)
-    : transport_(std::move(transport)), socket_(socket), sequence_(sequence) {}
+    : transport_(std::move(transport)),
+      socket_(socket),
+      sequence_(sequence),
+      roundTrip_(std::make_shared<RoundTrip>()),
+      patience_(kForegroundPatience) {}
+
+void FileServerClient::shareRoundTrip(std::shared_ptr<RoundTrip> roundTrip) {
+    if (roundTrip) roundTrip_ = std::move(roundTrip);
+}
 
 std::unique_ptr<FileServerClient> FileServerClient::Open(const ipx::IpxConfig& config, int* error) {
     auto transport = ipx::IpxTransport::Open(config, ipx::IpxTransport::Kind::Dynamic, error);
@@ -42,10 +52,17 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
     ipx::WriteHighLow(&header.sourceSocket, socket_);
     std::vector<uint8_t> data = EncodeRequest(request);
 
+    // Every try sends the same request, so an answer to an earlier try still counts while a
+    // later one waits.
     using Clock = std::chrono::steady_clock;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        if (transport_->send(header, data, to.endpoint) != 0) return std::nullopt;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kAttemptTimeoutMs);
+    const RoundTrip::Schedule schedule = roundTrip_->begin(patience_);
+    const auto start = Clock::now();
+    const auto end = start + schedule.patience;
+    int tries = 0;
+    for (int attempt = 0; Clock::now() < end; ++attempt) {
+        if (transport_->send(header, data, to.endpoint) != 0) break;
+        ++tries;
+        const auto deadline = std::min(Clock::now() + schedule.tryTimeout(attempt), end);
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) break;
@@ -56,10 +73,13 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
             auto decoded = DecodeReply(packet->data);
             if (!decoded || decoded->function != request.function || decoded->sequence != request.sequence) continue;
             if (!wanted(*packet, *decoded)) continue;
+            roundTrip_->finish(schedule, tries, true,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
             *reply = std::move(*decoded);
             return packet;
         }
     }
+    if (tries > 0) roundTrip_->finish(schedule, tries, false, {});
     return std::nullopt;
 }
 

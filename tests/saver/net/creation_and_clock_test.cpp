@@ -9,12 +9,15 @@ namespace {
 class SaverNetCreation : public SaverNetTest {};
 
 TEST_F(SaverNetCreation, WithoutALoginTheBoxShowsOnceAndNoSceneOpens) {
-    // Not logged in at all, and logged in once but the connection since ended at the server.
-    auto ended = LogIn(7, "guest");
-    ASSERT_TRUE(dw::fileserver::LogOut(nwtest::WorkstationConfig(7, port_), ended));
+    // Not logged in at all, and logged in once but the server has since cleared the connection
+    // (its account was removed) and says so.
+    auto ended = LogIn(kSaverHost, "guest", saverDir_);
+    nwtest::WriteAccounts(accounts_, {{"JSMITH", password_}});
+    ASSERT_TRUE(testsupport::WaitFor([] { return IsWorkstationLoggedIn() == 0; }, 20000));
     for (bool withEndedState : {false, true}) {
-        SCOPED_TRACE(withEndedState ? "ended connection" : "no login state");
+        SCOPED_TRACE(withEndedState ? "cleared connection" : "no login state");
         RestartPlatform();
+        std::filesystem::remove(saverDir_ + "/NWSHELL.DAT");
         if (withEndedState) {
             std::string problem;
             ASSERT_TRUE(dw::netware::WriteLoginState(saverDir_ + "/NWSHELL.DAT", ended, &problem)) << problem;
