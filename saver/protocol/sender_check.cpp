@@ -12,9 +12,9 @@
 // sends something 10 s or more later. Only a refusal hides a desktop.
 //
 // Unknown senders cost the server a question each, so questions are rationed: a burst of
-// QUESTION_BURST (a fresh saver asks about every desktop of its first check at once), then one
-// every QUESTION_INTERVAL ms whatever arrives; a sender beyond the ration is dropped and counts
-// again when it next sends.
+// QUESTION_BURST (a fresh saver asks about every desktop of a full segment in its first check),
+// then one every QUESTION_INTERVAL ms whatever arrives; a sender beyond the ration is dropped and
+// counts again when it next sends.
 #include <cstring>
 
 #include "netware/netware.h"
@@ -30,7 +30,7 @@
 #define UNANSWERED_RETRY 10000
 #define QUESTION_LOST_AFTER 60000
 #define NOTE_WAIT_LIMIT 60000
-#define QUESTION_BURST 32
+#define QUESTION_BURST 256
 #define QUESTION_INTERVAL 250
 
 #define CHECK_ASKED 0

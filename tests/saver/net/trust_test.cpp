@@ -152,13 +152,13 @@ TEST_F(SaverNetTrust, AnUnansweredQuestionShowsTheDesktopAndOnlyARealAnswerDecid
     EXPECT_TRUE(PeerListHas(Label(guest)));
 }
 
-// However many unknown senders arrive, the server is asked about a burst of 32 at once and then
-// about four a second (the questions counted where they reach the server).
+// However many unknown senders arrive, the server is asked about a full segment's worth (256)
+// at once and then about four a second (the questions counted where they reach the server).
 TEST_F(SaverNetTrust, UnknownSendersCostTheServerABoundedNumberOfQuestions) {
     auto jsmith = LogInSaver();
     const uint16_t linkPort = nwtest::TestPort(7);
-    testsupport::ImpairedLink link(dw::ipx::FormatIpv4(nwtest::Loopback(kServerHost)) + ":" + std::to_string(linkPort),
-                                   dw::ipx::FormatIpv4(nwtest::Loopback(kServerHost)) + ":" + std::to_string(port_), {},
+    const std::string host = dw::ipx::FormatIpv4(nwtest::Loopback(kServerHost));
+    testsupport::ImpairedLink link(host + ":" + std::to_string(linkPort), host + ":" + std::to_string(port_), {},
                                    folder_.file("impairer.out"));
     ASSERT_TRUE(link.ready()) << link.output();
     jsmith.server.port = linkPort;
@@ -171,15 +171,20 @@ TEST_F(SaverNetTrust, UnknownSendersCostTheServerABoundedNumberOfQuestions) {
     Frame(kFirstCheck);
     const int atStart = link.sentUp();
 
+    // 300 forged replies, in rounds the receives keep up with; what is not asked shows only as
+    // time passes without it, so each round runs the loop a while.
     auto flood = [&](uint32_t first) {
-        for (uint32_t i = 0; i < 200; ++i) forger.sendToSaver(PeerPacket(PACKET_REPLY, first + i, "FORGED"));
-        // What is not asked shows only as time passes without it: the loop runs a while.
-        Pump([] { return false; }, 1500);
+        for (uint32_t round = 0; round < 10; ++round) {
+            for (uint32_t i = 0; i < 30; ++i)
+                forger.sendToSaver(PeerPacket(PACKET_REPLY, first + round * 30 + i, "FORGED"));
+            Pump([] { return false; }, 150);
+        }
+        Pump([] { return false; }, 1000);
     };
     flood(1000);
     const int burst = link.sentUp() - atStart;
-    EXPECT_GE(burst, 16);
-    EXPECT_LE(burst, 32);
+    EXPECT_GE(burst, 200);
+    EXPECT_LE(burst, 256);
     Frame(kFirstCheck + 1000);
     flood(2000);
     EXPECT_LE(link.sentUp() - atStart - burst, 4);
