@@ -95,16 +95,12 @@ int main(int argc, char** argv) {
     Settings settings;
     bool log = false;
     unsigned long seed = std::random_device{}();
-    static const option options[] = {{"listen", required_argument, nullptr, 'l'},
-                                     {"server", required_argument, nullptr, 's'},
-                                     {"drop", required_argument, nullptr, 'd'},
-                                     {"delay", required_argument, nullptr, 'w'},
-                                     {"jitter", required_argument, nullptr, 'j'},
-                                     {"duplicate", required_argument, nullptr, 'u'},
-                                     {"reorder", required_argument, nullptr, 'r'},
-                                     {"seed", required_argument, nullptr, 'e'},
-                                     {"log", no_argument, nullptr, 'g'},
-                                     {nullptr, 0, nullptr, 0}};
+    static const option options[] = {
+        {"listen", required_argument, nullptr, 'l'},  {"server", required_argument, nullptr, 's'},
+        {"drop", required_argument, nullptr, 'd'},    {"delay", required_argument, nullptr, 'w'},
+        {"jitter", required_argument, nullptr, 'j'},  {"duplicate", required_argument, nullptr, 'u'},
+        {"reorder", required_argument, nullptr, 'r'}, {"seed", required_argument, nullptr, 'e'},
+        {"log", no_argument, nullptr, 'g'},           {nullptr, 0, nullptr, 0}};
     int option;
     while ((option = getopt_long(argc, argv, "", options, nullptr)) != -1) {
         switch (option) {
@@ -121,8 +117,9 @@ int main(int argc, char** argv) {
         }
     }
     if (!haveListen || !haveServer) {
-        std::fprintf(stderr, "usage: dwimpairer --listen IP:PORT --server IP:PORT [--drop PCT] [--delay MS] "
-                             "[--jitter MS] [--duplicate PCT] [--reorder PCT] [--seed N] [--log]\n");
+        std::fprintf(stderr,
+                     "usage: dwimpairer --listen IP:PORT --server IP:PORT [--drop PCT] [--delay MS] "
+                     "[--jitter MS] [--duplicate PCT] [--reorder PCT] [--seed N] [--log]\n");
         return 2;
     }
     struct sigaction action {};

@@ -42,7 +42,6 @@ public:
     // its answer (not read when none came).
     void finish(const Schedule& schedule, int tries, bool answered, Milliseconds elapsed);
 
-
 private:
     Milliseconds timeout() const;  // with mutex_ held
 

@@ -118,7 +118,8 @@ TEST_P(SaverNetImpaired, AFreshSaverShowsEveryDesktopThatRepliedFromItsFirstPeri
 
     // The table is rebuilt REBUILD_DELAY after the check: what is in the list by then counts.
     auto everyone = [&] {
-        return std::all_of(expected.begin(), expected.end(), [&](const std::string& label) { return PeerListHas(label); });
+        return std::all_of(expected.begin(), expected.end(),
+                           [&](const std::string& label) { return PeerListHas(label); });
     };
     Pump(everyone, REBUILD_DELAY - 200);
     Frame(check + REBUILD_DELAY + 1);
