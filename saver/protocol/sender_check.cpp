@@ -361,12 +361,24 @@ static BOOL AnswerConfirms(const SenderQuestion* answered)
            memcmp(answered->request.nodeAddress, answered->sourceAddress + 4, 6) == 0;
 }
 
-// Takes a shown desktop's label out of the PeerList.
+// Takes a refused sender's label out of the PeerList, unless the same label is confirmed for
+// another sender: a forger refused for a genuine desktop's label must not hide that desktop.
 static void WithdrawReply(const SenderCheck* check)
 {
     char formatted[1024];
     char label[LABEL_SIZE];
     LRESULT index;
+    int i;
+
+    for (i = 0; i < SENDER_CHECK_SLOTS; i++) {
+        if (&senderChecks[i] != check && senderChecks[i].used &&
+            senderChecks[i].state == CHECK_CONFIRMED &&
+            senderChecks[i].connectionNumber == check->connectionNumber &&
+            lstrcmpi(senderChecks[i].loginName, check->loginName) == 0)
+            return;
+    }
+    if (IsOwnSender(netIdentity.internetAddress, check->connectionNumber, check->loginName))
+        return;
 
     wsprintf(formatted, PEER_LABEL_FORMAT, (LPSTR)check->loginName, check->connectionNumber);
     lstrcpyn(label, formatted, sizeof(label));

@@ -150,6 +150,12 @@ TEST_F(SaverNetTrust, AnUnansweredQuestionShowsTheDesktopAndOnlyARealAnswerDecid
     ASSERT_EQ(DeliveredNotes().size(), 1u);
     EXPECT_EQ(DeliveredNotes()[0].message, "held");
     EXPECT_TRUE(PeerListHas(Label(guest)));
+
+    // A forger refused for the confirmed desktop's label does not take it off the list (the
+    // refusal shows only as time passes: the loop runs a while).
+    ghostNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+    Pump([] { return false; }, 1500);
+    EXPECT_TRUE(PeerListHas(Label(guest)));
 }
 
 // However many unknown senders arrive, the server is asked about a full segment's worth (256)
