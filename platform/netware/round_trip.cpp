@@ -18,7 +18,7 @@ Milliseconds Doubled(Milliseconds base, int times) {
 
 }  // namespace
 
-Milliseconds RoundTrip::Schedule::tryTimeout(int attempt) const { return Doubled(firstTry, backoff + attempt); }
+Milliseconds RoundTrip::Schedule::tryTimeout(int attempt) const { return Doubled(firstTry, attempt); }
 
 Milliseconds RoundTrip::timeout() const {
     if (!measured_) return kFirstTryTimeout;
@@ -36,6 +36,11 @@ RoundTrip::Schedule RoundTrip::begin(Milliseconds least) const {
         auto needed = Milliseconds(static_cast<long long>(2 * smoothedMs_ + 4 * variationMs_ + 0.5));
         schedule.patience = std::clamp(needed, least, std::max(least, kMostPatience));
     }
+    // Backed off; but once the round trip is known, never so far that a question has only one
+    // try: a lost datagram on a segment that answers would otherwise cost the whole question.
+    // (Before a measurement the backed-off wait is what lets the first clean sample come in.)
+    schedule.firstTry = Doubled(schedule.firstTry, backoff_);
+    if (measured_) schedule.firstTry = std::min(schedule.firstTry, std::max(kLeastTryTimeout, schedule.patience / 2));
     return schedule;
 }
 

@@ -28,9 +28,9 @@ class RoundTrip {
 public:
     // What one question goes by, fixed when it starts.
     struct Schedule {
-        Milliseconds firstTry;
+        Milliseconds firstTry;  // backed off already, at most half the patience
         Milliseconds patience;
-        int backoff;  // doublings already in force when the question started
+        int backoff;  // doublings in force when the question started
 
         // The wait of try `attempt` (0 for the first).
         Milliseconds tryTimeout(int attempt) const;
