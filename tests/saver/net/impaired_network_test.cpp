@@ -26,6 +26,7 @@ namespace {
 struct Impairment {
     const char* name;
     std::vector<std::string> options;
+    friend void PrintTo(const Impairment& impairment, std::ostream* out) { *out << impairment.name; }
 };
 
 constexpr int kOtherDesktops = 17;
