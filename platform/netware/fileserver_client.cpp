@@ -60,7 +60,7 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
     const auto end = start + schedule.patience;
     int tries = 0;
     for (int attempt = 0; Clock::now() < end; ++attempt) {
-        if (transport_->send(header, data, to.endpoint) != 0) break;
+        if (transport_->send(header, data, to.endpoint) != 0) return std::nullopt;
         ++tries;
         const auto deadline = std::min(Clock::now() + schedule.tryTimeout(attempt), end);
         for (;;) {
