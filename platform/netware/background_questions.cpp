@@ -14,95 +14,91 @@ namespace dw::netware {
 bool BackgroundQuestions::post(NWCONNINFOREQUEST* request) {
     std::lock_guard lock(mutex_);
     if (queue_.size() >= kMaxQueuedQuestions) return false;
-    if (!thread_.joinable()) {
-        stopping_ = false;
-        thread_ = std::thread(&BackgroundQuestions::run, this);
-    }
+    if (workers_.empty()) stopping_ = false;
     queue_.push_back({request, FarAddress(request)});
+    // A worker more while every one is busy, up to kQuestionsInFlight.
+    if (idle_ < queue_.size() && workers_.size() < kQuestionsInFlight) {
+        workers_.emplace_back(&BackgroundQuestions::run, this);
+    }
     wake_.notify_one();
     return true;
 }
 
 void BackgroundQuestions::stop() {
-    std::thread thread;
+    std::vector<std::thread> workers;
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
         queue_.clear();
-        thread = std::move(thread_);
+        workers = std::move(workers_);
+        workers_.clear();
         wake_.notify_all();
     }
-    if (thread.joinable()) thread.join();
+    for (std::thread& worker : workers) worker.join();
 }
 
-bool BackgroundQuestions::answer(NWCONNINFOREQUEST* request) {
+void BackgroundQuestions::answer(std::unique_ptr<FileServerClient>& client, NWCONNINFOREQUEST* request) {
     request->objectName[0] = '\0';
     std::memset(request->networkNumber, 0, sizeof request->networkNumber);
     std::memset(request->nodeAddress, 0, sizeof request->nodeAddress);
     auto state = ReadLoginState(LoginStatePath());
     if (!state) {
         request->completionCode = NWNET_NO_CONNECTION_TO_SERVER;
-        return true;
+        return;
     }
-    if (!client_) {
+    if (!client) {
         std::string problem;
         auto config = ipx::LoadIpxConfig(&problem);
         int error = 0;
-        if (config) client_ = FileServerClient::Open(*config, &error);
+        if (config) client = FileServerClient::Open(*config, &error);
         // The same words as IPXInitialize's, so that the reason is written once.
         else kernel::ReportProblemOnce("IPX is not installed: " + problem);
-        if (!client_) {
+        if (!client) {
             request->completionCode = NWNET_NO_RESPONSE;
-            return false;
+            return;
         }
+        client->setPatience(kBackgroundPatience);
+        client->shareRoundTrip(roundTrip_);
     }
     Request question;
     question.function = Function::ConnectionInfo;
     question.connection = state->connection;
     question.key = state->key;
     question.target = request->connectionNumber;
-    auto reply = client_->ask(std::move(question), {state->server, state->network});
+    auto reply = client->ask(std::move(question), {state->server, state->network});
     if (!reply) {
         request->completionCode = NWNET_NO_RESPONSE;
-        return false;
+        return;
     }
     if (reply->completion != Completion::Ok) {
         request->completionCode = NWNET_NO_SUCH_CONNECTION;
-        return true;
+        return;
     }
     CopyName(reply->name, request->objectName);
     std::memcpy(request->networkNumber, reply->network.data(), 4);
     std::memcpy(request->nodeAddress, reply->node.data(), 6);
     request->completionCode = NWNET_SUCCESS;
-    return true;
 }
 
 void BackgroundQuestions::run() {
+    std::unique_ptr<FileServerClient> client;
     std::unique_lock lock(mutex_);
     for (;;) {
+        ++idle_;
         wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        --idle_;
         if (stopping_) break;
         Question question = queue_.front();
         queue_.pop_front();
         lock.unlock();
-        const bool answered = answer(question.request);
+        answer(client, question.request);
         lock.lock();
         if (stopping_) break;
         PostMessage(question.request->notifyWindow, question.request->notifyMessage, question.request->completionCode,
                     static_cast<LPARAM>(question.farAddress));
-        // A server that let one question go unanswered would let the ones waiting behind it go
-        // too: they are answered "no response" at once rather than 750 ms each, so that the
-        // queue never holds answers back for minutes.
-        if (!answered) {
-            for (const Question& waiting : queue_) {
-                waiting.request->completionCode = NWNET_NO_RESPONSE;
-                PostMessage(waiting.request->notifyWindow, waiting.request->notifyMessage, NWNET_NO_RESPONSE,
-                            static_cast<LPARAM>(waiting.farAddress));
-            }
-            queue_.clear();
-        }
     }
-    client_.reset();
+    lock.unlock();
+    client.reset();
 }
 
 }  // namespace dw::netware

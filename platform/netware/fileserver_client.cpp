@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstring>
 
+#include "platform/netware/internal/round_trip.h"
+
 namespace dw::netware {
 
 namespace {
@@ -46,7 +48,14 @@ uint64_t NextCounter() {
 }  // namespace
 
 FileServerClient::FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket)
-    : transport_(std::move(transport)), socket_(socket) {}
+    : transport_(std::move(transport)),
+      socket_(socket),
+      roundTrip_(std::make_shared<RoundTrip>()),
+      patience_(kForegroundPatience) {}
+
+void FileServerClient::shareRoundTrip(std::shared_ptr<RoundTrip> roundTrip) {
+    if (roundTrip) roundTrip_ = std::move(roundTrip);
+}
 
 std::unique_ptr<FileServerClient> FileServerClient::Open(const ipx::IpxConfig& config, int* error) {
     auto transport = ipx::IpxTransport::Open(config, ipx::IpxTransport::Kind::Dynamic, error);
@@ -72,15 +81,20 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
     // question, guessing it, is dropped here unread.
     while (transport_->receive(0)) {
     }
-    // Every attempt is a request of its own (a new id, and for a connection a new counter and
-    // MAC, since the server takes a counter once); an answer to any of them will do.
+    // Every try is a request of its own (a new id, and for a connection a new counter and MAC,
+    // since the server takes a counter once); an answer to any of them will do, so an answer to
+    // an earlier try still counts while a later one waits.
     struct Sent {
         uint32_t id;
         Mac mac;
     };
     std::vector<Sent> sent;
     using Clock = std::chrono::steady_clock;
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const RoundTrip::Schedule schedule = roundTrip_->begin(patience_);
+    const auto start = Clock::now();
+    const auto end = start + schedule.patience;
+    int tries = 0;
+    for (int attempt = 0; Clock::now() < end; ++attempt) {
         request.id = RandomDword();
         if (authenticated) request.counter = NextCounter();
         std::vector<uint8_t> data = EncodeRequest(request);
@@ -88,7 +102,8 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
         if (authenticated) std::copy(data.end() - kMacSize, data.end(), mac.begin());
         sent.push_back({request.id, mac});
         if (transport_->send(header, data, to.endpoint) != 0) return std::nullopt;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(kAttemptTimeoutMs);
+        ++tries;
+        const auto deadline = std::min(Clock::now() + schedule.tryTimeout(attempt), end);
         for (;;) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
             if (left <= 0) break;
@@ -108,10 +123,13 @@ std::optional<ipx::IpxPacket> FileServerClient::exchange(
                 continue;
             }
             if (!wanted(*packet, *decoded)) continue;
+            roundTrip_->finish(schedule, tries, true,
+                               std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start));
             *reply = std::move(*decoded);
             return packet;
         }
     }
+    if (tries > 0) roundTrip_->finish(schedule, tries, false, {});
     return std::nullopt;
 }
 

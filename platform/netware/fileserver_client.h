@@ -1,8 +1,10 @@
 // Asks a file server questions from a UDP port of the workstation's own (a dynamic IPX socket):
-// each request goes out up to kAttempts times and waits kAttemptTimeoutMs for its reply, so a
-// question never takes longer than kAttempts * kAttemptTimeoutMs.
+// a request goes out again when its reply is late, each try waiting twice as long as the one
+// before from a first wait that follows the measured round trip (internal/round_trip.h), and a
+// question never takes longer than its patience: kForegroundPatience unless set otherwise.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,8 +15,7 @@
 
 namespace dw::netware {
 
-inline constexpr int kAttempts = 3;
-inline constexpr int kAttemptTimeoutMs = 250;
+class RoundTrip;
 
 // Where a file server is: its UDP endpoint and its IPX network.
 struct ServerLocation {
@@ -46,6 +47,11 @@ public:
 
     uint16_t socketNumber() const { return socket_; }
 
+    // Waits up to `patience` for each question (the measured round trip may lengthen it).
+    void setPatience(std::chrono::milliseconds patience) { patience_ = patience; }
+    // Measures the round trip together with other clients that ask the same server.
+    void shareRoundTrip(std::shared_ptr<RoundTrip> roundTrip);
+
 private:
     FileServerClient(std::unique_ptr<ipx::IpxTransport> transport, uint16_t socket);
     std::optional<ipx::IpxPacket> exchange(Request request, const ServerLocation& to, bool broadcast,
@@ -54,6 +60,8 @@ private:
 
     std::unique_ptr<ipx::IpxTransport> transport_;
     uint16_t socket_;
+    std::shared_ptr<RoundTrip> roundTrip_;
+    std::chrono::milliseconds patience_;
 };
 
 }  // namespace dw::netware

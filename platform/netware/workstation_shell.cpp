@@ -66,7 +66,9 @@ WORD WorkstationShell::loggedIn() {
     Request request;
     request.function = Function::Alive;
     auto reply = ask(*state, request);
-    return reply && reply->completion == Completion::Ok ? 1 : 0;
+    // Only the server's answer says the login is gone; a server that does not answer (stopped,
+    // cut off, slow) leaves the login state to be trusted, as its other holders trust it.
+    return !reply || reply->completion == Completion::Ok ? 1 : 0;
 }
 
 WORD WorkstationShell::fileServerName(WORD connectionId, char* name) {

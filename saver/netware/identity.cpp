@@ -5,6 +5,7 @@
 
 #include "netware/netware.h"
 #include "protocol/protocol.h"
+#include "scene/scene.h"
 #include "settings/settings.h"
 #include "port_additions.h"
 
@@ -12,6 +13,9 @@
 
 NetIdentity netIdentity;
 
+// The shell's login test says 0 only when there is no login or the server answered that the
+// connection is gone; a server that does not answer leaves the login trusted (confirmed later
+// in the background, ReadNetIdentity).
 BOOL CheckNetWareLogin(HWND saverWindow)
 {
     if (IsWorkstationLoggedIn() == 0) {
@@ -30,8 +34,14 @@ DWORD ReadNetIdentity(LPSTR loginName, DWORD* connectionNumber)
 
     IPXGetInternetworkAddress(ipxEndpoint.ipxTaskId, netIdentity.internetAddress);
     netIdentity.connectionNumber = GetConnectionNumber();
-    GetConnectionInformation(netIdentity.connectionNumber, netIdentity.loginName, &objectType,
-                             &objectID, loginTime);
+    // A server that does not answer now is no verdict: the login name is the login state's,
+    // and the server is asked again in the background until it answers.
+    if (GetConnectionInformation(netIdentity.connectionNumber, netIdentity.loginName, &objectType,
+                                 &objectID, loginTime) != NWNET_SUCCESS) {
+        if (GetShellLoginName(netIdentity.loginName) != 0)
+            netIdentity.loginName[0] = '\0';
+        ConfirmOwnLogin(TRUE);
+    }
     lstrcpyn(loginName, netIdentity.loginName, LOGIN_NAME_SIZE);
     *connectionNumber = netIdentity.connectionNumber;
     return netIdentity.connectionNumber;
@@ -57,6 +67,15 @@ BOOL RefreshNetIdentity(void)
     lstrcpyn(netIdentity.fileServerName, serverName, sizeof(netIdentity.fileServerName));
     ForgetSenderChecks();
     return TRUE;
+}
+
+// The box a start would have shown. The saver goes on, as it does when a login ends under it:
+// ending it here would pass by the password, on the word of a datagram.
+void OwnLoginRefused(void)
+{
+    if (activeSaverWindow == 0)
+        return;
+    MessageBox(activeSaverWindow, NOT_LOGGED_IN_TEXT, PRODUCT_NAME, MB_OK | MB_ICONEXCLAMATION);
 }
 
 void EndNetWareUse(void)

@@ -67,6 +67,9 @@ DWORD ReadNetIdentity(LPSTR loginName, DWORD* connectionNumber);
 // Takes this workstation's login as its login state now says (no question to the server);
 // TRUE when it changed since the last call, and every sender verdict is forgotten then.
 BOOL RefreshNetIdentity(void);
+// The server answered that this desktop's login, trusted at start while it did not answer, is
+// not there: the not-logged-on box (the saver goes on).
+void OwnLoginRefused(void);
 void EndNetWareUse(void);
 
 // The IPX endpoint.

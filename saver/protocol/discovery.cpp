@@ -72,6 +72,7 @@ void CheckNetwork(void)
                  netIdentity.connectionNumber);
         LowercaseLetters(desktopTable.ownLabel);
     }
+    ConfirmOwnLogin(FALSE);
     packet = (BYTE*)AllocLockedBlock(PEER_PACKET_SIZE);
     if (packet == NULL)
         return;

@@ -41,7 +41,7 @@ BOOL ParsePeerLabel(LPCSTR label, LPSTR name, DWORD* number);
 // The sender check's answer to the receive notification window.
 #define WM_SENDERCHECKED (WM_USER + 4)
 
-#define SENDER_GENUINE 1
+#define SENDER_GENUINE 1   // confirmed, or a reply from a desktop the server did not answer for
 #define SENDER_REFUSED 2
 #define SENDER_WAITING 3     // asked; the reply or note is held until the answer comes
 #define SENDER_UNCHECKED 4   // cannot be asked right now; dropped (it comes again)
@@ -57,6 +57,10 @@ void SenderCheckAnswered(WORD completionCode, LPARAM farAddress);
 // Where a confirmed desktop (or this one) is: network, node and socket 0. FALSE for a desktop
 // not confirmed, whose address is not sent to.
 BOOL FindSenderAddress(DWORD connectionNumber, LPCSTR loginName, BYTE* address);
+// Asks the server about this desktop's own connection in the background when `needed` (the
+// server did not answer for it at start) or when an earlier such question is still without a
+// real answer; a refusal shows the not-logged-on box (OwnLoginRefused). Called at start and at every check.
+void ConfirmOwnLogin(BOOL needed);
 // Forgets every verdict (this workstation's login changed); questions already out are ignored
 // when they come back.
 void ForgetSenderChecks(void);

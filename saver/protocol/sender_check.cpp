@@ -7,7 +7,14 @@
 // A confirmation holds until the server says otherwise (no such connection, or someone else's
 // now) or this workstation's login changes; it is asked again in the background at most once per
 // desktop every 10 minutes. A question the server leaves unanswered is no verdict: a confirmed
-// desktop stays confirmed, one not yet confirmed is asked again when it next sends something.
+// desktop stays confirmed, and one not yet confirmed is shown as it would be without the check
+// (its replies count) while its notes wait for a real confirmation; it is asked again when it
+// sends something 10 s or more later. Only a refusal hides a desktop.
+//
+// Unknown senders cost the server a question each, so questions are rationed: a burst of
+// QUESTION_BURST (a fresh saver asks about every desktop of a full segment in its first check),
+// then one every QUESTION_INTERVAL ms whatever arrives; a sender beyond the ration is dropped and
+// counts again when it next sends.
 #include <cstring>
 
 #include "netware/netware.h"
@@ -20,12 +27,16 @@
 #define HELD_NOTES 8
 #define CONFIRMATION_REFRESH 600000
 #define REFUSAL_LIFETIME 60000
-#define UNANSWERED_RETRY 30000
+#define UNANSWERED_RETRY 10000
 #define QUESTION_LOST_AFTER 60000
+#define NOTE_WAIT_LIMIT 60000
+#define QUESTION_BURST 256
+#define QUESTION_INTERVAL 250
 
 #define CHECK_ASKED 0
 #define CHECK_CONFIRMED 1
 #define CHECK_REFUSED 2
+#define CHECK_UNANSWERED 3
 
 typedef struct tagSenderCheck {
     BOOL used;
@@ -42,6 +53,7 @@ typedef struct tagSenderCheck {
 
 typedef struct tagSenderQuestion {
     BOOL inUse;
+    BOOL own;   // about this desktop's own connection
     DWORD generation;
     DWORD askTime;
     DWORD connectionNumber;
@@ -52,6 +64,7 @@ typedef struct tagSenderQuestion {
 
 typedef struct tagHeldNote {
     BOOL used;
+    DWORD heldTime;
     DWORD connectionNumber;
     BYTE sourceAddress[SOURCE_ADDRESS_SIZE];
     char loginName[PACKET_NAME_SIZE];
@@ -63,6 +76,49 @@ static SenderCheck senderChecks[SENDER_CHECK_SLOTS];
 static SenderQuestion senderQuestions[SENDER_QUESTIONS];
 static HeldNote heldNotes[HELD_NOTES];
 static DWORD checkGeneration;
+
+// The question ration: questions that may go out now, and when it was last topped up.
+typedef struct tagQuestionRation {
+    BOOL started;
+    DWORD left;
+    DWORD toppedUp;
+} QuestionRation;
+
+static QuestionRation questionRation;
+
+// This desktop's own login, when the server did not answer for it at start: asked about in the
+// background until a real answer comes.
+typedef struct tagOwnConfirmation {
+    BOOL pending;
+    BOOL asking;
+    DWORD askTime;
+} OwnConfirmation;
+
+static OwnConfirmation ownConfirmation;
+
+static BOOL TakeQuestion(void)
+{
+    DWORD now;
+    DWORD earned;
+
+    now = GetCurrentTime();
+    if (!questionRation.started) {
+        questionRation.started = TRUE;
+        questionRation.left = QUESTION_BURST;
+        questionRation.toppedUp = now;
+    }
+    earned = (DWORD)(now - questionRation.toppedUp) / QUESTION_INTERVAL;
+    if (earned > 0) {
+        questionRation.left = questionRation.left + earned > QUESTION_BURST
+                                  ? QUESTION_BURST
+                                  : questionRation.left + earned;
+        questionRation.toppedUp += earned * QUESTION_INTERVAL;
+    }
+    if (questionRation.left == 0)
+        return FALSE;
+    questionRation.left--;
+    return TRUE;
+}
 
 static BOOL IsOwnSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginName)
 {
@@ -139,8 +195,9 @@ static SenderCheck* NewSenderCheck(void)
     return oldest;
 }
 
-// Sends the question about the check's connection; FALSE when it cannot go out now.
-static BOOL AskFileServer(SenderCheck* check)
+// Sends a question about a connection; NULL when it cannot go out now.
+static SenderQuestion* PostQuestion(DWORD connectionNumber, const BYTE* sourceAddress,
+                                    LPCSTR loginName)
 {
     SenderQuestion* question;
     int i;
@@ -155,33 +212,46 @@ static BOOL AskFileServer(SenderCheck* check)
             break;
         }
     }
-    if (question == NULL || ipxEndpoint.receiveNotifyWindow == 0)
-        return FALSE;
+    if (question == NULL || ipxEndpoint.receiveNotifyWindow == 0 || !TakeQuestion())
+        return NULL;
     memset(question, 0, sizeof(*question));
     question->generation = checkGeneration;
     question->askTime = GetCurrentTime();
-    question->connectionNumber = check->connectionNumber;
-    memcpy(question->sourceAddress, check->sourceAddress, SOURCE_ADDRESS_SIZE);
-    lstrcpyn(question->loginName, check->loginName, sizeof(question->loginName));
-    question->request.connectionNumber = check->connectionNumber;
+    question->connectionNumber = connectionNumber;
+    memcpy(question->sourceAddress, sourceAddress, SOURCE_ADDRESS_SIZE);
+    lstrcpyn(question->loginName, loginName, sizeof(question->loginName));
+    question->request.connectionNumber = connectionNumber;
     question->request.notifyWindow = ipxEndpoint.receiveNotifyWindow;
     question->request.notifyMessage = WM_SENDERCHECKED;
     if (PostConnectionInformation(&question->request) != 0)
-        return FALSE;
+        return NULL;
     question->inUse = TRUE;
+    return question;
+}
+
+// Sends the question about the check's connection; FALSE when it cannot go out now.
+static BOOL AskFileServer(SenderCheck* check)
+{
+    if (PostQuestion(check->connectionNumber, check->sourceAddress, check->loginName) == NULL)
+        return FALSE;
     check->asking = TRUE;
     check->askTime = GetCurrentTime();
     return TRUE;
 }
 
+// A note waits at most NOTE_WAIT_LIMIT ms for its sender's confirmation; a slot held longer
+// is given to a new note.
 static BOOL HoldNote(const SenderCheck* check, LPCSTR label, LPCSTR message)
 {
+    DWORD now;
     int i;
 
+    now = GetCurrentTime();
     for (i = 0; i < HELD_NOTES; i++) {
-        if (heldNotes[i].used)
+        if (heldNotes[i].used && (DWORD)(now - heldNotes[i].heldTime) < NOTE_WAIT_LIMIT)
             continue;
         heldNotes[i].used = TRUE;
+        heldNotes[i].heldTime = now;
         heldNotes[i].connectionNumber = check->connectionNumber;
         memcpy(heldNotes[i].sourceAddress, check->sourceAddress, SOURCE_ADDRESS_SIZE);
         lstrcpyn(heldNotes[i].loginName, check->loginName, sizeof(heldNotes[i].loginName));
@@ -207,6 +277,16 @@ int CheckSender(const BYTE* sourceAddress, DWORD connectionNumber, LPCSTR loginN
             (DWORD)(now - check->askTime) >= UNANSWERED_RETRY)
             AskFileServer(check);
         return SENDER_GENUINE;
+    }
+    if (check != NULL && check->state == CHECK_UNANSWERED) {
+        // Shown as without the check; a note waits for a real confirmation.
+        if (!check->asking && (DWORD)(now - check->askTime) >= UNANSWERED_RETRY)
+            AskFileServer(check);
+        if (heldMessage == NULL)
+            return SENDER_GENUINE;
+        if (!HoldNote(check, heldLabel, heldMessage))
+            return SENDER_UNCHECKED;
+        return SENDER_WAITING;
     }
     if (check != NULL && check->state == CHECK_REFUSED) {
         if ((DWORD)(now - check->verdictTime) < REFUSAL_LIFETIME)
@@ -273,6 +353,74 @@ static void ReleaseHeld(SenderCheck* check)
     }
 }
 
+static BOOL AnswerConfirms(const SenderQuestion* answered)
+{
+    return answered->request.objectName[0] != '\0' &&
+           lstrcmpi(answered->request.objectName, answered->loginName) == 0 &&
+           memcmp(answered->request.networkNumber, answered->sourceAddress, 4) == 0 &&
+           memcmp(answered->request.nodeAddress, answered->sourceAddress + 4, 6) == 0;
+}
+
+// Takes a refused sender's label out of the PeerList, unless the same label is confirmed for
+// another sender: a forger refused for a genuine desktop's label must not hide that desktop.
+static void WithdrawReply(const SenderCheck* check)
+{
+    char formatted[1024];
+    char label[LABEL_SIZE];
+    LRESULT index;
+    int i;
+
+    for (i = 0; i < SENDER_CHECK_SLOTS; i++) {
+        if (&senderChecks[i] != check && senderChecks[i].used &&
+            senderChecks[i].state == CHECK_CONFIRMED &&
+            senderChecks[i].connectionNumber == check->connectionNumber &&
+            lstrcmpi(senderChecks[i].loginName, check->loginName) == 0)
+            return;
+    }
+    if (IsOwnSender(netIdentity.internetAddress, check->connectionNumber, check->loginName))
+        return;
+
+    wsprintf(formatted, PEER_LABEL_FORMAT, (LPSTR)check->loginName, check->connectionNumber);
+    lstrcpyn(label, formatted, sizeof(label));
+    index = SendMessage(ipxEndpoint.PeerList, LB_FINDSTRINGEXACT, (WPARAM)-1,
+                        (LPARAM)FarAddress(label));
+    if (index != LB_ERR)
+        SendMessage(ipxEndpoint.PeerList, LB_DELETESTRING, (WPARAM)index, 0);
+}
+
+static void OwnLoginAnswered(WORD completionCode, const SenderQuestion* answered)
+{
+    ownConfirmation.asking = FALSE;
+    if (completionCode == NWNET_SUCCESS && AnswerConfirms(answered)) {
+        ownConfirmation.pending = FALSE;
+        return;
+    }
+    if (completionCode == NWNET_SUCCESS || completionCode == NWNET_NO_SUCH_CONNECTION) {
+        ownConfirmation.pending = FALSE;
+        OwnLoginRefused();
+    }
+    // No answer: asked again at the next network check.
+}
+
+void ConfirmOwnLogin(BOOL needed)
+{
+    SenderQuestion* question;
+
+    if (needed)
+        ownConfirmation.pending = TRUE;
+    if (!ownConfirmation.pending ||
+        (ownConfirmation.asking &&
+         (DWORD)(GetCurrentTime() - ownConfirmation.askTime) <= QUESTION_LOST_AFTER))
+        return;
+    question = PostQuestion(netIdentity.connectionNumber, netIdentity.internetAddress,
+                            netIdentity.loginName);
+    if (question == NULL)
+        return;
+    question->own = TRUE;
+    ownConfirmation.asking = TRUE;
+    ownConfirmation.askTime = GetCurrentTime();
+}
+
 void SenderCheckAnswered(WORD completionCode, LPARAM farAddress)
 {
     SenderQuestion* question;
@@ -280,6 +428,7 @@ void SenderCheckAnswered(WORD completionCode, LPARAM farAddress)
     NWCONNINFOREQUEST* request;
     SenderCheck* check;
     BOOL genuine;
+    char label[LABEL_SIZE];
     int i;
 
     question = NULL;
@@ -294,25 +443,36 @@ void SenderCheckAnswered(WORD completionCode, LPARAM farAddress)
     memset(question, 0, sizeof(*question));
     if (answered.generation != checkGeneration)
         return;
+    if (answered.own) {
+        OwnLoginAnswered(completionCode, &answered);
+        return;
+    }
     check = FindSenderCheck(answered.sourceAddress, answered.connectionNumber, answered.loginName);
     if (check == NULL)
         return;
     check->asking = FALSE;
     if (completionCode == NWNET_SUCCESS) {
-        genuine = answered.request.objectName[0] != '\0' &&
-                  lstrcmpi(answered.request.objectName, answered.loginName) == 0 &&
-                  memcmp(answered.request.networkNumber, answered.sourceAddress, 4) == 0 &&
-                  memcmp(answered.request.nodeAddress, answered.sourceAddress + 4, 6) == 0;
+        genuine = AnswerConfirms(&answered);
     } else if (completionCode == NWNET_NO_SUCH_CONNECTION) {
         genuine = FALSE;
     } else {
-        // No verdict: a confirmation stands, anything else is asked again later.
-        if (check->state != CHECK_CONFIRMED)
-            FreeSenderCheck(check);
+        // No verdict: a confirmation stands; a desktop not yet confirmed is shown as it would be
+        // without the check, and its notes go on waiting.
+        if (check->state != CHECK_CONFIRMED) {
+            check->state = CHECK_UNANSWERED;
+            if (check->replyHeld) {
+                check->replyHeld = FALSE;
+                lstrcpyn(label, check->heldLabel, sizeof(label));
+                AcceptReply(label);
+            }
+        }
         return;
     }
     check->verdictTime = GetCurrentTime();
     if (!genuine) {
+        // A desktop already shown (confirmed before, or shown while the server was silent)
+        // goes at once.
+        WithdrawReply(check);
         check->state = CHECK_REFUSED;
         check->replyHeld = FALSE;
         DropHeldNotes(check);
@@ -348,6 +508,7 @@ void ForgetSenderChecks(void)
 {
     memset(senderChecks, 0, sizeof(senderChecks));
     memset(heldNotes, 0, sizeof(heldNotes));
+    memset(&ownConfirmation, 0, sizeof(ownConfirmation));
     // Answers to questions already out belong to the checks just forgotten.
     checkGeneration++;
 }
@@ -356,4 +517,5 @@ void EndSenderChecks(void)
 {
     ForgetSenderChecks();
     memset(senderQuestions, 0, sizeof(senderQuestions));
+    memset(&questionRation, 0, sizeof(questionRation));
 }

@@ -1,6 +1,8 @@
-// Connection-information questions asked for the program on a thread of the shell's own, so that
+// Connection-information questions asked for the program on threads of the shell's own, so that
 // a program's message loop never waits for the file server: each answer comes back as a posted
-// message, as IPX completions do.
+// message, as IPX completions do. Each question stands alone: up to kQuestionsInFlight are asked
+// at once, each by a worker with a UDP port of its own, and one that goes unanswered holds up
+// and fails no other. The workers share one measure of the round trip to the server.
 #pragma once
 
 #include <condition_variable>
@@ -8,14 +10,17 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/netware/fileserver_client.h"
+#include "platform/netware/internal/round_trip.h"
 #include "nwnetapi.h"
 #include "port_additions.h"
 
 namespace dw::netware {
 
 inline constexpr size_t kMaxQueuedQuestions = 256;
+inline constexpr size_t kQuestionsInFlight = 32;
 
 class BackgroundQuestions {
 public:
@@ -26,8 +31,8 @@ public:
 
     // Queues the question; false when kMaxQueuedQuestions wait already.
     bool post(NWCONNINFOREQUEST* request);
-    // Drops the questions not yet answered (without posting) and waits for the thread to end;
-    // no request block is touched after this returns. Later posts start the thread again.
+    // Drops the questions not yet answered (without posting) and waits for the workers to end;
+    // no request block is touched after this returns. Later posts start workers again.
     void stop();
 
 private:
@@ -36,15 +41,16 @@ private:
         DWORD farAddress;
     };
     void run();
-    // Asks one question and fills in its block; false when the server did not answer.
-    bool answer(NWCONNINFOREQUEST* request);
+    // Asks one question with the worker's client (opened on first use) and fills in its block.
+    void answer(std::unique_ptr<FileServerClient>& client, NWCONNINFOREQUEST* request);
 
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Question> queue_;
     bool stopping_ = false;
-    std::thread thread_;
-    std::unique_ptr<FileServerClient> client_;  // used on the thread only
+    size_t idle_ = 0;  // workers waiting for a question
+    std::vector<std::thread> workers_;
+    std::shared_ptr<RoundTrip> roundTrip_ = std::make_shared<RoundTrip>();
 };
 
 }  // namespace dw::netware

@@ -1,7 +1,9 @@
 // The NWNETAPI calls against a file server on a thread, as the saver makes them.
 #include <gtest/gtest.h>
 
+#include "tests/support/impaired_link.h"
 #include "tests/support/server_thread.h"
+#include "tests/support/wait_for.h"
 #include "fileserver/workstation/workstation_login.h"
 #include "platform/netware/login_state.h"
 #include "nwnetapi.h"
@@ -111,16 +113,45 @@ TEST_F(Shell, WhoIsOnAConnectionBringsItsAddressInTheSameRoundTrip) {
     EXPECT_NE(GetInternetAddress(peer.state.connection + 1, address, address + 4, &socket), 0);
 }
 
-TEST_F(Shell, EndedConnectionOrStoppedServerMeansNotLoggedIn) {
+// Only the server's answer ends a login: a server that is silent (stopped, or not answering for
+// a connection it does not know) leaves the login state trusted. The answer that ends it is in
+// AClearedConnectionIsToldPlainly.
+TEST_F(Shell, ASilentServerIsNoVerdictOnTheLogin) {
     auto state = logIn("guest", "secret");
-    ASSERT_EQ(IsWorkstationLoggedIn(), 1);
     ASSERT_TRUE(dw::fileserver::LogOut(workstation_, state));
-    EXPECT_EQ(IsWorkstationLoggedIn(), 0) << "the server no longer knows the connection";
+    EXPECT_EQ(IsWorkstationLoggedIn(), 1) << "a connection the server does not answer for";
 
     logIn("guest", "secret");
-    ASSERT_EQ(IsWorkstationLoggedIn(), 1);
     server_->stop();
-    EXPECT_EQ(IsWorkstationLoggedIn(), 0) << "an unreachable server";
+    EXPECT_EQ(IsWorkstationLoggedIn(), 1) << "a stopped server";
+}
+
+// A server a second away (500 ms each way, beyond what three tries of 250 ms would wait) is
+// answered; once the round trip is measured, a question goes out once, not again and again.
+TEST_F(Shell, ASlowServerIsAnsweredAndOnceMeasuredAskedOnce) {
+    auto state = logIn("guest", "secret");
+    const uint16_t linkPort = nwtest::TestPort(4);
+    testsupport::ImpairedLink link("127.0.0.40:" + std::to_string(linkPort), "127.0.0.40:" + std::to_string(port_),
+                                   {"--delay", "500"}, dir_.file("impairer.out"));
+    ASSERT_TRUE(link.ready()) << link.output();
+    state.server.port = linkPort;
+    std::string problem;
+    ASSERT_TRUE(dw::netware::WriteLoginState(dw::netware::LoginStatePath(), state, &problem)) << problem;
+
+    char login[48] = {};
+    WORD type = 0;
+    DWORD object = 0;
+    BYTE time[8] = {};
+    ASSERT_EQ(GetConnectionInformation(state.connection, login, &type, &object, time), 0) << link.output();
+    EXPECT_STREQ(login, "Guest");
+    const int firstTries = link.sentUp();
+    EXPECT_GE(firstTries, 2) << "the first question, before anything is measured, is tried again";
+    // The next question still learns from a try that was repeated; the ones after it go once.
+    ASSERT_EQ(IsWorkstationLoggedIn(), 1);
+    const int before = link.sentUp();
+    for (int i = 0; i < 3; ++i) ASSERT_EQ(GetConnectionInformation(state.connection, login, &type, &object, time), 0);
+    testsupport::WaitFor([&] { return link.sentUp() - before >= 3; }, 5000);
+    EXPECT_EQ(link.sentUp() - before, 3) << link.output();
 }
 
 TEST_F(Shell, ClosingCallReleasesTheClientAndLaterCallsStillWork) {

@@ -9,12 +9,15 @@ namespace {
 class SaverNetCreation : public SaverNetTest {};
 
 TEST_F(SaverNetCreation, WithoutALoginTheBoxShowsOnceAndNoSceneOpens) {
-    // Not logged in at all, and logged in once but the connection since ended at the server.
-    auto ended = LogIn(7, "guest");
-    ASSERT_TRUE(dw::fileserver::LogOut(nwtest::WorkstationConfig(7, port_), ended));
+    // Not logged in at all, and logged in once but the server has since cleared the connection
+    // (its account was removed) and says so.
+    auto ended = LogIn(kSaverHost, "guest", saverDir_);
+    nwtest::WriteAccounts(accounts_, {{"JSMITH", password_}});
+    ASSERT_TRUE(testsupport::WaitFor([] { return IsWorkstationLoggedIn() == 0; }, 20000));
     for (bool withEndedState : {false, true}) {
-        SCOPED_TRACE(withEndedState ? "ended connection" : "no login state");
+        SCOPED_TRACE(withEndedState ? "cleared connection" : "no login state");
         RestartPlatform();
+        std::filesystem::remove(saverDir_ + "/NWSHELL.DAT");
         if (withEndedState) {
             std::string problem;
             ASSERT_TRUE(dw::netware::WriteLoginState(saverDir_ + "/NWSHELL.DAT", ended, &problem)) << problem;
@@ -37,6 +40,38 @@ TEST_F(SaverNetCreation, WithoutALoginTheBoxShowsOnceAndNoSceneOpens) {
         EXPECT_EQ(LiveWindows(), windows) << "the notification windows and the saver window are gone";
         ExpectIpxReleased();
     }
+}
+
+// A start while the server does not answer is no verdict: the saver starts on its login state,
+// under its own label, and asks the server later. When the server then answers that the
+// connection is gone, the box shows (the saver goes on: only the password ends it).
+TEST_F(SaverNetCreation, AStartWhileTheServerIsSilentTrustsTheLoginUntilTheServerAnswers) {
+    auto jsmith = LogInSaver();
+    server_->stop();
+    {
+        nwtest::PlainSocket silentServer({nwtest::Loopback(kServerHost), port_});
+        ASSERT_TRUE(silentServer.valid());
+        ASSERT_TRUE(CreateSaver());
+        EXPECT_TRUE(dwtest::MessageBoxCalls().empty());
+        EXPECT_STREQ(desktopTable.ownLabel, ("jsmith (" + std::to_string(jsmith.connection) + ")").c_str());
+        EXPECT_STREQ(netIdentity.loginName, jsmith.loginName.c_str());
+    }
+    // The server comes back without the account: the connection is cleared, and says so.
+    nwtest::WriteAccounts(accounts_, {{"GUEST", password_}});
+    StartServer();
+    ASSERT_TRUE(testsupport::WaitFor([] { return IsWorkstationLoggedIn() == 0; }, 20000));
+    // The question is asked again at a network check while none is out.
+    bool shown = false;
+    for (DWORD check = kStart + SCENE_TIMER_PERIOD; !shown && check < kStart + 6 * 60001; check += 60001) {
+        Frame(check);
+        shown = Pump([] { return !dwtest::MessageBoxCalls().empty(); }, 5000);
+    }
+    ASSERT_TRUE(shown);
+    auto boxes = dwtest::MessageBoxCalls();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kNotLoggedInText);
+    EXPECT_EQ(boxes[0].owner, saverWindow);
+    EXPECT_TRUE(IsWindow(saverWindow));
 }
 
 TEST_F(SaverNetCreation, OwnLabelIsLowerCaseWhileRepliesCarryTheNameAsTheServerGivesIt) {

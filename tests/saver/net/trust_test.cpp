@@ -3,6 +3,10 @@
 // taken under its new identity, and a note never goes to a connection number's former holder.
 #include "saver_net_fixture.h"
 
+#include <algorithm>
+
+#include "tests/support/impaired_link.h"
+
 namespace savernet {
 namespace {
 
@@ -76,14 +80,13 @@ TEST_F(SaverNetTrust, AStoppedServerHoldsUpNothingAndHidesNoConfirmedDesktop) {
     ASSERT_TRUE(silentServer.valid());
 
     // Ten replies naming connections nobody has confirmed come first; the confirmed desktops'
-    // replies behind them are taken while the questions about the ten are still unanswered
-    // (each would cost three tries if the loop waited for it).
+    // replies behind them are taken while the questions about the ten are still out (each
+    // waits seconds for an answer that does not come).
     Frame(kSecondCheck);
     for (uint32_t i = 0; i < 10; ++i) guestNode.sendToSaver(PeerPacket(PACKET_REPLY, 600 + i, "GHOST"));
     guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
     peerNode.sendToSaver(PeerPacket(PACKET_REPLY, peer.connection, "PEER"));
     ASSERT_TRUE(PeerListBecomes(everyone)) << ::testing::PrintToString(PeerLabels());
-    EXPECT_LT(Drain(silentServer), 10) << "the questions were waited for one by one";
 
     // A confirmed desktop's note arrives; the table after the rebuild still shows everyone,
     // this desktop included.
@@ -91,41 +94,107 @@ TEST_F(SaverNetTrust, AStoppedServerHoldsUpNothingAndHidesNoConfirmedDesktop) {
     ASSERT_TRUE(Pump([] { return !DeliveredNotes().empty(); }));
     EXPECT_EQ(DeliveredNotes()[0].message, "still here");
     Frame(kSecondCheck + REBUILD_DELAY + 1);
-    EXPECT_EQ(SortedTable(), SortedLower(everyone));
+    const auto table = SortedTable();
+    for (const auto& label : SortedLower(everyone))
+        EXPECT_TRUE(std::binary_search(table.begin(), table.end(), label)) << label;
     ASSERT_GE(desktopTable.ownIndex, 0);
 
-    // The ghosts' questions go unanswered: no verdict, nothing shown.
-    Drain(silentServer);
-    EXPECT_FALSE(PeerListHas("GHOST (600)"));
+    // The questions are asked side by side, not one after another.
+    int asked = 0;
+    EXPECT_TRUE(Pump([&] { return (asked += Drain(silentServer)) >= 10; })) << asked;
+    // The ghosts' questions go unanswered: no verdict. They are shown as a saver without the
+    // check shows every reply, while a note from one waits for a confirmation that never comes
+    // (the note sent after it, from the same node, arrives alone).
+    ASSERT_TRUE(Pump([&] { return PeerListHas("GHOST (600)") && PeerListHas("GHOST (609)"); }));
+    guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, "GHOST (600)", "boo"));
+    guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, Label(guest), "after the ghost"));
+    ASSERT_TRUE(Pump([] { return DeliveredNotes().size() >= 2; }));
+    EXPECT_EQ(DeliveredNotes()[1].message, "after the ghost");
 }
 
-// A question the server leaves unanswered is no verdict: once the server is back, the same
-// desktop's next reply is taken.
-TEST_F(SaverNetTrust, AnUnansweredQuestionIsNotTakenForARefusal) {
+// A question the server leaves unanswered is no verdict: the desktop is shown meanwhile and its
+// note waits. Once the server is back, its next reply is asked about again: a genuine desktop's
+// note arrives then, a forged one is taken off the list.
+TEST_F(SaverNetTrust, AnUnansweredQuestionShowsTheDesktopAndOnlyARealAnswerDecides) {
     auto guest = LogIn(9, "guest");
     auto jsmith = LogInSaver();
     ASSERT_TRUE(CreateSaver());
+    RecordNotes();
     TestNode guestNode(9, port_);
-    ASSERT_TRUE(guestNode.valid());
+    TestNode ghostNode(5, port_);
+    ASSERT_TRUE(guestNode.valid() && ghostNode.valid());
     Frame(kFirstCheck);
     ASSERT_TRUE(PeerListBecomes({Label(jsmith)}));
+    const std::string ghost = "GHOST (" + std::to_string(guest.connection + 40) + ")";
 
     server_->stop();
     {
         nwtest::PlainSocket silentServer({nwtest::Loopback(kServerHost), port_});
         ASSERT_TRUE(silentServer.valid());
         guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+        ghostNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection + 40, "GHOST"));
         int asked = 0;
-        ASSERT_TRUE(Pump([&] { return (asked += Drain(silentServer)) >= 3; })) << "every try of the question";
-        EXPECT_FALSE(PeerListHas(Label(guest)));
+        ASSERT_TRUE(Pump([&] { return (asked += Drain(silentServer)) >= 4; })) << "every try of both questions";
+        ASSERT_TRUE(Pump([&] { return PeerListHas(Label(guest)) && PeerListHas(ghost); }))
+            << ::testing::PrintToString(PeerLabels());
+        guestNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, Label(guest), "held"));
+        ghostNode.sendToSaver(PeerPacket(PACKET_NOTE, 0, ghost, "forged"));
     }
     StartServer();
-    bool taken = false;
-    for (int i = 0; i < 20 && !taken; ++i) {
-        guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
-        taken = Pump([&] { return PeerListHas(Label(guest)); }, 1000);
-    }
-    EXPECT_TRUE(taken) << "the unanswered question was kept as a refusal";
+    // Asked again when they next send, 10 s on.
+    Frame(kFirstCheck + 10001);
+    guestNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+    ghostNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection + 40, "GHOST"));
+    ASSERT_TRUE(Pump([&] { return !DeliveredNotes().empty() && !PeerListHas(ghost); }))
+        << ::testing::PrintToString(PeerLabels());
+    ASSERT_EQ(DeliveredNotes().size(), 1u);
+    EXPECT_EQ(DeliveredNotes()[0].message, "held");
+    EXPECT_TRUE(PeerListHas(Label(guest)));
+
+    // A forger refused for the confirmed desktop's label does not take it off the list (the
+    // refusal shows only as time passes: the loop runs a while).
+    ghostNode.sendToSaver(PeerPacket(PACKET_REPLY, guest.connection, "GUEST"));
+    Pump([] { return false; }, 1500);
+    EXPECT_TRUE(PeerListHas(Label(guest)));
+}
+
+// However many unknown senders arrive, the server is asked about a full segment's worth (256)
+// at once and then about four a second (the questions counted where they reach the server).
+TEST_F(SaverNetTrust, UnknownSendersCostTheServerABoundedNumberOfQuestions) {
+    auto jsmith = LogInSaver();
+    const uint16_t linkPort = nwtest::TestPort(7);
+    const std::string host = dw::ipx::FormatIpv4(nwtest::Loopback(kServerHost));
+    testsupport::ImpairedLink link(host + ":" + std::to_string(linkPort), host + ":" + std::to_string(port_), {},
+                                   folder_.file("impairer.out"));
+    ASSERT_TRUE(link.ready()) << link.output();
+    jsmith.server.port = linkPort;
+    std::string problem;
+    ASSERT_TRUE(dw::netware::WriteLoginState(saverDir_ + "/" + dw::netware::kLoginStateFile, jsmith, &problem))
+        << problem;
+    ASSERT_TRUE(CreateSaver());
+    TestNode forger(5, port_);
+    ASSERT_TRUE(forger.valid());
+    Frame(kFirstCheck);
+    const int atStart = link.sentUp();
+
+    // 300 forged replies, in rounds the receives keep up with; what is not asked shows only as
+    // time passes without it, so each round runs the loop a while.
+    auto flood = [&](uint32_t first) {
+        for (uint32_t round = 0; round < 10; ++round) {
+            for (uint32_t i = 0; i < 30; ++i)
+                forger.sendToSaver(PeerPacket(PACKET_REPLY, first + round * 30 + i, "FORGED"));
+            Pump([] { return false; }, 150);
+        }
+        Pump([] { return false; }, 1000);
+    };
+    flood(1000);
+    const int burst = link.sentUp() - atStart;
+    EXPECT_GE(burst, 200);
+    EXPECT_LE(burst, 256);
+    Frame(kFirstCheck + 1000);
+    flood(2000);
+    EXPECT_LE(link.sentUp() - atStart - burst, 4);
+    EXPECT_FALSE(PeerListHas("FORGED (1000)")) << "refused by the server";
 }
 
 TEST_F(SaverNetTrust, AWorkstationLoggedInAgainGoesOnUnderItsNewIdentityAtTheNextCheck) {
