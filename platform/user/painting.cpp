@@ -213,7 +213,8 @@ void PresentIfChanged() {
         layer.owner = window->owner;
         layer.title = window->text;
         layer.active = window->handle == Focus().active;
-        layer.caption = CaptionBar(*window);
+        // A disabled window (the owner of a modal box) is not moved by its caption either.
+        if (window->enabled()) layer.caption = CaptionBar(*window);
         layers.push_back(std::move(layer));
         if (window->exStyle & WS_EX_TOPMOST) onTop = true;
     }

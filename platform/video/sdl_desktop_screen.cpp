@@ -164,17 +164,17 @@ void SdlDesktopScreen::showLayers(const std::vector<Layer>& layers) {
 void SdlDesktopScreen::copy(Shown& shown, const Layer& layer) {
     const Surface& surface = *layer.surface;
     std::vector<PixelRect> rects;
-    if (shown.surfaceId != surface.id() || !surface.changesSince(shown.serial, rects)) rects.assign(1, surface.bounds());
+    if (shown.surfaceId != surface.id() || !surface.changesSince(shown.serial, rects))
+        rects.assign(1, surface.bounds());
     shown.surfaceId = surface.id();
     shown.serial = surface.changeSerial();
     Coalesce(rects);
     if (rects.empty()) return;
     SDL_Surface* target = SDL_GetWindowSurface(shown.window.get());
     if (target == nullptr) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(surface.pixels()), surface.width(),
-                                                             surface.height(), 32,
-                                                             surface.width() * static_cast<int>(sizeof(uint32_t)),
-                                                             SDL_PIXELFORMAT_RGB888);
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(surface.pixels()), surface.width(), surface.height(), 32,
+        surface.width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
     SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_NONE);
     std::vector<SDL_Rect> areas;

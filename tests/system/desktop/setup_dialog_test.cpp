@@ -36,7 +36,11 @@ protected:
         ASSERT_EQ(x_->run({Program("dwxwitness"), "whiteroot"}), 0);
         if (m.program) {
             start("wm", {Which(m.program)});
-            ASSERT_TRUE(testsupport::WaitFor([&] { return x_->run({Program("dwxwitness"), "wm"}) == 0; }, kBound))
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] {
+                    return x_->run({Program("dwxwitness"), "wm"}) == 0;
+                },
+                kBound))
                 << m.program << " never took the root window";
         }
     }
@@ -77,8 +81,8 @@ protected:
             for (int x = 0; x < picture->width; ++x) {
                 const bool white = picture->pixels[static_cast<size_t>(y) * picture->width + x] == kWhite;
                 const bool in = x >= box.x && x < box.x + box.width && y >= box.y && y < box.y + box.height;
-                const bool frame = x >= box.x - 12 && x < box.x + box.width + 12 && y >= box.y - 40 &&
-                                   y < box.y + box.height + 12;
+                const bool frame =
+                    x >= box.x - 12 && x < box.x + box.width + 12 && y >= box.y - 40 && y < box.y + box.height + 12;
                 if (in) {
                     ++inside;
                     insideWhite += white;
@@ -179,11 +183,11 @@ TEST_P(SetupDialogTest, MovesByItsCaptionAndClosesAsCancelUnderAManagerThatDoesB
     // on the About button where it now stands opens the box.
     const int grabX = dialog.x + dialog.width / 2;
     const int grabY = dialog.y + 12;
-    ASSERT_EQ(x_->xdotool({"mousemove", std::to_string(grabX), std::to_string(grabY), "mousedown", "1", "sleep", "0.3",
-                           "mousemove", std::to_string(grabX + 20), std::to_string(grabY + 15), "sleep", "0.3",
-                           "mousemove", std::to_string(grabX + 40), std::to_string(grabY + 30), "sleep", "0.3",
-                           "mouseup", "1"}),
-              0);
+    ASSERT_EQ(
+        x_->xdotool({"mousemove", std::to_string(grabX), std::to_string(grabY), "mousedown", "1", "sleep", "0.3",
+                     "mousemove", std::to_string(grabX + 20), std::to_string(grabY + 15), "sleep", "0.3", "mousemove",
+                     std::to_string(grabX + 40), std::to_string(grabY + 30), "sleep", "0.3", "mouseup", "1"}),
+        0);
     Placed moved;
     EXPECT_TRUE(testsupport::WaitFor(
         [&] {
