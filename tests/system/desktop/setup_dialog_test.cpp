@@ -49,7 +49,7 @@ protected:
     std::vector<Placed> Named(const std::string& title) {
         Child& witness = start("named" + std::to_string(++queries_), {"dwxwitness", "named", title});
         std::vector<Placed> found;
-        if (!witness.waitExit(kBound)) return found;
+        if (!witness.waitExit(5000)) return found;  // asked again by the caller's wait
         std::istringstream lines(witness.output());
         for (std::string line; std::getline(lines, line);) {
             Placed p;
@@ -60,14 +60,16 @@ protected:
     // Waits for exactly one window named `title` and says where it is.
     Placed WaitForOne(const std::string& title) {
         Placed placed;
+        size_t count = 0;
         EXPECT_TRUE(testsupport::WaitFor(
             [&] {
                 const auto found = Named(title);
+                count = found.size();
                 if (found.size() == 1) placed = found[0];
                 return found.size() == 1;
             },
             kBound))
-            << "no single window \"" << title << "\"";
+            << "no single window \"" << title << "\" (" << count << " at the end)";
         return placed;
     }
 
@@ -171,6 +173,48 @@ TEST_P(SetupDialogTest, ItsAboutBoxIsAWindowOfItsOwnAndOkTakesAClick) {
     ASSERT_TRUE(exit.has_value()) << "a click on OK did not end the setup";
     EXPECT_EQ(*exit, 1) << setup.output();
     EXPECT_NE(ReadFile(windows_ + "/CONTROL.INI").find("Message="), std::string::npos) << "OK saved nothing";
+}
+
+TEST_P(SetupDialogTest, AMessageBoxOverANestedDialogIsAWindowOfItsOwn) {
+    Child& setup = start("setup", {"driftwhorl", "/c"});
+    const Placed dialog = WaitForOne("Driftwhorl Setup");
+    ASSERT_FALSE(HasFailure()) << setup.output();
+    const std::string overDialog[] = {"mousemove", std::to_string(dialog.x + dialog.width / 2),
+                                      std::to_string(dialog.y + 8)};
+
+    // Set Password... (Alt+S), two new passwords that differ: the box that says so is a third
+    // window, over the Change Password dialog, which has the box's caption too.
+    ASSERT_EQ(x_->xdotool({overDialog[0], overDialog[1], overDialog[2], "key", "alt+s"}), 0);
+    const Placed change = WaitForOne("Change Password");
+    ASSERT_FALSE(HasFailure()) << setup.output();
+    ASSERT_EQ(x_->xdotool({"mousemove", std::to_string(change.x + change.width / 2), std::to_string(change.y + 8),
+                           "type", "--delay", "40", "first1"}),
+              0);
+    ASSERT_EQ(x_->xdotool({"key", "Tab", "type", "--delay", "40", "second2"}), 0);
+    ASSERT_EQ(x_->xdotool({"key", "Return"}), 0);
+    std::vector<Placed> named;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            named = Named("Change Password");
+            return named.size() == 2;
+        },
+        kBound))
+        << "no message box of its own over the Change Password dialog";
+    if (named.size() == 2) {
+        EXPECT_NE(named[0].width * 10000 + named[0].height, named[1].width * 10000 + named[1].height)
+            << "the box has the dialog's size";
+    }
+    EXPECT_EQ(Named("Driftwhorl Setup").size(), 1u);
+
+    // Enter answers the box, Esc the Change Password dialog, Esc the setup.
+    ASSERT_EQ(x_->xdotool({"key", "Return"}), 0);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Named("Change Password").size() == 1; }, kBound));
+    ASSERT_EQ(x_->xdotool({"key", "Escape"}), 0);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return Named("Change Password").empty(); }, kBound));
+    ASSERT_EQ(x_->xdotool({overDialog[0], overDialog[1], overDialog[2], "key", "Escape"}), 0);
+    const std::optional<int> exit = setup.waitExit(kBound);
+    ASSERT_TRUE(exit.has_value()) << "Esc did not end the setup";
+    EXPECT_EQ(*exit, 1) << setup.output();
 }
 
 TEST_P(SetupDialogTest, MovesByItsCaptionAndClosesAsCancelUnderAManagerThatDoesBoth) {
