@@ -67,6 +67,7 @@ int main(int argc, char** argv) {
         }
         screen.backend = "sdl";
         screen.foreignWindow = window;
+        screen.desktopWindows = false;
         commandLine = "/s";
     }
 

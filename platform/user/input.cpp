@@ -1,4 +1,5 @@
 #include "platform/user/internal/input.h"
+#include "platform/user/internal/system_menu.h"
 
 #include <array>
 #include <atomic>
@@ -108,6 +109,25 @@ void Accept(const video::InputEvent& event) {
         if (event.alt) return;
         break;
     case Kind::Quit: RequestCleanEnd(); return;
+    case Kind::WindowMoved: {
+        // The desktop moved the window (its manager, or a drag of the caption): it is there now.
+        const auto hwnd = static_cast<HWND>(event.window);
+        Window* window = Find(hwnd);
+        if (window && window->topLevel() && (window->rect.left != event.x || window->rect.top != event.y)) {
+            SetWindowPos(hwnd, 0, event.x, event.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        return;
+    }
+    case Kind::WindowClose: {
+        // As the system menu's Close: not for a window disabled under a modal box, nor for one
+        // whose Close is greyed.
+        const auto hwnd = static_cast<HWND>(event.window);
+        Window* window = Find(hwnd);
+        if (window && window->topLevel() && window->enabled() && !SystemCloseDisabled(hwnd)) {
+            PostMessage(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return;
+    }
     }
     state.raw.push_back(input);
 }
@@ -226,7 +246,9 @@ Routed Route(const RawInput& input) {
         routed.deliver = true;
         return routed;
     }
-    case Kind::Quit: break;
+    case Kind::Quit:
+    case Kind::WindowMoved:
+    case Kind::WindowClose: break;
     }
     return routed;
 }

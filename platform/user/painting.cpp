@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/gdi/draw_target.h"
 #include "platform/user/metrics.h"
+#include "platform/user/internal/activation.h"
 #include "platform/user/internal/nonclient.h"
 #include "platform/video/screen.h"
 #include "platform/user/user_state.h"
@@ -20,6 +22,14 @@ struct PresentState {
 };
 
 PresentState& Presentation() { return State().table<PresentState>(); }
+
+// The caption bar right of the system-menu box, where a drag moves the window.
+video::PixelRect CaptionBar(const Window& window) {
+    const FrameLayout f = FrameLayoutOf(window.style, window.exStyle, window.topLevel());
+    if (f.caption == 0) return {};
+    const int left = f.frame + ((window.style & WS_SYSMENU) ? f.caption : 0);
+    return {left, f.frame, window.width() - f.frame, f.frame + f.caption};
+}
 
 RECT Clip(const RECT& a, const RECT& b) {
     RECT r;
@@ -195,7 +205,17 @@ void PresentIfChanged() {
         Window* window = Find(*it);
         if (!window || !window->visible() || !window->surface) continue;
         if (window->width() <= 0 || window->height() <= 0) continue;
-        layers.push_back(video::Layer{window->surface.get(), window->rect.left, window->rect.top});
+        video::Layer layer;
+        layer.surface = window->surface.get();
+        layer.x = window->rect.left;
+        layer.y = window->rect.top;
+        layer.window = window->handle;
+        layer.owner = window->owner;
+        layer.title = window->text;
+        layer.active = window->handle == Focus().active;
+        // A disabled window (the owner of a modal box) is not moved by its caption either.
+        if (window->enabled()) layer.caption = CaptionBar(*window);
+        layers.push_back(std::move(layer));
         if (window->exStyle & WS_EX_TOPMOST) onTop = true;
     }
     screen->present(layers);

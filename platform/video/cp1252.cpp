@@ -63,4 +63,25 @@ std::string Utf8ToCp1252(std::string_view utf8) {
     return out;
 }
 
+std::string Cp1252ToUtf8(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        char32_t codePoint = byte;
+        if (byte >= 0x80 && byte < 0xA0) codePoint = kHighControls[byte - 0x80];
+        if (codePoint == 0 && byte != 0) continue;
+        if (codePoint < 0x80) {
+            out.push_back(static_cast<char>(codePoint));
+        } else if (codePoint < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (codePoint >> 6)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xE0 | (codePoint >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((codePoint >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (codePoint & 0x3F)));
+        }
+    }
+    return out;
+}
+
 }  // namespace dw::video

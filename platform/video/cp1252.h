@@ -11,5 +11,7 @@ namespace dw::video {
 std::optional<char> CodePointToCp1252(char32_t codePoint);
 // Converts UTF-8 text; characters cp1252 cannot hold and malformed sequences are dropped.
 std::string Utf8ToCp1252(std::string_view utf8);
+// Converts cp1252 text to UTF-8; the five unassigned bytes are dropped.
+std::string Cp1252ToUtf8(std::string_view text);
 
 }  // namespace dw::video

@@ -26,6 +26,26 @@ namespace {
 constexpr uint32_t kMagic = 0x53465744;  // "DWFS"
 constexpr uint32_t kLargestSide = 16384;
 
+// Copies the rows of a frame of `into`'s size that differ from what `into` holds, and returns
+// them as bands of whole rows, top first; `into` logs nothing itself.
+std::vector<PixelRect> CopyChangedRows(const uint32_t* pixels, Surface& into) {
+    std::vector<PixelRect> bands;
+    const int width = into.width();
+    const size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+    const Surface& known = into;
+    for (int y = 0; y < into.height(); ++y) {
+        const uint32_t* from = pixels + static_cast<size_t>(y) * width;
+        if (std::memcmp(known.row(y), from, rowBytes) == 0) continue;
+        std::memcpy(into.drawRow(y), from, rowBytes);
+        if (!bands.empty() && bands.back().bottom == y) {
+            bands.back().bottom = y + 1;
+        } else {
+            bands.push_back(PixelRect{0, y, width, y + 1});
+        }
+    }
+    return bands;
+}
+
 }  // namespace
 
 FrameShare::~FrameShare() { unmap(); }
@@ -115,7 +135,10 @@ bool FrameShare::readNewer(const std::string& name, Surface& into) {
     }
     const auto* pixels = reinterpret_cast<const uint32_t*>(header + 1);
     if (width == static_cast<uint32_t>(into.width()) && height == static_cast<uint32_t>(into.height())) {
-        std::memcpy(into.row(0), pixels, static_cast<size_t>(width) * height * sizeof(uint32_t));
+        // Only the rows that differ are written, and logged as drawn in bands, so that the
+        // screen sends the X server the bands that changed rather than the whole frame.
+        const std::vector<PixelRect> bands = CopyChangedRows(pixels, into);
+        for (const PixelRect& band : bands) into.drawn(band);
         if (header->sequence.load() != before) return false;
         lastSequence_ = before;
         return true;

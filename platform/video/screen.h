@@ -16,7 +16,7 @@ namespace dw::video {
 
 // Input as the screen delivers it, in screen coordinates. Keys are Windows virtual-key codes.
 struct InputEvent {
-    enum class Kind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Character, Quit };
+    enum class Kind { MouseMove, ButtonDown, ButtonUp, KeyDown, KeyUp, Character, Quit, WindowMoved, WindowClose };
     Kind kind = Kind::MouseMove;
     int x = 0;
     int y = 0;
@@ -27,19 +27,33 @@ struct InputEvent {
     bool shift = false;
     bool ctrl = false;
     bool repeat = false;
-    char character = 0;  // Windows ANSI (code page 1252) for Kind::Character
+    char character = 0;   // Windows ANSI (code page 1252) for Kind::Character
+    unsigned window = 0;  // WindowMoved, WindowClose: the top-level window (Layer::window)
 };
 // Keys arrive as KeyDown/KeyUp with their virtual key. Characters arrive as Character events
 // after the KeyDown that typed them, one per code-page-1252 character; Enter, Esc, Tab and
 // Backspace also give their control character ('\r', 0x1B, '\t', '\b'), as Windows would
 // turn them into WM_CHAR. Modifier flags (alt, shift, ctrl) are the state when the event
 // happened, for every kind of event.
+// A screen that shows each top-level window as a window of the desktop (see Layer) also says
+// when the desktop moved one (WindowMoved: its new top-left corner in x, y) and when the user
+// asked the desktop to close one (WindowClose), as the system menu's Close would.
 
-// A visible top-level window: its surface and where it stands on the screen.
+// A visible top-level window: its surface and where it stands on the screen. The rest is for a
+// screen that shows each top-level window as a window of the desktop rather than composing
+// them into one picture.
 struct Layer {
+    Layer() = default;
+    Layer(const Surface* s, int left, int top) : surface(s), x(left), y(top) {}
+
     const Surface* surface = nullptr;
     int x = 0;
     int y = 0;
+    unsigned window = 0;  // the top-level window's handle; 0: not known
+    unsigned owner = 0;   // the handle of the window that owns it, or 0
+    std::string title;    // its caption, in Windows ANSI (code page 1252)
+    bool active = false;  // the active window, which gets the keyboard
+    PixelRect caption;    // where dragging moves the window (window coordinates); empty: nowhere
 };
 
 // The desktop background behind all windows.
@@ -54,6 +68,10 @@ struct ScreenConfig {
     // Draw into this existing X window (another program's) instead of a window of our own:
     // its size, no input, the end when it goes away. Zero: a window of our own.
     unsigned long foreignWindow = 0;
+    // On sdl without DW_SCREEN: each top-level window as a window of the user's desktop, of its
+    // own size and place (the setup dialog and its boxes), rather than one window covering the
+    // desktop with all of them composed on it (the full-screen saver).
+    bool desktopWindows = false;
 };
 
 // What the program was started to do, which decides the default screen in a Wayland session:

@@ -86,6 +86,9 @@ ScreenConfig ScreenConfigFrom(const std::function<const char*(const char*)>& loo
     }
 
     if (const char* snapshot = lookup("DW_SNAPSHOT"); IsSet(snapshot)) config.snapshotPath = snapshot;
+    // The dialogs are windows of the desktop; DW_SCREEN keeps a desktop of its own in one window
+    // (a fixed size for demonstrations and pictures).
+    config.desktopWindows = config.backend == "sdl" && mode == ProgramMode::kWindowed && !config.sizeGiven;
     return config;
 }
 

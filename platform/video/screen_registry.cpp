@@ -4,6 +4,7 @@
 #include <shared_mutex>
 
 #include "platform/video/headless_screen.h"
+#include "platform/video/sdl_desktop_screen.h"
 #include "platform/video/sdl_foreign_screen.h"
 #include "platform/video/screen.h"
 #include "platform/video/sdl_screen.h"
@@ -26,6 +27,12 @@ std::unique_ptr<Screen> CreateScreen(const ScreenConfig& config) {
         std::string error;
         auto screen = SdlForeignScreen::Open(config, error);
         if (!screen) std::cerr << "Cannot draw into the given window: " << error << "\n";
+        return screen;
+    }
+    if (config.backend == "sdl" && config.desktopWindows) {
+        std::string error;
+        auto screen = SdlDesktopScreen::Open(config, error);
+        if (!screen) std::cerr << "Cannot open the sdl screen: " << error << "\n";
         return screen;
     }
     if (config.backend == "sdl") {

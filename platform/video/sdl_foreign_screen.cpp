@@ -138,9 +138,12 @@ void SdlForeignScreen::presentRects(const std::vector<SDL_Rect>& rects) {
     if (lost_) return;
     SDL_Surface* target = SDL_GetWindowSurface(window_.get());
     if (target == nullptr) return;
-    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(frame_->pixels(), frame_->width(), frame_->height(), 32,
-                                                             frame_->width() * static_cast<int>(sizeof(uint32_t)),
-                                                             SDL_PIXELFORMAT_RGB888);
+    // Read through the const surface: the writable pixels() would count the whole frame as
+    // changed, and the next frame would then be composed and sent to the X server whole.
+    const Surface& frame = *frame_;
+    SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint32_t*>(frame.pixels()), frame.width(), frame.height(), 32,
+        frame_->width() * static_cast<int>(sizeof(uint32_t)), SDL_PIXELFORMAT_RGB888);
     if (source == nullptr) return;
     const Viewport viewport(width(), height(), target->w, target->h);
     std::vector<SDL_Rect> changed;

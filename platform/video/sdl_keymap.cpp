@@ -1,5 +1,6 @@
 #include "platform/video/sdl_keymap.h"
 
+#include "platform/video/cp1252.h"
 #include "platform/video/internal/virtual_keys.h"
 #include "win16/user.h"
 
@@ -75,6 +76,48 @@ char ControlCharacterForKey(int virtualKey) {
     case VK_TAB: return '\t';
     case VK_BACK: return '\b';
     default: return 0;
+    }
+}
+
+void SetSdlModifiers(Uint16 mod, InputEvent& event) {
+    event.alt = (mod & KMOD_ALT) != 0;
+    event.shift = (mod & KMOD_SHIFT) != 0;
+    event.ctrl = (mod & KMOD_CTRL) != 0;
+}
+
+bool TranslateSdlKeyboard(const SDL_Event& e, std::deque<InputEvent>& out) {
+    using Kind = InputEvent::Kind;
+    InputEvent event;
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        event.virtualKey = VirtualKeyFromSdl(e.key.keysym);
+        if (event.virtualKey == 0) return true;
+        event.kind = e.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
+        event.repeat = e.key.repeat != 0;
+        SetSdlModifiers(e.key.keysym.mod, event);
+        out.push_back(event);
+        if (event.kind == Kind::KeyDown) {
+            if (char control = ControlCharacterForKey(event.virtualKey)) {
+                event.kind = Kind::Character;
+                event.character = control;
+                out.push_back(event);
+            }
+        }
+        return true;
+    }
+    case SDL_TEXTINPUT: {
+        SetSdlModifiers(SDL_GetModState(), event);
+        event.kind = Kind::Character;
+        for (char c : Utf8ToCp1252(e.text.text)) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x20 || byte == 0x7F) continue;  // control characters come from their keys
+            event.character = c;
+            out.push_back(event);
+        }
+        return true;
+    }
+    default: return false;
     }
 }
 

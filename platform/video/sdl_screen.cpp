@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "platform/video/compositor.h"
-#include "platform/video/cp1252.h"
 #include "platform/video/sdl_keymap.h"
 #include "platform/video/viewport.h"
 #include "platform/video/x_errors.h"
@@ -19,9 +18,7 @@
 
 namespace dw::video {
 
-namespace {
-
-void SetHints() {
+void SetSdlHints() {
     // The saver is a full-screen window that must stay up when another window takes focus.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     // SIGINT and SIGTERM belong to the program, which ends cleanly on them; SDL keeps out.
@@ -39,11 +36,7 @@ void SetHints() {
     SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 }
 
-void SetModifiers(Uint16 mod, InputEvent& event) {
-    event.alt = (mod & KMOD_ALT) != 0;
-    event.shift = (mod & KMOD_SHIFT) != 0;
-    event.ctrl = (mod & KMOD_CTRL) != 0;
-}
+namespace {
 
 // The rectangle that holds every monitor, in the X screen's (SDL's global) coordinates.
 bool DesktopBounds(SDL_Rect& all, std::string& error) {
@@ -83,7 +76,7 @@ SdlScreen::VideoSubsystem::~VideoSubsystem() {
 
 std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::string& error) {
     std::unique_ptr<SdlScreen> screen(new SdlScreen());
-    SetHints();
+    SetSdlHints();
     // Ours before SDL's video starts too: SDL keeps the handler it finds and puts it back when
     // its video ends, before it closes its connections, and an error still on its way then (a
     // wake-up sent to the window just destroyed, on SDL's second connection) would otherwise
@@ -358,6 +351,7 @@ bool SdlScreen::pollInput(InputEvent& event) {
 
 void SdlScreen::translate(const SDL_Event& e) {
     using Kind = InputEvent::Kind;
+    if (TranslateSdlKeyboard(e, translated_)) return;
     InputEvent event;
     switch (e.type) {
     case SDL_QUIT:
@@ -374,34 +368,6 @@ void SdlScreen::translate(const SDL_Event& e) {
             render();
         }
         return;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-        event.virtualKey = VirtualKeyFromSdl(e.key.keysym);
-        if (event.virtualKey == 0) return;
-        event.kind = e.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
-        event.repeat = e.key.repeat != 0;
-        SetModifiers(e.key.keysym.mod, event);
-        translated_.push_back(event);
-        if (event.kind == Kind::KeyDown) {
-            if (char control = ControlCharacterForKey(event.virtualKey)) {
-                event.kind = Kind::Character;
-                event.character = control;
-                translated_.push_back(event);
-            }
-        }
-        return;
-    }
-    case SDL_TEXTINPUT: {
-        SetModifiers(SDL_GetModState(), event);
-        event.kind = Kind::Character;
-        for (char c : Utf8ToCp1252(e.text.text)) {
-            const auto byte = static_cast<unsigned char>(c);
-            if (byte < 0x20 || byte == 0x7F) continue;  // control characters come from their keys
-            event.character = c;
-            translated_.push_back(event);
-        }
-        return;
-    }
     case SDL_MOUSEMOTION:
         event.kind = Kind::MouseMove;
         mapEventToScreen(e.motion.x, e.motion.y, event.x, event.y);
@@ -419,7 +385,7 @@ void SdlScreen::translate(const SDL_Event& e) {
         if (e.type == wakeEventType_) wakePending_ = false;
         return;
     }
-    SetModifiers(SDL_GetModState(), event);
+    SetSdlModifiers(SDL_GetModState(), event);
     cursorX_ = event.x;
     cursorY_ = event.y;
     translated_.push_back(event);

@@ -17,6 +17,9 @@
 
 namespace dw::video {
 
+// The hints every SDL screen of the process sets before SDL's video starts.
+void SetSdlHints();
+
 class SdlScreen final : public Screen {
 public:
     // Null, with the reason in `error`, when SDL cannot open a window (no display, ...).

@@ -53,6 +53,10 @@ bool SupportedHas(Display* display, Window root, Atom wanted) {
 }  // namespace
 
 bool WindowManagerDoesFullScreen(const char* displayName) {
+    return WindowManagerSupports("_NET_WM_STATE_FULLSCREEN", displayName);
+}
+
+bool WindowManagerSupports(const char* wanted, const char* displayName) {
     std::unique_ptr<Display, DisplayCloser> display(XOpenDisplay(displayName));
     if (!display) return false;
     Display* d = display.get();
@@ -62,7 +66,7 @@ bool WindowManagerDoesFullScreen(const char* displayName) {
     // name itself.
     const Window wm = WindowProperty(d, root, check);
     if (wm == 0 || WindowProperty(d, wm, check) != wm) return false;
-    return SupportedHas(d, root, XInternAtom(d, "_NET_WM_STATE_FULLSCREEN", False));
+    return SupportedHas(d, root, XInternAtom(d, wanted, False));
 }
 
 }  // namespace dw::video

@@ -10,5 +10,7 @@ namespace dw::video {
 // _NET_WM_STATE_FULLSCREEN in _NET_SUPPORTED) that it makes windows full screen on request.
 // Asks on a connection of its own to `displayName` (null: $DISPLAY); false when none opens.
 bool WindowManagerDoesFullScreen(const char* displayName = nullptr);
+// The same question for any EWMH atom `wanted` in _NET_SUPPORTED (e.g. "_NET_WM_MOVERESIZE").
+bool WindowManagerSupports(const char* wanted, const char* displayName = nullptr);
 
 }  // namespace dw::video

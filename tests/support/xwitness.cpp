@@ -22,6 +22,8 @@
 //   pointer      prints "pointer X Y", where the pointer is on the root window, and ends
 //   timeout [N]  sets the server's screen-saver timeout to N seconds (as xset s N does; 0 is
 //                xset s off), or without N prints "timeout T", and ends
+//   named TITLE  prints "at X Y W H" (root coordinates) for every viewable window whose name
+//                (WM_NAME) is TITLE, and ends: exit value 0 when there was one, 3 when none
 // SIGTERM ends every mode.
 #include <X11/Xlib.h>
 #include <X11/extensions/scrnsaver.h>
@@ -259,6 +261,35 @@ int Timeout(Display* display, int argc, int seconds) {
     return 0;
 }
 
+// Every viewable window below `window` named `title`, with where it is on the root window.
+int Named(Display* display, Window window, const std::string& title) {
+    int found = 0;
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes) || attributes.map_state != IsViewable) return 0;
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) && name) {
+        if (title == name) {
+            int x = 0;
+            int y = 0;
+            Window child = 0;
+            XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            Say("at " + std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(attributes.width) + " " +
+                std::to_string(attributes.height));
+            ++found;
+        }
+        XFree(name);
+    }
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) found += Named(display, children[i], title);
+        if (children) XFree(children);
+    }
+    return found;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,10 +321,15 @@ int main(int argc, char** argv) {
     else if (mode == "wm") result = WindowManagerRuns(display);
     else if (mode == "pointer") result = Pointer(display);
     else if (mode == "timeout") result = Timeout(display, argc, a);
-    else
+    else if (mode == "named" && argc > 2) {
+        // A window that goes while it is looked at is just not counted.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        result = Named(display, DefaultRootWindow(display), argv[2]) > 0 ? 0 : 3;
+    } else
         std::fprintf(
             stderr,
-            "usage: dwxwitness count|grab MS|trygrab|hold MS|focus|suspend|window W H|wm|pointer|timeout [N]\n");
+            "usage: dwxwitness count|grab MS|trygrab|hold MS|focus|suspend|window W H|wm|pointer|timeout [N]|named "
+            "TITLE\n");
     XCloseDisplay(display);
     return result;
 }

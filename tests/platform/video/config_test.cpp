@@ -138,5 +138,33 @@ TEST(ScreenConfigFrom, ReadsTheVariablesAndFallsBackWithAMessage) {
     }
 }
 
+TEST(ScreenConfigFrom, OnlyTheDialogsOnARealDesktopGetWindowsOfTheirOwn) {
+    using Env = std::map<std::string, std::string>;
+    struct Case {
+        const char* name;
+        Env env;
+        ProgramMode mode;
+        bool desktopWindows;
+    };
+    constexpr ProgramMode kSaver = ProgramMode::kFullScreenSaver;
+    constexpr ProgramMode kDialogs = ProgramMode::kWindowed;
+    const Case cases[] = {
+        {"dialogs on X", {{"DISPLAY", ":0"}}, kDialogs, true},
+        {"the saver on X", {{"DISPLAY", ":0"}}, kSaver, false},
+        {"dialogs in a window of a given size", {{"DISPLAY", ":0"}, {"DW_SCREEN", "800x600"}}, kDialogs, false},
+        {"dialogs headless", {{"DISPLAY", ":0"}, {"DW_VIDEO", "headless"}}, kDialogs, false},
+    };
+    for (const Case& c : cases) {
+        std::ostringstream errors;
+        const ScreenConfig config = ScreenConfigFrom(
+            [&](const char* name) -> const char* {
+                auto it = c.env.find(name);
+                return it == c.env.end() ? nullptr : it->second.c_str();
+            },
+            errors, c.mode);
+        EXPECT_EQ(config.desktopWindows, c.desktopWindows) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace dw::video

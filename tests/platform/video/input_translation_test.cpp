@@ -112,6 +112,17 @@ TEST(Utf8ToCp1252, KeepsWhatTheCodePageHoldsAndDropsTheRest) {
     }
 }
 
+TEST(Cp1252ToUtf8, EveryAssignedByteComesBackAndTheUnassignedAreDropped) {
+    std::string all;
+    for (int byte = 1; byte < 256; ++byte) all.push_back(static_cast<char>(byte));
+    const std::string utf8 = Cp1252ToUtf8(all);
+    std::string assigned;
+    for (char c : all)
+        if (c != '\x81' && c != '\x8D' && c != '\x8F' && c != '\x90' && c != '\x9D') assigned.push_back(c);
+    EXPECT_EQ(Utf8ToCp1252(utf8), assigned);
+    EXPECT_EQ(Cp1252ToUtf8("Caf\xE9 \x80"), "Caf\xC3\xA9 \xE2\x82\xAC");
+}
+
 TEST(Viewport, SameSizeIsTheIdentity) {
     Viewport v(640, 480, 640, 480);
     EXPECT_EQ(v.x(), 0);
