@@ -120,6 +120,7 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
         server.events().write("state-refused", {{"problem", problem}});
         return 1;
     }
+    server.rememberWorkstations();
     if (state) server.lastLogins() = state->loadLastLogins();
     FileWatch watch(options.accountsPath);
     watch.changed();
