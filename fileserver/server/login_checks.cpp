@@ -2,7 +2,6 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -169,13 +168,7 @@ LoginVerdict LoginChecks::check(Opened& opened) {
     return verdict;
 }
 
-// The threads yield to the server's loop: with every core hashing passwords under a flood, a
-// question must still be answered at once. Lowering one's own priority needs no privilege; when
-// it fails the thread runs as before.
-constexpr int kCheckNice = 10;
-
 void LoginChecks::run() {
-    [[maybe_unused]] int niced = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kCheckNice);
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || !known_.empty() || !unopened_.empty() || !strangers_.empty(); });

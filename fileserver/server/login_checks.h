@@ -1,6 +1,5 @@
 // The costly part of a log-in (key agreement, unsealing, the password hash) on threads of their
-// own, one per core and at a lower priority (nice 10), so that the server's loop goes on
-// answering everything else meanwhile.
+// own, one per core, so that the server's loop goes on answering everything else meanwhile.
 // Only requests that carried a fresh challenge get here.
 //
 // A log-in waits in one of three bounded queues, served in this order:
