@@ -10,6 +10,8 @@
 // the tries that succeeded within 5 s and the longest, the questions and how many took longer
 // than 200 ms, and the server's CPU time.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -88,6 +90,10 @@ bool WrongLogIn(dw::ipx::Ipv4 from, const Segment& segment, const dw::netware::P
     return true;
 }
 
+// The attackers' threads run at the lowest priority: their machines are not the server's, and
+// here they share its cores; what they send, not the CPU they spend making it, is the flood.
+void AsAttacker() { [[maybe_unused]] int niced = ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 19); }
+
 // Logs in until it succeeds or the bound passes; the seconds it took, or nullopt.
 std::optional<double> LogInWithin(const Segment& segment, const std::string& address, double boundS) {
     const auto start = Clock::now();
@@ -123,8 +129,8 @@ void BM_LogInsUnderFlood(benchmark::State& state) {
     // The known workstation logs in once before; the asking workstation stays logged in.
     const std::string known = segment.saverAddress, questioner = "127.0.60.4";
     if (!LogInWithin(segment, known, 10)) throw std::runtime_error("the first log-in failed");
-    auto asking = dw::fileserver::LogIn(segment.config(questioner), segment.serverName, serverAddress, "Guest",
-                                        kPassword);
+    auto asking =
+        dw::fileserver::LogIn(segment.config(questioner), segment.serverName, serverAddress, "Guest", kPassword);
     if (asking.outcome != dw::fileserver::LoginOutcome::LoggedIn) throw std::runtime_error("cannot log in to ask");
 
     std::atomic<bool> flooding{true};
@@ -133,6 +139,7 @@ void BM_LogInsUnderFlood(benchmark::State& state) {
     // 100 wrong-password log-ins a second from 127.0.70.0 ... (2000 addresses), in two threads.
     for (int part = 0; part < 2; ++part) {
         floods.emplace_back([&, part] {
+            AsAttacker();
             std::mt19937 random(static_cast<unsigned>(part + 1));
             auto next = Clock::now();
             for (int i = part; flooding; i += 2) {
@@ -145,6 +152,7 @@ void BM_LogInsUnderFlood(benchmark::State& state) {
     }
     // Challenge requests at 5000 a second from 127.1.0.0 ... (5000 addresses).
     floods.emplace_back([&] {
+        AsAttacker();
         dw::netware::Request challenge;
         challenge.function = Function::LoginChallenge;
         auto next = Clock::now();
@@ -197,8 +205,8 @@ void BM_LogInsUnderFlood(benchmark::State& state) {
     const double serverCpu = server.stop();
 
     std::sort(questionMs.begin(), questionMs.end());
-    const double over = static_cast<double>(std::count_if(questionMs.begin(), questionMs.end(),
-                                                          [](double ms) { return ms > kQuestionBoundMs; }));
+    const double over = static_cast<double>(
+        std::count_if(questionMs.begin(), questionMs.end(), [](double ms) { return ms > kQuestionBoundMs; }));
     state.counters["known_logins_ok_of_20"] = knownOk;
     state.counters["known_login_max_s"] = knownMax;
     state.counters["stranger_logins_ok_of_20"] = strangerOk;

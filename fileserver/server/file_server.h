@@ -151,8 +151,8 @@ private:
     RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};
     RefusalLimits accountLimits_{kAccountRefusalLimit, kRefusalWindow};
     std::unique_ptr<LoginChallenges> challenges_;  // none when no secret could be made
-    std::vector<netware::PublicKey> inProgress_;  // client keys of log-ins being checked
-    std::deque<AnsweredLogin> answered_;          // a log-in sent again gets the same answer
+    std::vector<netware::PublicKey> inProgress_;   // client keys of log-ins being checked
+    std::deque<AnsweredLogin> answered_;           // a log-in sent again gets the same answer
     bool changed_ = false;
     bool used_ = false;
     std::deque<Cleared> cleared_;

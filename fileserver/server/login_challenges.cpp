@@ -82,8 +82,6 @@ bool LoginChallenges::spend(const netware::Challenge& challenge, const ipx::Node
     return true;
 }
 
-void LoginChallenges::unspend(const netware::Challenge& challenge) {
-    spent_.erase(fullMoment(challenge));
-}
+void LoginChallenges::unspend(const netware::Challenge& challenge) { spent_.erase(fullMoment(challenge)); }
 
 }  // namespace dw::fileserver

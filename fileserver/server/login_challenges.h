@@ -56,7 +56,7 @@ private:
     uint64_t lifetime_;  // microseconds
     Clock::time_point start_;
     uint64_t lastIssued_ = 0;  // 0: none yet
-    uint64_t floor_ = 0;  // moments up to this one count as spent
+    uint64_t floor_ = 0;       // moments up to this one count as spent
     std::set<uint64_t> spent_;
 };
 

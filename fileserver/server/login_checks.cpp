@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,8 +47,8 @@ struct LoginChecks::Opened {
 
 LoginChecks::LoginChecks(const KeyPair& keys, RefusalLimits& accountLimits, unsigned threads)
     : keys_(keys), accountLimits_(accountLimits), ready_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (threads == 0) threads = std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
-    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back(&LoginChecks::run, this);
+    threadCount_ = threads != 0 ? threads : std::clamp(std::thread::hardware_concurrency(), 1u, 64u);
+    for (unsigned i = 0; i < threadCount_; ++i) threads_.emplace_back(&LoginChecks::run, this);
 }
 
 LoginChecks::~LoginChecks() {
@@ -168,7 +169,25 @@ LoginVerdict LoginChecks::check(Opened& opened) {
     return verdict;
 }
 
+namespace {
+
+// Under a flood of strangers (more waiting than there are threads) their checks run at a lower
+// priority, so that the server's loop and known workstations' checks come first even with every
+// core hashing; otherwise every check runs at the server's own priority, so that a busy machine
+// does not make an ordinary log-in slower. Lowering and restoring a thread's own priority within
+// the process's needs no privilege; when it fails the check runs as it is.
+constexpr int kFloodNice = 10;
+
+void SetThreadNice(int nice, int* current) {
+    if (nice == *current) return;
+    if (::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), nice) == 0) *current = nice;
+}
+
+}  // namespace
+
 void LoginChecks::run() {
+    const int ownNice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+    int nice = ownNice;
     std::unique_lock lock(mutex_);
     for (;;) {
         wake_.wait(lock, [&] { return stopping_ || !known_.empty() || !unopened_.empty() || !strangers_.empty(); });
@@ -220,10 +239,12 @@ void LoginChecks::run() {
             wake_.notify_one();
             continue;
         }
+        const bool flood = known_.empty() && strangers_.size() > threadCount_;
         auto& queue = known_.empty() ? strangers_ : known_;
         std::unique_ptr<Opened> opened = std::move(queue.front());
         queue.pop_front();
         lock.unlock();
+        SetThreadNice(flood ? std::max(ownNice, kFloodNice) : ownNice, &nice);
         LoginVerdict verdict = check(*opened);
         opened.reset();
         lock.lock();

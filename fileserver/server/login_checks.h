@@ -80,7 +80,7 @@ public:
     // The workstation at `node` holds a connection of `account` (named ignoring case).
     void remember(const ipx::NodeAddress& node, std::string_view account);
     bool known(const ipx::NodeAddress& node, std::string_view account);
-    unsigned threads() const { return static_cast<unsigned>(threads_.size()); }
+    unsigned threads() const { return threadCount_; }
 
 private:
     struct Opened;
@@ -104,6 +104,7 @@ private:
     std::map<uint64_t, std::string> workstationAges_;
     uint64_t remembered_ = 0;
     bool stopping_ = false;
+    unsigned threadCount_ = 0;  // set before the threads start: they read it
     std::vector<std::thread> threads_;
 };
 

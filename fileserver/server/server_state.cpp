@@ -146,8 +146,8 @@ bool ServerState::prepare(std::string* problem) const {
         }
     }
     if (!S_ISDIR(info.st_mode)) {
-        *problem = what + " is " + (S_ISREG(info.st_mode) ? "a file" : kernel::FileKindName(info.st_mode)) +
-                   ", not a folder";
+        *problem =
+            what + " is " + (S_ISREG(info.st_mode) ? "a file" : kernel::FileKindName(info.st_mode)) + ", not a folder";
         return false;
     }
     if (info.st_uid != self) {

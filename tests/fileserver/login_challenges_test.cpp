@@ -108,7 +108,8 @@ TEST(LoginChallenges, AFullRecordForgetsNothingIntoAReplay) {
         }
     }
     EXPECT_LE(challenges.spentCount(), dw::fileserver::kMaxSpentChallenges);
-    for (size_t i : {size_t{0}, size_t{99}, total - 1}) EXPECT_FALSE(challenges.spend(given[i], kNode, start + 3s)) << i;
+    for (size_t i : {size_t{0}, size_t{99}, total - 1})
+        EXPECT_FALSE(challenges.spend(given[i], kNode, start + 3s)) << i;
     EXPECT_FALSE(challenges.spend(unspentOld, kNode, start + 3s)) << "older than the record's floor";
     // Spent ones past the lifetime leave the record; a new one is good.
     EXPECT_TRUE(challenges.spend(challenges.issue(kNode, start + 40s), kNode, start + 40s));

@@ -78,9 +78,9 @@ protected:
         made.request.function = Function::Login;
         made.request.clientKey = keys->publicKey();
         made.request.challenge = given ? given->challenge : dw::netware::Challenge{};
-        made.request.sealed = dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
-                                                   dw::netware::EncodeCredentials({user, password}),
-                                                   made.request.challenge);
+        made.request.sealed =
+            dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
+                                 dw::netware::EncodeCredentials({user, password}), made.request.challenge);
         return made;
     }
 

@@ -86,9 +86,9 @@ TEST(StateFolder, AFolderOrFileNotTheServersOwnIsRefusedNamingIt) {
         testsupport::TempFolder dir;
         const std::string state = dir.file("state");
         c.make(state);
-        const auto run = nwtest::RunProgram(
-            dir, {ProgramPath("nwserver"), "--name", "FS7", "--address", "127.0.0.17", "--port", "21397", "--accounts",
-                  dir.file("accounts"), "--state", state});
+        const auto run =
+            nwtest::RunProgram(dir, {ProgramPath("nwserver"), "--name", "FS7", "--address", "127.0.0.17", "--port",
+                                     "21397", "--accounts", dir.file("accounts"), "--state", state});
         EXPECT_EQ(run.exitCode, 1) << "-1: the server did not end\n" << run.err;
         EXPECT_NE(run.err.find(state + c.said), std::string::npos) << run.err;
         EXPECT_EQ(run.err.find("started"), std::string::npos) << run.err;
