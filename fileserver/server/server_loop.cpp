@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -285,7 +286,15 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     std::vector<pollfd> fds{
         {stopFd, POLLIN, 0}, {server.loginsReadyFd(), POLLIN, 0}, {writer ? writer->readyFd() : -1, POLLIN, 0}};
     constexpr size_t kFirstTransportFd = 3;
-    for (int fd : transport->fds()) fds.push_back({fd, POLLIN, 0});
+    for (int fd : transport->fds()) {
+        // Room for a flood's datagrams while the loop is off the core for a moment: the default
+        // (208 KiB, some 200 datagrams) is full within 40 ms at 5000 a second, and a question
+        // dropped then is answered only at the client's next try, 250 ms later. The kernel caps
+        // it at net.core.rmem_max.
+        constexpr int kReceiveBuffer = 2 << 20;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &kReceiveBuffer, sizeof kReceiveBuffer);
+        fds.push_back({fd, POLLIN, 0});
+    }
     for (;;) {
         const auto wait =
             std::chrono::duration_cast<std::chrono::milliseconds>(nextTick - std::chrono::steady_clock::now());
