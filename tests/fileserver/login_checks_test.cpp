@@ -15,8 +15,8 @@ using dw::fileserver::LoginVerdict;
 dw::ipx::NodeAddress NodeOf(int host) { return {0x7F, 0, 1, static_cast<uint8_t>(host), 0, 0}; }
 
 dw::fileserver::LoginJob Job(const dw::fileserver::KeyPair& server,
-                             const std::shared_ptr<const dw::fileserver::AccountFile>& accounts, int index,
-                             int host, const std::string& name, const std::string& password) {
+                             const std::shared_ptr<const dw::fileserver::AccountFile>& accounts, int index, int host,
+                             const std::string& name, const std::string& password) {
     dw::fileserver::LoginJob job;
     auto keys = dw::fileserver::KeyPair::Generate();
     auto sealKey = keys->agree(server.publicKey(), false);
