@@ -58,12 +58,20 @@ bool SystemRandom(std::span<uint8_t> bytes) {
     return true;
 }
 
-FileServer::FileServer(std::string name, KeyPair keys, size_t capacity, RandomSource random)
+FileServer::FileServer(std::string name, KeyPair keys, size_t capacity, RandomSource random, unsigned loginThreads)
     : name_(std::move(name)),
       keys_(std::make_unique<KeyPair>(std::move(keys))),
       connections_(capacity),
       random_(std::move(random)),
-      checks_(std::make_unique<LoginChecks>(*keys_, accountLimits_)) {}
+      checks_(std::make_unique<LoginChecks>(*keys_, accountLimits_, loginThreads)) {
+    LoginChallenges::Secret secret{};
+    if (random_(secret)) challenges_ = std::make_unique<LoginChallenges>(secret, kChallengeLifetime);
+    Wipe(secret);
+}
+
+void FileServer::rememberWorkstations() {
+    for (const Connection& connection : connections_.all()) checks_->remember(connection.node, connection.loginName);
+}
 
 // The answer to `request`; a connection's request is answered with a MAC under request.key
 // (the server sets it to the connection's key once the request's MAC checked).
@@ -157,23 +165,9 @@ std::optional<Reply> FileServer::answer(Request& request, const ipx::IpxPacket& 
 }
 
 std::optional<Reply> FileServer::challenge(const ipx::IpxPacket& packet) {
-    const auto now = std::chrono::steady_clock::now();
-    while (!challenges_.empty() && (challenges_.front().until <= now || challenges_.size() >= kMaxChallenges)) {
-        challenges_.pop_front();
-    }
-    // A node has a few challenges out at a time; asking for more retires its oldest.
-    const ipx::NodeAddress node = packet.sourceNode();
-    size_t held = static_cast<size_t>(std::count_if(
-        challenges_.begin(), challenges_.end(), [&](const IssuedChallenge& issued) { return issued.node == node; }));
-    if (held >= kMaxChallengesPerNode) {
-        challenges_.erase(std::find_if(challenges_.begin(), challenges_.end(),
-                                       [&](const IssuedChallenge& issued) { return issued.node == node; }));
-    }
-    IssuedChallenge issued{{}, node, now + kChallengeLifetime};
-    if (!random_(issued.challenge)) return std::nullopt;
-    challenges_.push_back(issued);
+    if (!challenges_) return std::nullopt;
     Reply reply;
-    reply.challenge = issued.challenge;
+    reply.challenge = challenges_->issue(packet.sourceNode());
     return reply;
 }
 
@@ -187,17 +181,6 @@ std::optional<Reply> FileServer::endorse(const Request& request) const {
     reply.sealed = Seal(*key, SealDirection::ToClient, keys_->publicKey(), request.earlierKey);
     if (reply.sealed.empty()) return std::nullopt;
     return reply;
-}
-
-bool FileServer::takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node) {
-    const auto now = std::chrono::steady_clock::now();
-    auto it = std::find_if(challenges_.begin(), challenges_.end(), [&](const IssuedChallenge& issued) {
-        return issued.challenge == challenge && issued.node == node;
-    });
-    if (it == challenges_.end()) return false;
-    const bool fresh = it->until > now;
-    challenges_.erase(it);
-    return fresh;
 }
 
 std::optional<Outgoing> FileServer::login(const Request& request, const ipx::IpxPacket& packet) {
@@ -215,18 +198,15 @@ std::optional<Outgoing> FileServer::login(const Request& request, const ipx::Ipx
     if (std::find(inProgress_.begin(), inProgress_.end(), request.clientKey) != inProgress_.end()) return std::nullopt;
     // Only a challenge this node was given and has not used makes the log-in fresh: a recorded
     // request replayed later, or from elsewhere, gets no answer and costs nothing.
-    if (!takeChallenge(request.challenge, node)) return std::nullopt;
+    if (!challenges_ || !challenges_->spend(request.challenge, node)) return std::nullopt;
     if (!nodeLimits_.allowed(NodeKey(node))) {
         events_.limit("limit", "workstation-refusals", {{"from", NodeText(node)}});
         Reply refused;
         refused.completion = Completion::LoginRefused;
         return Answer(packet, refused, request);
     }
-    if (!checks_->start({request, packet, accounts_, policy_})) {
-        events_.limit("limit", "log-in-queue", {{"from", NodeText(node)}});
-        return std::nullopt;
-    }
     inProgress_.push_back(request.clientKey);
+    checks_->start({request, packet, accounts_, policy_});
     return std::nullopt;
 }
 
@@ -247,9 +227,15 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     Reply reply;
     switch (verdict.outcome) {
     case LoginVerdict::Outcome::Drop:
+        // Not counted against the node: anyone can send garbage, or a relayed log-in, with a
+        // workstation's address.
         events_.write("login-refused",
                       {{"from", NodeText(node)}, {"reason", *verdict.reason ? verdict.reason : "unreadable"}});
-        nodeLimits_.refused(NodeKey(node));
+        return std::nullopt;
+    case LoginVerdict::Outcome::Dropped:
+        // Unchecked: the workstation's request sent again may come in again.
+        events_.limit("limit", "log-in-queue", {{"from", NodeText(node)}});
+        if (challenges_) challenges_->unspend(request.challenge);
         return std::nullopt;
     case LoginVerdict::Outcome::Refused:
         events_.write(request.function == Function::Login ? "login-refused" : "password-change-refused",
@@ -310,6 +296,7 @@ std::optional<Outgoing> FileServer::finish(LoginVerdict verdict) {
     events_.write("login-granted", {{"account", connection->loginName},
                                     {"connection", std::to_string(connection->number)},
                                     {"from", NodeText(node)}});
+    checks_->remember(node, connection->loginName);
     lastLogins_[connection->loginName] = connection->loginTime;
     loginsChanged_ = true;
     netware::Grant grant{connection->number, sessionKey};

@@ -12,9 +12,12 @@
 // another sender (a relay) is dropped unanswered.
 //
 // A log-in must carry a challenge this server gave the same node in the last 30 s and has not
-// seen used; only then does its costly part run, on the log-in thread (LoginChecks), and its
-// answer comes from finishLogins(). A node or account with 5 (node) or 10 (account) refused
-// log-ins in the last minute is refused without that work.
+// seen used (LoginChallenges: a MAC, no table); only then does its costly part run, on the
+// log-in threads (LoginChecks: known workstations first), and its answer comes from
+// finishLogins(). A node with 5 refused log-ins in the last minute, or an account with 10 when
+// asked from a workstation that never held a connection of it, is refused without that work. A
+// request that does not open counts against nobody: a forged sender cannot lock a workstation
+// out with garbage.
 //
 // Connections end when their workstation logs out, when an admin clears them, when their
 // account is removed, disabled or given a new password (setAccounts), and when they were not
@@ -51,6 +54,7 @@
 #include "fileserver/server/accounts.h"
 #include "fileserver/server/connection_table.h"
 #include "fileserver/server/event_log.h"
+#include "fileserver/server/login_challenges.h"
 #include "fileserver/server/login_checks.h"
 #include "fileserver/common/login_seal.h"
 #include "fileserver/server/refusal_limits.h"
@@ -69,8 +73,6 @@ using RandomSource = std::function<bool(std::span<uint8_t>)>;
 bool SystemRandom(std::span<uint8_t> bytes);
 
 inline constexpr std::chrono::seconds kChallengeLifetime{30};
-inline constexpr size_t kMaxChallenges = 4096;
-inline constexpr size_t kMaxChallengesPerNode = 4;
 inline constexpr size_t kNodeRefusalLimit = 5;
 inline constexpr size_t kAccountRefusalLimit = 10;
 inline constexpr std::chrono::seconds kRefusalWindow{60};
@@ -79,8 +81,9 @@ inline constexpr std::chrono::seconds kDefaultIdleLimit{7 * 24 * 3600};
 
 class FileServer {
 public:
+    // `loginThreads` 0: one per core.
     FileServer(std::string name, KeyPair keys, size_t capacity = kDefaultConnectionCapacity,
-               RandomSource random = SystemRandom);
+               RandomSource random = SystemRandom, unsigned loginThreads = 0);
     FileServer(const FileServer&) = delete;
     FileServer& operator=(const FileServer&) = delete;
 
@@ -110,6 +113,9 @@ public:
     std::vector<Outgoing> finishLogins(int timeoutMs = 0);
     // Readable while finished log-ins wait for finishLogins().
     int loginsReadyFd() const { return checks_->readyFd(); }
+    // Takes the workstations of the connections in the table as known to their accounts (the
+    // table read at start); log-ins granted later are remembered as they are made.
+    void rememberWorkstations();
 
     // Whether the connection table changed since the last call.
     bool takeChanged() { return std::exchange(changed_, false); }
@@ -126,11 +132,6 @@ public:
     const ConnectionTable& connections() const { return connections_; }
 
 private:
-    struct IssuedChallenge {
-        netware::Challenge challenge;
-        ipx::NodeAddress node;
-        std::chrono::steady_clock::time_point until;
-    };
     struct AnsweredLogin {
         netware::PublicKey clientKey;
         ipx::NodeAddress node;
@@ -141,7 +142,6 @@ private:
     std::optional<netware::Reply> challenge(const ipx::IpxPacket& packet);
     std::optional<netware::Reply> endorse(const netware::Request& request) const;
     std::optional<Outgoing> login(const netware::Request& request, const ipx::IpxPacket& packet);
-    bool takeChallenge(const netware::Challenge& challenge, const ipx::NodeAddress& node);
     std::optional<Outgoing> finish(LoginVerdict verdict);
     std::optional<Outgoing> changePassword(const LoginVerdict& verdict);
     static Outgoing Answer(const ipx::IpxPacket& packet, netware::Reply reply, const netware::Request& request);
@@ -170,9 +170,9 @@ private:
     RandomSource random_;
     RefusalLimits nodeLimits_{kNodeRefusalLimit, kRefusalWindow};
     RefusalLimits accountLimits_{kAccountRefusalLimit, kRefusalWindow};
-    std::deque<IssuedChallenge> challenges_;
-    std::vector<netware::PublicKey> inProgress_;  // client keys of log-ins being checked
-    std::deque<AnsweredLogin> answered_;          // a log-in sent again gets the same answer
+    std::unique_ptr<LoginChallenges> challenges_;  // none when no secret could be made
+    std::vector<netware::PublicKey> inProgress_;   // client keys of log-ins being checked
+    std::deque<AnsweredLogin> answered_;           // a log-in sent again gets the same answer
     bool changed_ = false;
     bool used_ = false;
     std::deque<Cleared> cleared_;

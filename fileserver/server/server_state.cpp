@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "platform/kernel/atomic_file.h"
@@ -23,6 +25,64 @@ constexpr size_t kMaxClearRequestsSize = 1 << 20;
 constexpr size_t kMaxConnectionsSize = 16 << 20;
 // The 64 hexadecimal digits of an older server's session key hash.
 using KeyHashText = std::array<uint8_t, 32>;
+constexpr size_t kMaxKeyFileSize = 4096;
+constexpr size_t kMaxEarlierKeysSize = 64 * 1024;
+constexpr size_t kMaxLastLoginsSize = 16 << 20;
+
+std::string ModeText(mode_t mode) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%04o", static_cast<unsigned>(mode & 07777));
+    return text;
+}
+
+// Whether `info` (of `what`, for the message) is fit to be trusted: owned by `owner` (or by
+// root, who can replace it anyway) and writable by nobody else; with `secret`, readable by nobody
+// else either.
+bool Trusted(const struct stat& info, const std::string& what, uid_t owner, bool secret, std::string* problem) {
+    if (info.st_uid != owner && info.st_uid != 0) {
+        *problem = what + " belongs to user " + std::to_string(info.st_uid) + ", not to the server's user " +
+                   std::to_string(owner) + "; it is not used";
+        return false;
+    }
+    if (info.st_mode & (S_IWGRP | S_IWOTH)) {
+        *problem = what + " is writable by others (mode " + ModeText(info.st_mode) + "); it is not used";
+        return false;
+    }
+    if (secret && (info.st_mode & (S_IRWXG | S_IRWXO))) {
+        *problem = what + " is open to others (mode " + ModeText(info.st_mode) + "); it is not used";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// The server's user: the state folder's owner when root asks (an admin's command beside the
+// service), else this process's.
+uid_t ServerState::owner() const {
+    const uid_t self = ::geteuid();
+    struct stat info {};
+    if (self == 0 && ::stat(directory_.c_str(), &info) == 0) return info.st_uid;
+    return self;
+}
+
+kernel::FileRead ServerState::read(const char* file, size_t limit, bool secret) const {
+    const std::string name = path(file);
+    kernel::FileRead result = kernel::ReadRegularFile(name, limit, kernel::LinkRule::Refuse);
+    if (!result.ok()) return result;
+    // Checked after the read: in a folder only the server's user can write, nobody swaps it.
+    struct stat info {};
+    std::string problem;
+    if (::lstat(name.c_str(), &info) != 0 || !Trusted(info, name, owner(), secret, &problem)) {
+        std::fill(result.contents.begin(), result.contents.end(), '\0');
+        result.contents.clear();
+        result.status = kernel::FileReadStatus::Unreadable;
+        result.problem = problem.empty() ? "cannot read " + name + ": " + std::strerror(errno) : problem;
+    }
+    return result;
+}
+
+namespace {
 
 template <typename Number>
 bool ParseNumber(std::string_view text, Number* value) {
@@ -54,23 +114,58 @@ std::string DefaultStateDirectory() {
 }
 
 bool ServerState::prepare(std::string* problem) const {
-    std::error_code error;
-    std::filesystem::path folder(directory_);
-    if (std::filesystem::is_directory(folder, error)) return true;
-    if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
-    if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
-        *problem = "cannot make the state folder " + directory_ + ": " + std::strerror(errno);
+    struct stat info {};
+    if (::lstat(directory_.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            *problem = "cannot use the state folder " + directory_ + ": " + std::strerror(errno);
+            return false;
+        }
+        std::error_code error;
+        std::filesystem::path folder(directory_);
+        if (folder.has_parent_path()) std::filesystem::create_directories(folder.parent_path(), error);
+        if (::mkdir(directory_.c_str(), 0700) != 0 && errno != EEXIST) {
+            *problem = "cannot make the state folder " + directory_ + ": " + std::strerror(errno);
+            return false;
+        }
+        // Made now, or by someone else in between: checked as any folder found.
+        if (::lstat(directory_.c_str(), &info) != 0) {
+            *problem = "cannot use the state folder " + directory_ + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    const uid_t self = ::geteuid();
+    const std::string what = "the state folder " + directory_;
+    if (S_ISLNK(info.st_mode)) {
+        // A link the server's user or root made (systemd's for a dynamic user) leads to the
+        // folder; anyone else's could lead anywhere.
+        if (info.st_uid != self && info.st_uid != 0) {
+            *problem = what + " is a link of user " + std::to_string(info.st_uid) + "; it is not followed";
+            return false;
+        }
+        if (::stat(directory_.c_str(), &info) != 0) {
+            *problem = "cannot use " + what + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    if (!S_ISDIR(info.st_mode)) {
+        *problem =
+            what + " is " + (S_ISREG(info.st_mode) ? "a file" : kernel::FileKindName(info.st_mode)) + ", not a folder";
         return false;
     }
-    return true;
+    if (info.st_uid != self) {
+        *problem = what + " belongs to user " + std::to_string(info.st_uid) + ", not to the server's user " +
+                   std::to_string(self) + "; it is not used";
+        return false;
+    }
+    return Trusted(info, what, self, false, problem);
 }
 
 std::optional<KeyPair> ServerState::loadOrMakeKeys(std::string* problem, bool* made) const {
     const std::string file = path(kServerKeyFile);
-    std::ifstream in(file);
-    if (in) {
-        std::string line;
-        std::getline(in, line);
+    kernel::FileRead read = this->read(kServerKeyFile, kMaxKeyFileSize, true);
+    if (read.ok()) {
+        std::string line = read.contents.substr(0, read.contents.find('\n'));
+        std::fill(read.contents.begin(), read.contents.end(), '\0');
         std::array<uint8_t, 32> privateKey{};
         std::optional<KeyPair> keys;
         if (kernel::ParseHexText(line, privateKey)) keys = KeyPair::FromPrivateKey(privateKey);
@@ -79,8 +174,8 @@ std::optional<KeyPair> ServerState::loadOrMakeKeys(std::string* problem, bool* m
         if (!keys) *problem = file + " does not hold a usable key";
         return keys;
     }
-    if (errno != ENOENT) {
-        *problem = "cannot read " + file + ": " + std::strerror(errno);
+    if (read.status != kernel::FileReadStatus::Missing) {
+        *problem = read.problem;
         return std::nullopt;
     }
     auto keys = KeyPair::Generate();
@@ -101,7 +196,7 @@ std::optional<KeyPair> ServerState::loadOrMakeKeys(std::string* problem, bool* m
 std::optional<std::vector<Connection>> ServerState::readConnections(std::string* problem) const {
     const std::string file = path(kConnectionsFile);
     std::vector<Connection> connections;
-    const kernel::FileRead read = kernel::ReadRegularFile(file, kMaxConnectionsSize);
+    const kernel::FileRead read = this->read(kConnectionsFile, kMaxConnectionsSize);
     if (read.status == kernel::FileReadStatus::Missing) return connections;
     if (!read.ok()) {
         *problem = read.problem;
@@ -153,8 +248,9 @@ std::optional<KeyPair> KeyOfLine(std::string line) {
 
 std::vector<KeyPair> ServerState::loadEarlierKeys() const {
     std::vector<KeyPair> keys;
-    const kernel::FileRead read = kernel::ReadRegularFile(path(kEarlierKeysFile), 64 * 1024);
+    kernel::FileRead read = this->read(kEarlierKeysFile, kMaxEarlierKeysSize, true);
     std::istringstream in(read.contents);
+    std::fill(read.contents.begin(), read.contents.end(), '\0');
     for (std::string line; std::getline(in, line) && keys.size() < kMaxEarlierKeys;) {
         if (auto pair = KeyOfLine(line)) keys.push_back(std::move(*pair));
         std::fill(line.begin(), line.end(), '\0');
@@ -166,15 +262,16 @@ bool ServerState::makeNewKey(netware::PublicKey* made, netware::PublicKey* earli
     const std::string keyFile = path(kServerKeyFile);
     FileLock lock(keyFile, problem);
     if (!lock.held()) return false;
-    const kernel::FileRead current = kernel::ReadRegularFile(keyFile, 4096);
+    const kernel::FileRead current = read(kServerKeyFile, kMaxKeyFileSize, true);
     std::string line = current.contents.substr(0, current.contents.find('\n'));
     auto today = current.ok() ? KeyOfLine(line) : std::nullopt;
     if (!today) {
-        *problem = keyFile + " does not hold a usable key (the lost-key procedure of nwserver(8) applies)";
+        *problem = current.ok() || current.problem.empty() ? keyFile + " does not hold a usable key" : current.problem;
+        *problem += " (the lost-key procedure of nwserver(8) applies)";
         return false;
     }
     // Earlier keys: today's first, then those kept before, at most kMaxEarlierKeys.
-    const kernel::FileRead kept = kernel::ReadRegularFile(path(kEarlierKeysFile), 64 * 1024);
+    const kernel::FileRead kept = read(kEarlierKeysFile, kMaxEarlierKeysSize, true);
     std::string earlierText = line + "\n";
     std::istringstream in(kept.contents);
     size_t count = 1;
@@ -201,7 +298,7 @@ bool ServerState::makeNewKey(netware::PublicKey* made, netware::PublicKey* earli
 
 bool ServerState::keyChangedSinceLastStart(const netware::PublicKey& key) const {
     const std::string file = path(kKeyFingerprintFile);
-    const kernel::FileRead read = kernel::ReadRegularFile(file, 4096);
+    const kernel::FileRead read = this->read(kKeyFingerprintFile, kMaxKeyFileSize);
     const std::string now = KeyFingerprint(key);
     const bool changed = read.ok() && read.contents.substr(0, read.contents.find('\n')) != now;
     if (!read.ok() || changed) {
@@ -237,7 +334,8 @@ bool ServerState::saveConnections(const ConnectionTable& table, std::string* pro
 
 LastLogins ServerState::loadLastLogins() const {
     LastLogins logins;
-    std::ifstream in(path(kLastLoginsFile));
+    const kernel::FileRead read = this->read(kLastLoginsFile, kMaxLastLoginsSize);
+    std::istringstream in(read.ok() ? read.contents : std::string());
     for (std::string line; std::getline(in, line);) {
         const size_t colon = line.rfind(':');
         long long when = 0;
@@ -260,7 +358,7 @@ bool ServerState::requestClear(const ClearRequest& request, std::string* problem
     const std::string file = path(kClearRequestsFile);
     FileLock lock(file, problem);
     if (!lock.held()) return false;
-    const kernel::FileRead read = kernel::ReadRegularFile(file, kMaxClearRequestsSize);
+    const kernel::FileRead read = this->read(kClearRequestsFile, kMaxClearRequestsSize);
     if (!read.ok() && read.status != kernel::FileReadStatus::Missing) {
         *problem = read.problem;
         return false;
@@ -282,7 +380,7 @@ std::vector<ClearRequest> ServerState::takeClearRequests(std::string* problem) c
     const std::string file = path(kClearRequestsFile);
     FileLock lock(file, problem, kServerLockWaitMs);
     if (!lock.held()) return requests;
-    const kernel::FileRead read = kernel::ReadRegularFile(file, kMaxClearRequestsSize);
+    const kernel::FileRead read = this->read(kClearRequestsFile, kMaxClearRequestsSize);
     if (!read.ok()) {
         if (read.status != kernel::FileReadStatus::Missing) *problem = read.problem;
         return requests;

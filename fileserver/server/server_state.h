@@ -13,7 +13,14 @@
 //   last-logins:     one line per account that has logged in, NAME:TIME
 //   clear-requests:  one line per request, "connection N" or "account NAME"; appended by
 //                    `nwserver conn clear` under clear-requests.lock, emptied by the server
+//
+// The folder is the server's own: a folder of another user or writable by others is refused at
+// start, and so is a file of it that is not a regular file of the server's user (or root),
+// writable only by its owner, and of a bounded size; the key files also may not be readable by
+// others. A planted key or connection, a FIFO or a link to a device never gets read.
 #pragma once
+
+#include <sys/types.h>
 
 #include <ctime>
 #include <map>
@@ -21,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/regular_file.h"
 #include "fileserver/server/connection_table.h"
 #include "fileserver/common/login_seal.h"
 
@@ -51,7 +59,8 @@ class ServerState {
 public:
     explicit ServerState(std::string directory) : directory_(std::move(directory)) {}
 
-    // Creates the folder (and its parents) when missing, the folder itself with mode 0700.
+    // Creates the folder (and its parents) when missing, the folder itself with mode 0700; refuses
+    // a folder that is not the server's user's own or is writable by others, naming it.
     bool prepare(std::string* problem) const;
     // The saved key pair, or a new one that is saved at once (*made set then, when given).
     std::optional<KeyPair> loadOrMakeKeys(std::string* problem, bool* made = nullptr) const;
@@ -87,6 +96,12 @@ public:
     std::string path(const char* file) const { return directory_ + "/" + file; }
 
 private:
+    // The folder's files are read as the profiles are (a regular file, no link, at most `limit`
+    // bytes) and refused when another user than the server's (or root) owns them or others may
+    // write them; `secret` files (the keys) also when others may read them.
+    kernel::FileRead read(const char* file, size_t limit, bool secret = false) const;
+    uid_t owner() const;
+
     std::string directory_;
 };
 
