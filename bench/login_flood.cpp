@@ -84,8 +84,9 @@ bool WrongLogIn(dw::ipx::Ipv4 from, const Segment& segment, const dw::netware::P
     login.function = Function::Login;
     login.clientKey = keys->publicKey();
     login.challenge = given->challenge;
-    login.sealed = dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
-                                        dw::netware::EncodeCredentials({name, "wrong-guess"}), login.challenge);
+    login.sealed = dw::fileserver::Seal(
+        *sealKey, dw::fileserver::SealDirection::ToServer,
+        dw::netware::EncodeCredentials({{}, dw::ipx::NodeOf(from), name, "wrong-guess"}), login.challenge);
     SendFrom(from, segment, login);
     return true;
 }

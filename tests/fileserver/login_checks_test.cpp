@@ -21,11 +21,12 @@ dw::fileserver::LoginJob Job(const dw::fileserver::KeyPair& server,
     auto keys = dw::fileserver::KeyPair::Generate();
     auto sealKey = keys->agree(server.publicKey(), false);
     job.request.function = dw::netware::Function::Login;
-    job.request.sequence = static_cast<uint16_t>(index);
+    job.request.id = static_cast<uint32_t>(index);
     job.request.clientKey = keys->publicKey();
     job.request.challenge.fill(static_cast<uint8_t>(index));
-    job.request.sealed = dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
-                                              dw::netware::EncodeCredentials({name, password}), job.request.challenge);
+    job.request.sealed =
+        dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
+                             dw::netware::EncodeCredentials({{}, NodeOf(host), name, password}), job.request.challenge);
     const auto node = NodeOf(host);
     std::memcpy(job.packet.header.sourceNode, node.data(), 6);
     job.accounts = accounts;
@@ -55,7 +56,7 @@ TEST(LoginChecks, AKnownWorkstationGoesBeforeStrangersAndAFullQueueDropsItsOldes
 
     std::vector<int> checked, dropped;  // job indices, in the order their verdicts came
     for (const LoginVerdict& verdict : verdicts) {
-        const int index = verdict.job.request.sequence;
+        const int index = static_cast<int>(verdict.job.request.id);
         if (verdict.outcome == LoginVerdict::Outcome::Dropped) {
             dropped.push_back(index);
         } else {

@@ -78,9 +78,11 @@ protected:
         made.request.function = Function::Login;
         made.request.clientKey = keys->publicKey();
         made.request.challenge = given ? given->challenge : dw::netware::Challenge{};
-        made.request.sealed =
-            dw::fileserver::Seal(*sealKey, dw::fileserver::SealDirection::ToServer,
-                                 dw::netware::EncodeCredentials({user, password}), made.request.challenge);
+        made.request.sealed = dw::fileserver::Seal(
+            *sealKey, dw::fileserver::SealDirection::ToServer,
+            dw::netware::EncodeCredentials(
+                {workstation(host).network, dw::ipx::NodeOf(nwtest::Loopback(host)), user, password}),
+            made.request.challenge);
         return made;
     }
 
