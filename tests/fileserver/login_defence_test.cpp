@@ -77,9 +77,10 @@ protected:
     // answered, so an answer to the earlier one would be there already.
     static bool HadLogInAnswer(nwtest::PlainSocket& socket) {
         for (;;) {
-            auto datagram = socket.receive(0);
+            dw::ipx::UdpEndpoint from;
+            auto datagram = socket.receive(0, &from);
             if (datagram.empty()) return false;
-            auto packet = dw::ipx::DecodeDatagram(datagram, {});
+            auto packet = dw::ipx::DecodeDatagram(datagram, from);
             auto reply = packet ? dw::netware::DecodeReply(packet->data) : std::nullopt;
             if (reply && reply->function == Function::Login) return true;
         }
