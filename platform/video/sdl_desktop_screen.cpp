@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/video/cp1252.h"
-#include "platform/video/sdl_keymap.h"
 #include "platform/video/sdl_screen.h"
 #include "platform/video/x_errors.h"
 #include "platform/video/x_full_screen.h"
@@ -14,27 +13,12 @@ namespace dw::video {
 
 namespace {
 
-int ButtonIndex(Uint8 sdlButton) {
-    switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
-    }
-}
-
 bool OnX() {
     const char* driver = SDL_GetCurrentVideoDriver();
     return driver != nullptr && std::string_view(driver) == "x11";
 }
 
 }  // namespace
-
-SdlDesktopScreen::VideoSubsystem::~VideoSubsystem() {
-    if (!started) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) SDL_Quit();
-}
 
 std::unique_ptr<SdlDesktopScreen> SdlDesktopScreen::Open(const ScreenConfig& config, std::string& error) {
     std::unique_ptr<SdlDesktopScreen> screen(new SdlDesktopScreen());
@@ -44,11 +28,7 @@ std::unique_ptr<SdlDesktopScreen> SdlDesktopScreen::Open(const ScreenConfig& con
     // Before SDL's video starts, so that the handler SDL puts back at its end is ours (see
     // SdlScreen::Open).
     InstallXErrorHandlers();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL cannot start its video: ") + SDL_GetError();
-        return nullptr;
-    }
-    screen->video_.started = true;
+    if (!screen->video_.start(error)) return nullptr;
     if (OnX()) InstallXErrorHandlers();
 
     // The screen is the primary monitor, as on a Windows desktop with several: dialogs are
@@ -64,11 +44,7 @@ std::unique_ptr<SdlDesktopScreen> SdlDesktopScreen::Open(const ScreenConfig& con
     // moves any other (EWMH _NET_WM_MOVERESIZE); without one that does, the desktop's own
     // title bar (twm) or nothing (no manager: nothing moves any window) is left.
     screen->dragByCaption_ = OnX() && WindowManagerSupports("_NET_WM_MOVERESIZE");
-    screen->wakeEventType_ = SDL_RegisterEvents(1);
-    if (screen->wakeEventType_ == static_cast<uint32_t>(-1)) {
-        error = "SDL has no event type left for waking the message loop";
-        return nullptr;
-    }
+    if (!screen->events_.start(error)) return nullptr;
     screen->frame_ = std::make_unique<Surface>(primary.w, primary.h);
     if (!config.snapshotPath.empty())
         screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath, *screen->frame_);
@@ -76,8 +52,7 @@ std::unique_ptr<SdlDesktopScreen> SdlDesktopScreen::Open(const ScreenConfig& con
     int x = 0;
     int y = 0;
     SDL_GetGlobalMouseState(&x, &y);
-    screen->cursorX_ = x - primary.x;
-    screen->cursorY_ = y - primary.y;
+    screen->events_.setPointer(x - primary.x, y - primary.y);
     screen->present({});
     return screen;
 }
@@ -86,7 +61,7 @@ SdlDesktopScreen::~SdlDesktopScreen() {
     // Errors still on their way when the windows go (see SdlScreen's end) are taken by ours.
     if (OnX()) InstallXErrorHandlers();
     shown_.clear();
-    if (video_.started) SDL_StopTextInput();
+    if (video_.started()) SDL_StopTextInput();
 }
 
 void SdlDesktopScreen::present(const std::vector<Layer>& layers) {
@@ -209,7 +184,7 @@ SDL_HitTestResult SdlDesktopScreen::HitTest(SDL_Window* window, const SDL_Point*
     return SDL_HITTEST_NORMAL;
 }
 
-void SdlDesktopScreen::mapToScreen(uint32_t windowId, int windowX, int windowY, int& x, int& y) {
+void SdlDesktopScreen::eventPosition(uint32_t windowId, int windowX, int windowY, int& x, int& y) {
     if (Shown* shown = findById(windowId)) {
         // Where the window is as of the events read so far (its last move among them).
         x = shown->x + windowX;
@@ -221,81 +196,35 @@ void SdlDesktopScreen::mapToScreen(uint32_t windowId, int windowX, int windowY, 
     y -= originY_;
 }
 
-bool SdlDesktopScreen::pollInput(InputEvent& event) {
-    if (injected_.pop(event)) return true;
-    SDL_Event sdlEvent;
-    while (translated_.empty() && SDL_PollEvent(&sdlEvent)) translate(sdlEvent);
-    if (translated_.empty()) return false;
-    event = translated_.front();
-    translated_.pop_front();
-    return true;
-}
+bool SdlDesktopScreen::pollInput(InputEvent& event) { return events_.poll(event); }
 
-void SdlDesktopScreen::translate(const SDL_Event& e) {
-    using Kind = InputEvent::Kind;
-    if (TranslateSdlKeyboard(e, translated_)) return;
+void SdlDesktopScreen::windowEvent(const SDL_WindowEvent& e) {
+    Shown* shown = findById(e.windowID);
+    if (!shown) return;
     InputEvent event;
-    switch (e.type) {
-    case SDL_QUIT:
-        event.kind = Kind::Quit;
-        translated_.push_back(event);
-        return;
-    case SDL_WINDOWEVENT: {
-        Shown* shown = findById(e.window.windowID);
-        if (!shown) return;
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            event.kind = Kind::WindowClose;
-            event.window = shown->key;
-            translated_.push_back(event);
-        } else if (e.window.event == SDL_WINDOWEVENT_MOVED) {
-            const int x = e.window.data1 - originX_;
-            const int y = e.window.data2 - originY_;
-            if (x == shown->x && y == shown->y) return;
-            shown->x = x;
-            shown->y = y;
-            event.kind = Kind::WindowMoved;
-            event.window = shown->key;
-            event.x = x;
-            event.y = y;
-            translated_.push_back(event);
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED) {
-            SDL_UpdateWindowSurface(shown->window.get());
-        }
-        return;
+    if (e.event == SDL_WINDOWEVENT_CLOSE) {
+        event.kind = InputEvent::Kind::WindowClose;
+        event.window = shown->key;
+        events_.push(event);
+    } else if (e.event == SDL_WINDOWEVENT_MOVED) {
+        const int x = e.data1 - originX_;
+        const int y = e.data2 - originY_;
+        if (x == shown->x && y == shown->y) return;
+        shown->x = x;
+        shown->y = y;
+        event.kind = InputEvent::Kind::WindowMoved;
+        event.window = shown->key;
+        event.x = x;
+        event.y = y;
+        events_.push(event);
+    } else if (e.event == SDL_WINDOWEVENT_EXPOSED) {
+        SDL_UpdateWindowSurface(shown->window.get());
     }
-    case SDL_MOUSEMOTION:
-        event.kind = Kind::MouseMove;
-        mapToScreen(e.motion.windowID, e.motion.x, e.motion.y, event.x, event.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        event.button = ButtonIndex(e.button.button);
-        if (event.button < 0) return;
-        event.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp;
-        event.doubleClick = event.kind == Kind::ButtonDown && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-        mapToScreen(e.button.windowID, e.button.x, e.button.y, event.x, event.y);
-        break;
-    default:
-        if (e.type == wakeEventType_) wakePending_ = false;
-        return;
-    }
-    SetSdlModifiers(SDL_GetModState(), event);
-    cursorX_ = event.x;
-    cursorY_ = event.y;
-    translated_.push_back(event);
 }
 
-void SdlDesktopScreen::waitForInput(int timeoutMs) {
-    if (!injected_.empty() || !translated_.empty()) return;
-    SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
-}
+void SdlDesktopScreen::waitForInput(int timeoutMs) { events_.wait(timeoutMs); }
 
-void SdlDesktopScreen::wake() {
-    if (wakePending_.exchange(true)) return;
-    SDL_Event e{};
-    e.type = wakeEventType_;
-    if (SDL_PushEvent(&e) != 1) wakePending_ = false;
-}
+void SdlDesktopScreen::wake() { events_.wake(); }
 
 void SdlDesktopScreen::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -303,14 +232,10 @@ bool SdlDesktopScreen::cursorVisible() const { return SDL_ShowCursor(SDL_QUERY) 
 
 void SdlDesktopScreen::warpCursor(int x, int y) {
     SDL_WarpMouseGlobal(originX_ + x, originY_ + y);
-    cursorX_ = x;
-    cursorY_ = y;
+    events_.setPointer(x, y);
 }
 
-void SdlDesktopScreen::cursorPosition(int& x, int& y) const {
-    x = cursorX_;
-    y = cursorY_;
-}
+void SdlDesktopScreen::cursorPosition(int& x, int& y) const { events_.pointer(x, y); }
 
 void SdlDesktopScreen::setAlwaysOnTop(bool onTop) {
     alwaysOnTop_ = onTop;
@@ -322,10 +247,7 @@ void SdlDesktopScreen::beep() {
     beeper_.beep();
 }
 
-void SdlDesktopScreen::injectInput(const InputEvent& event) {
-    injected_.push(event);
-    wake();
-}
+void SdlDesktopScreen::injectInput(const InputEvent& event) { events_.inject(event); }
 
 void SdlDesktopScreen::writeSnapshot() {
     if (snapshot_) snapshot_->writeNow();

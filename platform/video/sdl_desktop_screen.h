@@ -7,20 +7,20 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/video/compositor.h"
-#include "platform/video/input_queue.h"
 #include "platform/video/screen.h"
 #include "platform/video/sdl_beeper.h"
+#include "platform/video/sdl_event_source.h"
+#include "platform/video/sdl_handles.h"
 #include "platform/video/snapshot_writer.h"
 
 namespace dw::video {
 
-class SdlDesktopScreen final : public Screen {
+class SdlDesktopScreen final : public Screen, private SdlEventTarget {
 public:
     // Null, with the reason in `error`, when SDL cannot start its video (no display, ...).
     static std::unique_ptr<SdlDesktopScreen> Open(const ScreenConfig& config, std::string& error);
@@ -44,17 +44,10 @@ public:
     void writeSnapshot() override;
 
 private:
-    struct VideoSubsystem {
-        bool started = false;
-        ~VideoSubsystem();
-    };
-    struct WindowDeleter {
-        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-    };
     // One top-level window as a window of the desktop.
     struct Shown {
         unsigned key = 0;  // Layer::window
-        std::unique_ptr<SDL_Window, WindowDeleter> window;
+        SdlWindowPtr window;
         uint64_t surfaceId = 0;  // the surface last copied, and its change serial then
         uint64_t serial = 0;
         int x = 0;  // where the window is believed to be, in screen coordinates: where it was
@@ -72,13 +65,14 @@ private:
     void copy(Shown& shown, const Layer& layer);
     Shown* find(unsigned key);
     Shown* findById(uint32_t windowId);
-    void translate(const SDL_Event& e);
+    // A window's close and its moves by the desktop, as input events; a redraw when exposed.
+    void windowEvent(const SDL_WindowEvent& e) override;
     // A position in one of the windows as a screen position; the pointer's place on the
     // desktop for an event of no window of ours.
-    void mapToScreen(uint32_t windowId, int windowX, int windowY, int& x, int& y);
+    void eventPosition(uint32_t windowId, int windowX, int windowY, int& x, int& y) override;
     static SDL_HitTestResult HitTest(SDL_Window* window, const SDL_Point* area, void* data);
 
-    VideoSubsystem video_;
+    SdlVideoSubsystem video_;
     std::vector<Shown> shown_;  // bottom first
     unsigned activeKey_ = 0;
     bool alwaysOnTop_ = false;
@@ -87,12 +81,7 @@ private:
     Compositor compositor_;
     int originX_ = 0;  // the primary monitor's top-left corner on the X screen: screen (0, 0)
     int originY_ = 0;
-    uint32_t wakeEventType_ = 0;
-    std::atomic<bool> wakePending_{false};
-    InputQueue injected_;
-    std::deque<InputEvent> translated_;
-    std::atomic<int> cursorX_{0};
-    std::atomic<int> cursorY_{0};
+    SdlEventSource events_{*this};
     std::atomic<uint64_t> beeps_{0};
     SdlBeeper beeper_;
     std::unique_ptr<SnapshotWriter> snapshot_;

@@ -27,12 +27,6 @@ void SetHints() {
 
 }  // namespace
 
-SdlForeignScreen::VideoSubsystem::~VideoSubsystem() {
-    if (!started) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) SDL_Quit();
-}
-
 std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& config, std::string& error) {
     if (!XWindowExists(config.foreignWindow)) {
         error = "X window " + std::to_string(config.foreignWindow) + " does not exist (or there is no X display)";
@@ -40,11 +34,7 @@ std::unique_ptr<SdlForeignScreen> SdlForeignScreen::Open(const ScreenConfig& con
     }
     std::unique_ptr<SdlForeignScreen> screen(new SdlForeignScreen());
     SetHints();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL cannot start its video: ") + SDL_GetError();
-        return nullptr;
-    }
-    screen->video_.started = true;
+    if (!screen->video_.start(error)) return nullptr;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (driver == nullptr || std::string(driver) != "x11") {
         error = "drawing into another program's window needs SDL's x11 video driver";

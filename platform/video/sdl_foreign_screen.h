@@ -15,6 +15,7 @@
 #include "platform/video/frame_share.h"
 #include "platform/video/input_queue.h"
 #include "platform/video/screen.h"
+#include "platform/video/sdl_handles.h"
 #include "platform/video/snapshot_writer.h"
 
 typedef struct _XDisplay Display;
@@ -59,14 +60,6 @@ public:
     void windowSize(int& width, int& height) const;
 
 private:
-    struct VideoSubsystem {
-        bool started = false;
-        ~VideoSubsystem();
-    };
-    struct WindowDeleter {
-        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-    };
-
     SdlForeignScreen() = default;
     // Ends the program once when the window is gone; otherwise follows its size.
     void checkWindow(bool now);
@@ -74,8 +67,8 @@ private:
     // Drains the wake eventfd.
     void takeWake();
 
-    VideoSubsystem video_;
-    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    SdlVideoSubsystem video_;
+    SdlWindowPtr window_;
     std::unique_ptr<Surface> frame_;
     Compositor compositor_;
     Display* xDisplay_ = nullptr;

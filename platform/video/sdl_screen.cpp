@@ -11,7 +11,6 @@
 #include <utility>
 
 #include "platform/video/compositor.h"
-#include "platform/video/sdl_keymap.h"
 #include "platform/video/viewport.h"
 #include "platform/video/x_errors.h"
 #include "platform/video/x_full_screen.h"
@@ -57,22 +56,7 @@ bool DesktopBounds(SDL_Rect& all, std::string& error) {
     return false;
 }
 
-int ButtonIndex(Uint8 sdlButton) {
-    switch (sdlButton) {
-    case SDL_BUTTON_LEFT: return 0;
-    case SDL_BUTTON_RIGHT: return 1;
-    case SDL_BUTTON_MIDDLE: return 2;
-    default: return -1;
-    }
-}
-
 }  // namespace
-
-SdlScreen::VideoSubsystem::~VideoSubsystem() {
-    if (!started) return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    if (SDL_WasInit(0) == 0) SDL_Quit();
-}
 
 std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::string& error) {
     std::unique_ptr<SdlScreen> screen(new SdlScreen());
@@ -82,11 +66,7 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
     // wake-up sent to the window just destroyed, on SDL's second connection) would otherwise
     // reach Xlib's default handler, which ends the process.
     InstallXErrorHandlers();
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        error = std::string("SDL cannot start its video: ") + SDL_GetError();
-        return nullptr;
-    }
-    screen->video_.started = true;
+    if (!screen->video_.start(error)) return nullptr;
     // SDL installs its own X error handler when its video starts; ours replaces it.
     if (SDL_GetCurrentVideoDriver() && std::string(SDL_GetCurrentVideoDriver()) == "x11") InstallXErrorHandlers();
 
@@ -142,11 +122,7 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
         error = std::string("SDL cannot make the screen's texture: ") + SDL_GetError();
         return nullptr;
     }
-    screen->wakeEventType_ = SDL_RegisterEvents(1);
-    if (screen->wakeEventType_ == static_cast<uint32_t>(-1)) {
-        error = "SDL has no event type left for waking the message loop";
-        return nullptr;
-    }
+    if (!screen->events_.start(error)) return nullptr;
     screen->frame_ = std::make_unique<Surface>(width, height);
     if (!config.snapshotPath.empty())
         screen->snapshot_ = std::make_unique<SnapshotWriter>(config.snapshotPath, *screen->frame_);
@@ -162,8 +138,7 @@ std::unique_ptr<SdlScreen> SdlScreen::Open(const ScreenConfig& config, std::stri
     int cursorX = 0;
     int cursorY = 0;
     screen->pointerNow(cursorX, cursorY);
-    screen->cursorX_ = cursorX;
-    screen->cursorY_ = cursorY;
+    screen->events_.setPointer(cursorX, cursorY);
     screen->present({});
     return screen;
 }
@@ -187,7 +162,7 @@ SdlScreen::~SdlScreen() {
         InstallXErrorHandlers();
         XSync(xDisplay_, False);
     }
-    if (video_.started) SDL_StopTextInput();
+    if (video_.started()) SDL_StopTextInput();
 }
 
 void SdlScreen::attachToX() {
@@ -216,7 +191,7 @@ void SdlScreen::maintainHold(bool now) {
                   << " s (" << grab_->keyboardFailure() << "); a password-protected saver does not run without it\n";
         InputEvent quit;
         quit.kind = InputEvent::Kind::Quit;
-        translated_.push_back(quit);
+        events_.push(quit);
     }
 }
 
@@ -323,7 +298,7 @@ void SdlScreen::queryPointer(int& x, int& y) const {
     SDL_GetGlobalMouseState(&x, &y);
 }
 
-void SdlScreen::mapEventToScreen(int windowX, int windowY, int& x, int& y) const {
+void SdlScreen::eventPosition(uint32_t, int windowX, int windowY, int& x, int& y) {
     if (fullScreen_) {
         pointerNow(x, y);
         return;
@@ -340,72 +315,30 @@ void SdlScreen::mapToScreen(int windowX, int windowY, int& x, int& y) const {
 
 bool SdlScreen::pollInput(InputEvent& event) {
     maintainHold(false);
-    if (injected_.pop(event)) return true;
-    SDL_Event sdlEvent;
-    while (translated_.empty() && SDL_PollEvent(&sdlEvent)) translate(sdlEvent);
-    if (translated_.empty()) return false;
-    event = translated_.front();
-    translated_.pop_front();
-    return true;
+    return events_.poll(event);
 }
 
-void SdlScreen::translate(const SDL_Event& e) {
-    using Kind = InputEvent::Kind;
-    if (TranslateSdlKeyboard(e, translated_)) return;
-    InputEvent event;
-    switch (e.type) {
-    case SDL_QUIT:
-        event.kind = Kind::Quit;
-        translated_.push_back(event);
-        return;
-    case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
-            event.kind = Kind::Quit;
-            translated_.push_back(event);
-        } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
-            maintainHold(true);  // another client took the focus: take the keyboard back now
-        } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            render();
-        }
-        return;
-    case SDL_MOUSEMOTION:
-        event.kind = Kind::MouseMove;
-        mapEventToScreen(e.motion.x, e.motion.y, event.x, event.y);
-        break;
-    case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-        event.button = ButtonIndex(e.button.button);
-        if (event.button < 0) return;
-        event.kind = e.type == SDL_MOUSEBUTTONDOWN ? Kind::ButtonDown : Kind::ButtonUp;
-        // Every second click of a run is a double click, as Windows counts them.
-        event.doubleClick = event.kind == Kind::ButtonDown && e.button.clicks >= 2 && e.button.clicks % 2 == 0;
-        mapEventToScreen(e.button.x, e.button.y, event.x, event.y);
-        break;
-    default:
-        if (e.type == wakeEventType_) wakePending_ = false;
-        return;
+void SdlScreen::windowEvent(const SDL_WindowEvent& e) {
+    if (e.event == SDL_WINDOWEVENT_CLOSE) {
+        InputEvent event;
+        event.kind = InputEvent::Kind::Quit;
+        events_.push(event);
+    } else if (e.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        maintainHold(true);  // another client took the focus: take the keyboard back now
+    } else if (e.event == SDL_WINDOWEVENT_EXPOSED || e.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+        render();
     }
-    SetSdlModifiers(SDL_GetModState(), event);
-    cursorX_ = event.x;
-    cursorY_ = event.y;
-    translated_.push_back(event);
 }
 
 void SdlScreen::waitForInput(int timeoutMs) {
-    if (!injected_.empty() || !translated_.empty()) return;
     // While input is held, look again at the grabs at least every retry period.
     if (grab_ && (timeoutMs < 0 || timeoutMs > static_cast<int>(XInputGrab::kRetryMs))) {
         timeoutMs = static_cast<int>(XInputGrab::kRetryMs);
     }
-    SDL_WaitEventTimeout(nullptr, timeoutMs < 0 ? -1 : timeoutMs);
+    events_.wait(timeoutMs);
 }
 
-void SdlScreen::wake() {
-    if (wakePending_.exchange(true)) return;  // one wake event in the queue is enough
-    SDL_Event e{};
-    e.type = wakeEventType_;
-    if (SDL_PushEvent(&e) != 1) wakePending_ = false;
-}
+void SdlScreen::wake() { events_.wake(); }
 
 void SdlScreen::showCursor(bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); }
 
@@ -417,8 +350,7 @@ void SdlScreen::warpCursor(int x, int y) {
     if (fullScreen_) {
         // On the desktop, not in the window: the window may not be where the screen is yet.
         SDL_WarpMouseGlobal(x + originX_, y + originY_);
-        cursorX_ = x;
-        cursorY_ = y;
+        events_.setPointer(x, y);
         return;
     }
     int windowWidth = 0;
@@ -428,14 +360,10 @@ void SdlScreen::warpCursor(int x, int y) {
     int windowY = 0;
     Viewport(width(), height(), windowWidth, windowHeight).screenToWindow(x, y, windowX, windowY);
     SDL_WarpMouseInWindow(window_.get(), windowX, windowY);
-    cursorX_ = x;
-    cursorY_ = y;
+    events_.setPointer(x, y);
 }
 
-void SdlScreen::cursorPosition(int& x, int& y) const {
-    x = cursorX_;
-    y = cursorY_;
-}
+void SdlScreen::cursorPosition(int& x, int& y) const { events_.pointer(x, y); }
 
 void SdlScreen::setAlwaysOnTop(bool onTop) { SDL_SetWindowAlwaysOnTop(window_.get(), onTop ? SDL_TRUE : SDL_FALSE); }
 
@@ -444,10 +372,7 @@ void SdlScreen::beep() {
     beeper_.beep();
 }
 
-void SdlScreen::injectInput(const InputEvent& event) {
-    injected_.push(event);
-    wake();
-}
+void SdlScreen::injectInput(const InputEvent& event) { events_.inject(event); }
 
 void SdlScreen::writeSnapshot() {
     if (snapshot_) snapshot_->writeNow();

@@ -4,14 +4,14 @@
 #include <SDL.h>
 
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <string>
 
 #include "platform/video/compositor.h"
-#include "platform/video/input_queue.h"
 #include "platform/video/screen.h"
 #include "platform/video/sdl_beeper.h"
+#include "platform/video/sdl_event_source.h"
+#include "platform/video/sdl_handles.h"
 #include "platform/video/snapshot_writer.h"
 #include "platform/video/x_input_grab.h"
 
@@ -20,7 +20,7 @@ namespace dw::video {
 // The hints every SDL screen of the process sets before SDL's video starts.
 void SetSdlHints();
 
-class SdlScreen final : public Screen {
+class SdlScreen final : public Screen, private SdlEventTarget {
 public:
     // Null, with the reason in `error`, when SDL cannot open a window (no display, ...).
     static std::unique_ptr<SdlScreen> Open(const ScreenConfig& config, std::string& error);
@@ -50,14 +50,6 @@ public:
     void windowSize(int& width, int& height) const;
 
 private:
-    // Holds SDL's video subsystem for as long as the screen lives.
-    struct VideoSubsystem {
-        bool started = false;
-        ~VideoSubsystem();
-    };
-    struct WindowDeleter {
-        void operator()(SDL_Window* w) const { SDL_DestroyWindow(w); }
-    };
     struct RendererDeleter {
         void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
     };
@@ -74,23 +66,23 @@ private:
     bool showOnWindowSurface(const std::vector<PixelRect>& damage);
     // Draws the whole texture into the window, scaled to fit.
     void render();
-    // Turns one SDL event into input events on translated_; handles window events itself.
-    void translate(const SDL_Event& sdlEvent);
+    // Closes on the window's close, takes the keyboard back when the focus goes, redraws.
+    void windowEvent(const SDL_WindowEvent& e) override;
+    // A pointer event's position in the window as a screen position.
+    void eventPosition(uint32_t windowId, int windowX, int windowY, int& x, int& y) override;
     void mapToScreen(int windowX, int windowY, int& x, int& y) const;
     // The pointer's screen position now (full screen: from the desktop, not the window).
     void pointerNow(int& x, int& y) const;
     // The pointer on the desktop, in SDL's global coordinates.
     void queryPointer(int& x, int& y) const;
-    // An event's position in the window as a screen position.
-    void mapEventToScreen(int windowX, int windowY, int& x, int& y) const;
     // Finds SDL's X connection and window (nothing on other video drivers) and installs the
     // process's X error handling on it.
     void attachToX();
     // Keeps the input hold up; `now`: at once rather than at the next retry time.
     void maintainHold(bool now);
 
-    VideoSubsystem video_;
-    std::unique_ptr<SDL_Window, WindowDeleter> window_;
+    SdlVideoSubsystem video_;
+    SdlWindowPtr window_;
     std::unique_ptr<SDL_Renderer, RendererDeleter> renderer_;
     std::unique_ptr<SDL_Texture, TextureDeleter> texture_;
     std::unique_ptr<Surface> frame_;
@@ -99,12 +91,7 @@ private:
     int originX_ = 0;
     int originY_ = 0;
     bool textureStale_ = false;  // frame_ went to the window surface, not the texture
-    uint32_t wakeEventType_ = 0;
-    std::atomic<bool> wakePending_{false};
-    InputQueue injected_;                // from injectInput, any thread
-    std::deque<InputEvent> translated_;  // from SDL, this thread only
-    std::atomic<int> cursorX_{0};
-    std::atomic<int> cursorY_{0};
+    SdlEventSource events_{*this};
     std::atomic<uint64_t> beeps_{0};
     SdlBeeper beeper_;
     std::unique_ptr<SnapshotWriter> snapshot_;
