@@ -14,6 +14,11 @@ void WriteNetCfg(const std::string& directory, const std::string& address, uint1
     if (!shell.empty()) out << "\n[Shell]\n" << shell;
 }
 
+void WriteSaverProtection(const std::string& windows, bool protect, const std::string& scrambled) {
+    std::ofstream(windows + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\nPWProtected=" << (protect ? 1 : 0)
+                                            << "\n\n[ScreenSaver]\nPassword=" << scrambled << "\n";
+}
+
 std::unique_ptr<ChildProcess> StartServerAndLogIn(const DeskLogin& desk, int boundMs, std::string& why) {
     const std::string accounts = desk.folder + "/accounts";
     // The programs see none of the test's display and DW_ settings, only those given here.

@@ -14,6 +14,10 @@ namespace testsupport {
 void WriteNetCfg(const std::string& directory, const std::string& address, uint16_t port,
                  const std::string& network = "0000BEEF", const std::string& shell = "");
 
+// Writes the saver's CONTROL.INI into the Windows directory `windows`: password protection on
+// or off, and `scrambled` as the stored password (none when empty).
+void WriteSaverProtection(const std::string& windows, bool protect, const std::string& scrambled = "");
+
 struct DeskLogin {
     std::string serverName;  // the file server, on 127.0.<host>.1
     int host = 0;            // the desktop is 127.0.<host>.2

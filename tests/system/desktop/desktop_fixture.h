@@ -103,10 +103,7 @@ protected:
         server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
         ASSERT_TRUE(server_) << why;
     }
-    void Protect(bool on) {
-        std::ofstream(windows_ + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\nPWProtected=" << (on ? 1 : 0) << "\n\n"
-                                                 << "[ScreenSaver]\nPassword=\n";
-    }
+    void Protect(bool on) { testsupport::WriteSaverProtection(windows_, on); }
     std::string file(const std::string& name) const { return dir_.file(name); }
 
     testsupport::TempFolder dir_;

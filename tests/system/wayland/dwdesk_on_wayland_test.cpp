@@ -104,8 +104,7 @@ protected:
         std::string why;
         server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
         ASSERT_TRUE(server_) << why;
-        std::ofstream(windows_ + "/CONTROL.INI")
-            << "[Screen Saver.Driftwhorl]\nPWProtected=0\n\n[ScreenSaver]\nPassword=\n";
+        testsupport::WriteSaverProtection(windows_, false);
     }
     // Keys now and then for `ms`, as a user at work; true when each was taken.
     bool ActiveFor(int ms) {

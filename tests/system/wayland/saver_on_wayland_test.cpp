@@ -85,8 +85,7 @@ protected:
         std::string why;
         server_ = testsupport::StartServerAndLogIn(desk, kBound, why);
         ASSERT_TRUE(server_) << why;
-        std::ofstream(windows_ + "/CONTROL.INI") << "[Screen Saver.Driftwhorl]\nPWProtected=" << (protect ? 1 : 0)
-                                                 << "\n\n[ScreenSaver]\nPassword=" << scrambled << "\n";
+        testsupport::WriteSaverProtection(windows_, protect, scrambled);
     }
     // driftwhorl /s on the wayland screen, once it covers every output (black but for its
     // icons, where the compositor's own background is grey).
