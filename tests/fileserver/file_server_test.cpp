@@ -32,14 +32,7 @@ protected:
     // Asks the server as `state`'s connection would, from the workstation `from`.
     std::optional<dw::netware::Reply> ask(const dw::netware::LoginState& state, Function function, uint32_t target = 0,
                                           const dw::ipx::IpxConfig* from = nullptr) {
-        int error = 0;
-        auto client = dw::netware::FileServerClient::Open(from ? *from : workstation_, &error);
-        dw::netware::Request request;
-        request.function = function;
-        request.connection = state.connection;
-        request.key = state.key;
-        request.target = target;
-        return client->ask(request, {state.server, state.network});
+        return nwtest::AskAs(from ? *from : workstation_, state, function, target);
     }
 
     testsupport::TempFolder dir_;

@@ -38,14 +38,7 @@ protected:
     }
     std::optional<dw::netware::Reply> ask(int host, const dw::netware::LoginState& login, Function function,
                                           uint32_t target = 0) {
-        int error = 0;
-        auto client = dw::netware::FileServerClient::Open(workstation(host), &error);
-        dw::netware::Request request;
-        request.function = function;
-        request.connection = login.connection;
-        request.key = login.key;
-        request.target = target;
-        return client->ask(request, {login.server, login.network});
+        return nwtest::AskAs(workstation(host), login, function, target);
     }
 
     // A log-in request as the workstation 127.0.0.host makes it, with a challenge the server

@@ -98,14 +98,7 @@ protected:
     }
     std::optional<dw::netware::Reply> ask(int host, const dw::netware::LoginState& state, Function function,
                                           uint32_t target = 0) {
-        int error = 0;
-        auto client = dw::netware::FileServerClient::Open(Workstation(host, port_), &error);
-        dw::netware::Request request;
-        request.function = function;
-        request.connection = state.connection;
-        request.key = state.key;
-        request.target = target;
-        return client->ask(request, {state.server, state.network});
+        return nwtest::AskAs(Workstation(host, port_), state, function, target);
     }
     // Runs a workstation tool with `state` as its login state, at 127.0.0.host.
     nwtest::ProgramResult tool(std::vector<std::string> arguments, int host, const dw::netware::LoginState& state,

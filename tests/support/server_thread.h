@@ -11,6 +11,7 @@
 #include "fileserver/server/accounts.h"
 #include "fileserver/server/server_loop.h"
 #include "platform/netware/fileserver_client.h"
+#include "platform/netware/login_state.h"
 #include "tests/support/nwtest.h"
 
 namespace nwtest {
@@ -30,6 +31,20 @@ inline void WriteAccounts(const std::string& path, const std::vector<std::pair<s
 inline dw::ipx::IpxConfig WorkstationConfig(int host, uint16_t port) {
     std::string problem;
     return *dw::ipx::MakeIpxConfig(dw::ipx::FormatIpv4(Loopback(host)), "", std::to_string(port), "0000BEEF", &problem);
+}
+
+// Asks the file server `function` (of `target`) as `state`'s connection would, from the
+// workstation `from`; nullopt when no answer came.
+inline std::optional<dw::netware::Reply> AskAs(const dw::ipx::IpxConfig& from, const dw::netware::LoginState& state,
+                                               dw::netware::Function function, uint32_t target = 0) {
+    int error = 0;
+    auto client = dw::netware::FileServerClient::Open(from, &error);
+    dw::netware::Request request;
+    request.function = function;
+    request.connection = state.connection;
+    request.key = state.key;
+    request.target = target;
+    return client->ask(request, {state.server, state.network});
 }
 
 class ServerThread {
