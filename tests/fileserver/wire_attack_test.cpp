@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -33,6 +34,27 @@ dw::ipx::IpxConfig Workstation(int host, uint16_t port, const std::string& netwo
     std::string problem;
     return *dw::ipx::MakeIpxConfig(dw::ipx::FormatIpv4(nwtest::Loopback(host)), "", std::to_string(port), network,
                                    &problem);
+}
+
+// A file server's impostor at `fake` (bound to `at`): until `done`, answers every request that
+// reaches it with the replies `answers` makes of it, each in its own datagram, in order.
+using Answers = std::function<std::vector<std::vector<uint8_t>>(const dw::ipx::IpxPacket& packet,
+                                                                const dw::netware::Request& request)>;
+void AnswerAsImpostor(nwtest::PlainSocket& fake, const dw::ipx::UdpEndpoint& at, const std::atomic<bool>& done,
+                      const Answers& answers) {
+    while (!done) {
+        dw::ipx::UdpEndpoint from;
+        auto datagram = fake.receive(100, &from);
+        auto packet = datagram.empty() ? std::nullopt : dw::ipx::DecodeDatagram(datagram, from);
+        auto request = packet ? dw::netware::DecodeRequest(packet->data) : std::nullopt;
+        if (!request) continue;
+        for (const std::vector<uint8_t>& data : answers(*packet, *request)) {
+            fake.send(
+                nwtest::Datagram(dw::ipx::NodeOf(at.address), dw::netware::kFileServerSocket, packet->sourceNode(),
+                                 packet->sourceSocket(), data, dw::netware::kFileServerPacketType),
+                from);
+        }
+    }
 }
 
 // A request as the workstation `state` makes it, in its IPX datagram from `host`.
@@ -154,53 +176,48 @@ TEST_F(WireAttack, AnswersTheServerDidNotMakeAreNotTaken) {
     std::vector<uint8_t> earlierAnswer;
     for (const Case& test : cases) {
         std::atomic<bool> done{false};
-        std::thread server([&] {
-            // Every attempt of the question gets every forgery, and the genuine answer last.
-            while (!done) {
-                dw::ipx::UdpEndpoint from;
-                auto datagram = fake.receive(100, &from);
-                auto packet = datagram.empty() ? std::nullopt : dw::ipx::DecodeDatagram(datagram, from);
-                auto request = packet ? dw::netware::DecodeRequest(packet->data) : std::nullopt;
-                if (!request) continue;
-                dw::netware::Reply reply;
-                reply.function = request->function;
-                reply.id = request->id;
-                reply.target = request->target;
-                reply.name = "BOSS";
-                for (Forgery forgery : test.sent) {
-                    std::vector<uint8_t> data;
-                    switch (forgery) {
-                    case Forgery::OtherKey: data = dw::netware::EncodeReply(reply, guessed, request->mac); break;
-                    case Forgery::EarlierAnswer:
-                        if (earlierAnswer.empty()) continue;
-                        data = earlierAnswer;
-                        std::memcpy(data.data() + 2, packet->data.data() + 2, 4);  // this request's id
-                        break;
-                    case Forgery::OtherTarget: {
-                        auto other = reply;
-                        other.target = 7;
-                        data = dw::netware::EncodeReply(other, state.key, request->mac);
-                        break;
-                    }
-                    case Forgery::NoMac:
-                        data = dw::netware::EncodeReply(reply, state.key, request->mac);
-                        data.resize(data.size() - dw::netware::kMacSize);
-                        break;
-                    case Forgery::Genuine: {
-                        auto genuine = reply;
-                        genuine.name = "JSMITH";
-                        data = dw::netware::EncodeReply(genuine, state.key, request->mac);
-                        earlierAnswer = data;
-                        break;
-                    }
-                    }
-                    fake.send(nwtest::Datagram(dw::ipx::NodeOf(fakeEndpoint.address), dw::netware::kFileServerSocket,
-                                               packet->sourceNode(), packet->sourceSocket(), data,
-                                               dw::netware::kFileServerPacketType),
-                              from);
-                }
-            }
-        });
+        // Every attempt of the question gets every forgery, and the genuine answer last.
+        std::thread server(AnswerAsImpostor, std::ref(fake), fakeEndpoint, std::cref(done),
+                           [&](const dw::ipx::IpxPacket& packet, const dw::netware::Request& request) {
+                               dw::netware::Reply reply;
+                               reply.function = request.function;
+                               reply.id = request.id;
+                               reply.target = request.target;
+                               reply.name = "BOSS";
+                               std::vector<std::vector<uint8_t>> sent;
+                               for (Forgery forgery : test.sent) {
+                                   std::vector<uint8_t> data;
+                                   switch (forgery) {
+                                   case Forgery::OtherKey:
+                                       data = dw::netware::EncodeReply(reply, guessed, request.mac);
+                                       break;
+                                   case Forgery::EarlierAnswer:
+                                       if (earlierAnswer.empty()) continue;
+                                       data = earlierAnswer;
+                                       std::memcpy(data.data() + 2, packet.data.data() + 2, 4);  // this request's id
+                                       break;
+                                   case Forgery::OtherTarget: {
+                                       auto other = reply;
+                                       other.target = 7;
+                                       data = dw::netware::EncodeReply(other, state.key, request.mac);
+                                       break;
+                                   }
+                                   case Forgery::NoMac:
+                                       data = dw::netware::EncodeReply(reply, state.key, request.mac);
+                                       data.resize(data.size() - dw::netware::kMacSize);
+                                       break;
+                                   case Forgery::Genuine: {
+                                       auto genuine = reply;
+                                       genuine.name = "JSMITH";
+                                       data = dw::netware::EncodeReply(genuine, state.key, request.mac);
+                                       earlierAnswer = data;
+                                       break;
+                                   }
+                                   }
+                                   sent.push_back(std::move(data));
+                               }
+                               return sent;
+                           });
         dw::netware::Request question;
         question.function = Function::ConnectionInfo;
         question.connection = state.connection;
@@ -229,24 +246,15 @@ TEST_F(WireAttack, NwlogoutTakesNoForgedConfirmation) {
     state.loginName = "JSmith";
     state.key.fill(0x42);
     std::atomic<bool> done{false};
-    std::thread server([&] {
-        dw::netware::SessionKey guessed{};
-        while (!done) {
-            dw::ipx::UdpEndpoint from;
-            auto datagram = fake.receive(100, &from);
-            auto packet = datagram.empty() ? std::nullopt : dw::ipx::DecodeDatagram(datagram, from);
-            auto request = packet ? dw::netware::DecodeRequest(packet->data) : std::nullopt;
-            if (!request) continue;
+    std::thread server(
+        AnswerAsImpostor, std::ref(fake), fakeEndpoint, std::cref(done),
+        [](const dw::ipx::IpxPacket&, const dw::netware::Request& request) {
+            const dw::netware::SessionKey guessed{};
             dw::netware::Reply reply;
-            reply.function = request->function;
-            reply.id = request->id;
-            fake.send(nwtest::Datagram(dw::ipx::NodeOf(fakeEndpoint.address), dw::netware::kFileServerSocket,
-                                       packet->sourceNode(), packet->sourceSocket(),
-                                       dw::netware::EncodeReply(reply, guessed, request->mac),
-                                       dw::netware::kFileServerPacketType),
-                      from);
-        }
-    });
+            reply.function = request.function;
+            reply.id = request.id;
+            return std::vector<std::vector<uint8_t>>{dw::netware::EncodeReply(reply, guessed, request.mac)};
+        });
     auto result = tool({"nwlogout"}, 22, state);
     done = true;
     server.join();
