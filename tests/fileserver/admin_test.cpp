@@ -43,21 +43,7 @@ protected:
     }
 
     void startServer(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments{ProgramPath("nwserver"),
-                                           "--name",
-                                           "FS3",
-                                           "--address",
-                                           "127.0.0.13",
-                                           "--port",
-                                           port(),
-                                           "--network",
-                                           "BEEF",
-                                           "--accounts",
-                                           accounts_,
-                                           "--state",
-                                           state_};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        server_ = std::make_unique<nwtest::Program>(dir_, arguments, std::map<std::string, std::string>{});
+        server_ = nwtest::StartNwserver(dir_, "FS3", "127.0.0.13", port(), accounts_, state_, more);
         ASSERT_TRUE(nwtest::ServerThread::Answers("FS3", nwtest::Loopback(13), workstation(40))) << log();
     }
     int stopServer() {

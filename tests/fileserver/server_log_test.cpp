@@ -50,21 +50,7 @@ protected:
         nwtest::WriteAccounts(accounts_, {{"JSmith", "JSmith-secret"}, {"Guest", "Guest-secret"}});
     }
     void start(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments{ProgramPath("nwserver"),
-                                           "--name",
-                                           "FS4",
-                                           "--address",
-                                           "127.0.0.14",
-                                           "--port",
-                                           port(),
-                                           "--network",
-                                           "BEEF",
-                                           "--accounts",
-                                           accounts_,
-                                           "--state",
-                                           dir_.file("state")};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        server_ = std::make_unique<nwtest::Program>(dir_, arguments, std::map<std::string, std::string>{});
+        server_ = nwtest::StartNwserver(dir_, "FS4", "127.0.0.14", port(), accounts_, dir_.file("state"), more);
         ASSERT_TRUE(nwtest::ServerThread::Answers("FS4", nwtest::Loopback(14), nwtest::WorkstationConfig(50, port_)))
             << log();
     }

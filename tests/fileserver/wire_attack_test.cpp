@@ -90,21 +90,8 @@ protected:
         std::filesystem::create_directory(workstationDir_);
     }
     void start(std::vector<std::string> more = {}) {
-        std::vector<std::string> arguments{ProgramPath("nwserver"),
-                                           "--name",
-                                           "FS5",
-                                           "--address",
-                                           dw::ipx::FormatIpv4(nwtest::Loopback(kServerHost)),
-                                           "--port",
-                                           std::to_string(port_),
-                                           "--network",
-                                           "BEEF",
-                                           "--accounts",
-                                           accounts_,
-                                           "--state",
-                                           dir_.file("state")};
-        arguments.insert(arguments.end(), more.begin(), more.end());
-        server_ = std::make_unique<nwtest::Program>(dir_, arguments, std::map<std::string, std::string>{});
+        server_ = nwtest::StartNwserver(dir_, "FS5", dw::ipx::FormatIpv4(nwtest::Loopback(kServerHost)),
+                                        std::to_string(port_), accounts_, dir_.file("state"), more);
         ASSERT_TRUE(nwtest::ServerThread::Answers("FS5", serverAddress(), Workstation(50, port_))) << log();
     }
     void stop() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,29 @@ inline ProgramResult RunProgram(const testsupport::TempFolder& dir, std::vector<
                                 const std::map<std::string, std::string>& env = {}, const std::string& input = "") {
     Program program(dir, std::move(arguments), env, input);
     return program.wait();
+}
+
+// The built nwserver serving as `name` at `address`:`port` on network BEEF, with the accounts
+// file and state folder given and `more` arguments after them.
+inline std::unique_ptr<Program> StartNwserver(const testsupport::TempFolder& dir, const std::string& name,
+                                              const std::string& address, const std::string& port,
+                                              const std::string& accounts, const std::string& state,
+                                              const std::vector<std::string>& more = {}) {
+    std::vector<std::string> arguments{ProgramPath("nwserver"),
+                                       "--name",
+                                       name,
+                                       "--address",
+                                       address,
+                                       "--port",
+                                       port,
+                                       "--network",
+                                       "BEEF",
+                                       "--accounts",
+                                       accounts,
+                                       "--state",
+                                       state};
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return std::make_unique<Program>(dir, arguments, std::map<std::string, std::string>{});
 }
 
 }  // namespace nwtest
