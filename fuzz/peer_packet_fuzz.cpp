@@ -178,6 +178,9 @@ void Fixture::Prime() {
     dwtest::PumpMessagesUntil(confirmed, 20000);
     ::unlink(statePath.c_str());
     NWNetTerm();
+    // As the saver does at its end: the shell posts no answer any more, so the questions it held
+    // are gone (else their slots stay taken until they count as lost, a minute on).
+    EndSenderChecks();
 }
 
 void Fixture::Stop() {

@@ -384,7 +384,16 @@ void SdlScreen::windowSize(int& width, int& height) const { SDL_GetWindowSize(wi
 
 }  // namespace dw::video
 
+// GCC says AddressSanitizer is on with __SANITIZE_ADDRESS__, clang through __has_feature.
 #if defined(__SANITIZE_ADDRESS__)
+#define DW_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DW_LEAK_CHECKED 1
+#endif
+#endif
+
+#if defined(DW_LEAK_CHECKED)
 // SDL opens a D-Bus connection (screen-saver inhibition, input methods) and never shuts
 // D-Bus down, so LeakSanitizer would blame its allocations on every program with a screen.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
