@@ -159,4 +159,31 @@ TEST_F(ServerLog, RefusedStateAndAccountsAreLogged) {
     EXPECT_EQ(logIn(57, "JSmith", "JSmith-secret").outcome, LoginOutcome::LoggedIn) << "the accounts read before";
 }
 
+// Trouble after the start is logged and the server goes on: its address taken by another
+// server, a table it cannot write (a folder where its connections file goes; the suite may run
+// as root, whom modes do not stop), clear requests it must not trust.
+TEST_F(ServerLog, AddressTakenUnsavedStateAndRefusedClearRequestsAreLogged) {
+    start();
+    auto second = nwtest::RunProgram(dir_, {ProgramPath("nwserver"), "--name", "FS5", "--address", "127.0.0.14",
+                                            "--port", port(), "--accounts", accounts_, "--state", dir_.file("state2")});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_NE(second.err.find("nwserver: address-refused address=127.0.0.14 port=" + port()), std::string::npos)
+        << second.err;
+
+    const std::string connections = dir_.file("state") + "/connections";
+    std::filesystem::remove(connections);
+    std::filesystem::create_directories(connections + "/in-the-way");
+    auto granted = logIn(58, "JSmith", "JSmith-secret");
+    EXPECT_EQ(granted.outcome, LoginOutcome::LoggedIn) << "the table lives on in memory";
+    EXPECT_TRUE(logged({"nwserver: state-unsaved problem=", "effect=\"not kept across a restart\""})) << log();
+
+    const std::string requests = dir_.file("state") + "/clear-requests";
+    std::ofstream(requests) << "connection 1\n";
+    std::filesystem::permissions(requests, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
+    EXPECT_TRUE(logged({"nwserver: clear-requests-refused problem=", "writable by others"})) << log();
+    auto alive = nwtest::AskAs(nwtest::WorkstationConfig(58, port_), granted.state, dw::netware::Function::Alive);
+    EXPECT_TRUE(alive && alive->completion == dw::netware::Completion::Ok)
+        << "a request nobody may trust cleared nothing";
+}
+
 }  // namespace
