@@ -62,8 +62,13 @@ bool ReloadAccounts(FileServer& server, FileWatch& watch, const std::string& pat
     return true;
 }
 
-void TakeClearRequests(FileServer& server, const ServerState& state) {
-    if (!state.clearRequested()) return;
+// A clear-requests file that cannot be taken stays there and is looked at again every second:
+// its problem is told once (in `told`), and again only when it changes or once it was taken.
+void TakeClearRequests(FileServer& server, const ServerState& state, std::string* told) {
+    if (!state.clearRequested()) {
+        told->clear();
+        return;
+    }
     std::string problem;
     for (const ClearRequest& request : state.takeClearRequests(&problem)) {
         if (request.connection) {
@@ -72,7 +77,8 @@ void TakeClearRequests(FileServer& server, const ServerState& state) {
             server.clearAccount(request.account, "admin");
         }
     }
-    if (!problem.empty()) server.events().write("clear-requests-refused", {{"problem", problem}});
+    if (!problem.empty() && problem != *told) server.events().write("clear-requests-refused", {{"problem", problem}});
+    *told = problem;
 }
 
 // Writes the state files on a thread of its own: a write waits for the disk (fsync), and the
@@ -221,7 +227,8 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
     watch.changed();
     // Connections of accounts removed or disabled while the server was down end now.
     server.setAccounts(std::move(*accounts));
-    if (state) TakeClearRequests(server, *state);
+    std::string clearProblem;
+    if (state) TakeClearRequests(server, *state, &clearProblem);
     // Every change of the table is on disk before its answer goes out; a failed write is told
     // once and tried again at the next change. The last use of connections alone is written at
     // most every kUsageInterval, so that a busy server does not write once a second. The writes
@@ -320,7 +327,7 @@ int RunServer(const ServerOptions& options, int stopFd, std::ostream& log) {
         if (std::chrono::steady_clock::now() >= nextTick) {
             nextTick = std::chrono::steady_clock::now() + kTick;
             ReloadAccounts(server, watch, options.accountsPath);
-            if (state) TakeClearRequests(server, *state);
+            if (state) TakeClearRequests(server, *state, &clearProblem);
             save(true, none);
         }
         if (fds[1].revents & POLLIN) {

@@ -181,6 +181,8 @@ TEST_F(ServerLog, AddressTakenUnsavedStateAndRefusedClearRequestsAreLogged) {
     std::ofstream(requests) << "connection 1\n";
     std::filesystem::permissions(requests, std::filesystem::perms::others_write, std::filesystem::perm_options::add);
     EXPECT_TRUE(logged({"nwserver: clear-requests-refused problem=", "writable by others"})) << log();
+    // Looked at again every second (three times here), told once.
+    EXPECT_FALSE(WaitFor([&] { return count({"clear-requests-refused"}) >= 2; }, 3500)) << log();
     auto alive = nwtest::AskAs(nwtest::WorkstationConfig(58, port_), granted.state, dw::netware::Function::Alive);
     EXPECT_TRUE(alive && alive->completion == dw::netware::Completion::Ok)
         << "a request nobody may trust cleared nothing";
