@@ -113,4 +113,41 @@ protected:
     std::vector<std::unique_ptr<Child>> children_;
 };
 
+// A window manager the desktop tests run under; program nullptr: none.
+struct Manager {
+    const char* name;
+    const char* program;
+};
+
+// The desktop, logged in and unprotected, on a white root (so that whatever covers it shows),
+// under the parameter's window manager once it has taken the root window.
+class ManagedDesktopTest : public DesktopTest, public ::testing::WithParamInterface<Manager> {
+protected:
+    void SetUp() override {
+        DesktopTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        const Manager& m = GetParam();
+        if (m.program && Which(m.program).empty()) GTEST_SKIP() << m.program << " is not installed";
+        LogIn();
+        Protect(false);
+        ASSERT_EQ(x_->run({Program("dwxwitness"), "whiteroot"}), 0);
+        if (m.program) {
+            start("wm", {Which(m.program)});
+            ASSERT_TRUE(testsupport::WaitFor(
+                [&] {
+                    return x_->run({Program("dwxwitness"), "wm"}) == 0;
+                },
+                kBound))
+                << m.program << " never took the root window";
+        }
+    }
+};
+
+// No window manager, openbox and twm: one stacking manager that answers the full-screen and
+// move requests, and one that answers neither.
+inline auto EveryManager() {
+    return ::testing::Values(Manager{"none", nullptr}, Manager{"openbox", "openbox"}, Manager{"twm", "twm"});
+}
+inline std::string ManagerName(const ::testing::TestParamInfo<Manager>& info) { return info.param.name; }
+
 }  // namespace desktop

@@ -10,11 +10,6 @@
 namespace desktop {
 namespace {
 
-struct Manager {
-    const char* name;
-    const char* program;  // nullptr: no window manager
-};
-
 // Where a window is on the root window (its client area, without a manager's frame).
 struct Placed {
     int x = 0, y = 0, width = 0, height = 0;
@@ -24,27 +19,8 @@ constexpr int kScreenWidth = 640;  // the fixture's X screen
 constexpr int kScreenHeight = 480;
 constexpr uint32_t kWhite = 0x00FFFFFF;
 
-class SetupDialogTest : public DesktopTest, public ::testing::WithParamInterface<Manager> {
+class SetupDialogTest : public ManagedDesktopTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        const Manager& m = GetParam();
-        if (m.program && Which(m.program).empty()) GTEST_SKIP() << m.program << " is not installed";
-        LogIn();
-        Protect(false);
-        ASSERT_EQ(x_->run({Program("dwxwitness"), "whiteroot"}), 0);
-        if (m.program) {
-            start("wm", {Which(m.program)});
-            ASSERT_TRUE(testsupport::WaitFor(
-                [&] {
-                    return x_->run({Program("dwxwitness"), "wm"}) == 0;
-                },
-                kBound))
-                << m.program << " never took the root window";
-        }
-    }
-
     // The viewable windows named `title`, as the second client sees them.
     std::vector<Placed> Named(const std::string& title) {
         Child& witness = start("named" + std::to_string(++queries_), {"dwxwitness", "named", title});
@@ -259,10 +235,7 @@ TEST_P(SetupDialogTest, MovesByItsCaptionAndClosesAsCancelUnderAManagerThatDoesB
     EXPECT_EQ(ReadFile(windows_ + "/CONTROL.INI").find("Message="), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, SetupDialogTest,
-                         ::testing::Values(Manager{"none", nullptr}, Manager{"openbox", "openbox"},
-                                           Manager{"twm", "twm"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Managers, SetupDialogTest, EveryManager(), ManagerName);
 
 }  // namespace
 }  // namespace desktop

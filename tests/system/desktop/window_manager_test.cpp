@@ -9,32 +9,8 @@
 namespace desktop {
 namespace {
 
-struct Manager {
-    const char* name;
-    const char* program;  // nullptr: no window manager
-};
-
-class WindowManagerTest : public DesktopTest, public ::testing::WithParamInterface<Manager> {
+class WindowManagerTest : public ManagedDesktopTest {
 protected:
-    void SetUp() override {
-        DesktopTest::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        const Manager& m = GetParam();
-        if (m.program && Which(m.program).empty()) GTEST_SKIP() << m.program << " is not installed";
-        LogIn();
-        Protect(false);
-        ASSERT_EQ(x_->run({Program("dwxwitness"), "whiteroot"}), 0);
-        if (m.program) {
-            start("wm", {Which(m.program)});
-            ASSERT_TRUE(testsupport::WaitFor(
-                [&] {
-                    return x_->run({Program("dwxwitness"), "wm"}) == 0;
-                },
-                kBound))
-                << m.program << " never took the root window";
-        }
-    }
-
     // The share of black pixels in the rows from `top` to `bottom` of the whole X screen.
     double BlackShare(int top, int bottom) {
         const auto picture = x_->screenshot(file("screen.png"));
@@ -89,10 +65,7 @@ TEST_P(WindowManagerTest, TheSaverCoversTheScreenAndEndsOnlyOnAMoveOfMoreThanThr
     EXPECT_EQ(PointerAt("pointer"), std::make_pair(310, 205)) << "the saver moved the pointer";
 }
 
-INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest,
-                         ::testing::Values(Manager{"none", nullptr}, Manager{"openbox", "openbox"},
-                                           Manager{"twm", "twm"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Managers, WindowManagerTest, EveryManager(), ManagerName);
 
 }  // namespace
 }  // namespace desktop
